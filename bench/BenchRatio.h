@@ -1,0 +1,56 @@
+#ifndef BENCHRATIO_H
+#define BENCHRATIO_H
+
+// Shared main for the benchmarks: every family is registered as "<family>/ours" and
+// "<family>/raw" (the plain library call on the same frame); after the usual table, one line per
+// family gives ours / raw.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.find('/');
+            if (slash == std::string::npos)
+                continue;
+            const std::string family = name.substr(0, slash);
+            const std::string side = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+            times[family][side] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printRatios() const
+    {
+        std::printf("\n%-40s %10s\n", "family", "ours/raw");
+        for (const auto& [family, sides] : times) {
+            const auto ours = sides.find("ours"), raw = sides.find("raw");
+            if (ours != sides.end() && raw != sides.end() && raw->second > 0)
+                std::printf("%-40s %10.3f\n", family.c_str(), ours->second / raw->second);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times;
+};
+
+#define CORVANTA_BENCH_MAIN()                                                                                          \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        RatioReporter reporter;                                                                                        \
+        benchmark::RunSpecifiedBenchmarks(&reporter);                                                                  \
+        reporter.printRatios();                                                                                        \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
+    }
+
+#endif

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test tree and runs every test.
+#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer (what CI runs)
+#   scripts/test.sh --tsan   ThreadSanitizer, for the threaded code
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+
+sanitize="address,undefined"
+build="$root/build/test"
+if [ "${1:-}" = "--tsan" ]; then
+  sanitize="thread"
+  build="$root/build/tsan"
+fi
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Tests never touch the user's runtime folder, settings or GStreamer cache.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+export HOME="$runtime"
+export GST_REGISTRY="$build/gst-registry.bin"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1"
+
+cd "$build"
+ctest --output-on-failure -j "$jobs"
