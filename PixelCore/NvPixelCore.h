@@ -74,6 +74,20 @@ public:
     static void readProcessor(int& processorType, unsigned int& featureMask);
     static QString vendorStatusString(int status);
 
+    // Colour conversion and channel operations
+
+    // Arithmetic, logic, look-up tables and thresholds
+
+    // Geometry and painting
+
+    // Filters and morphology
+
+    // Template matching, optical flow and stitch search
+
+    // Statistics, histograms, Bezier division, DFT and tone mapping
+
+    // Flood fill and contour searches
+
     static NvPixelCore* theInstance;
     static const int MODULE_ID;
     static const QString MODULE_NAME;
