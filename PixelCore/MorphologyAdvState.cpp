@@ -5,9 +5,7 @@
 
 #include "NvImage.h"
 
-MorphologyAdvState::MorphologyAdvState() : channels(1), disc(false), kernel(nullptr), roiSize(0, 0), kernelSize(0, 0)
-{
-}
+MorphologyAdvState::MorphologyAdvState() : channels(1), disc(false), kernel(nullptr), roiSize(0, 0), kernelSize(0, 0) {}
 
 MorphologyAdvState::~MorphologyAdvState()
 {
@@ -21,7 +19,8 @@ bool MorphologyAdvState::createState(NvImage* image, int r, bool disc)
     roiSize = QSize(image->roi.width, image->roi.height);
     delete kernel;
     kernel = nullptr;
-    if (r < 0 || r > (std::numeric_limits<int>::max() - 1) / 2 || (image->channels != 1 && image->channels != 3 && image->channels != 4))
+    if (r < 0 || r > (std::numeric_limits<int>::max() - 1) / 2 ||
+        (image->channels != 1 && image->channels != 3 && image->channels != 4))
         return false;
     const int side = 2 * r + 1;
     kernelSize = QSize(side, side);

@@ -26,9 +26,9 @@ NvCVSequence::NvCVSequence(int count, int elemSize) : NvCVSequence()
 
 NvCVSequence::NvCVSequence(const NvCVSequence& other)
     : originX(other.originX), originY(other.originY), boundingRect(other.boundingRect), cog(other.cog),
-      area(other.area), perimeter(other.perimeter), ellipseCenter(other.ellipseCenter),
-      ellipseSize(other.ellipseSize), ellipseAngle(other.ellipseAngle), buffer(other.buffer), count(other.count),
-      elemSize(other.elemSize), empty(other.empty)
+      area(other.area), perimeter(other.perimeter), ellipseCenter(other.ellipseCenter), ellipseSize(other.ellipseSize),
+      ellipseAngle(other.ellipseAngle), buffer(other.buffer), count(other.count), elemSize(other.elemSize),
+      empty(other.empty)
 {
     if (buffer)
         ++buffer->refCount;
@@ -178,8 +178,8 @@ void NvCVSequence::calculateBoundingEllipse()
             // A fit OpenCV refuses falls back to the rectangle, as short contours do.
         }
     }
-    ellipseCenter = QPoint((boundingRect.left() + boundingRect.right()) / 2,
-                           (boundingRect.top() + boundingRect.bottom()) / 2);
+    ellipseCenter =
+        QPoint((boundingRect.left() + boundingRect.right()) / 2, (boundingRect.top() + boundingRect.bottom()) / 2);
     ellipseSize = QSize(boundingRect.right() - boundingRect.left() + 1, boundingRect.bottom() - boundingRect.top() + 1);
     ellipseAngle = 0;
 }

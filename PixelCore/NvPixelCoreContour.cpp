@@ -17,9 +17,9 @@ cv::RotatedRect boundingEllipse(const Contour& contour)
 {
     if (contour.size() <= 5) {
         const cv::Rect rect = cv::boundingRect(contour);
-        return cv::RotatedRect(cv::Point2f(float((2 * rect.x + rect.width - 1) / 2),
-                                           float((2 * rect.y + rect.height - 1) / 2)),
-                               cv::Size2f(float(rect.width), float(rect.height)), 0);
+        return cv::RotatedRect(
+            cv::Point2f(float((2 * rect.x + rect.width - 1) / 2), float((2 * rect.y + rect.height - 1) / 2)),
+            cv::Size2f(float(rect.width), float(rect.height)), 0);
     }
     return cv::fitEllipse(contour);
 }
@@ -112,8 +112,8 @@ int NvPixelCore::findFloodFillSeq(NvCVSequence& result, NvImage* image, QPoint s
     Contour best;
     double bestArea = 0;
     if (!runCv(this, where, [&] {
-            const cv::Scalar seedValue = colour ? cv::Scalar(work.at<cv::Vec3b>(seedPoint))
-                                                : cv::Scalar::all(work.at<uchar>(seedPoint));
+            const cv::Scalar seedValue =
+                colour ? cv::Scalar(work.at<cv::Vec3b>(seedPoint)) : cv::Scalar::all(work.at<uchar>(seedPoint));
             // Fixed range: the tolerance is measured against the seed, and the region takes
             // exactly the seed's value.
             cv::floodFill(work, seedPoint, seedValue, &component, loScalar, upScalar, 4 | cv::FLOODFILL_FIXED_RANGE);

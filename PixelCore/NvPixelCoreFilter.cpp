@@ -29,8 +29,7 @@ private:
 
 // Runs a whole-pixel filter from `in` into `out`; with four channels the fourth channel of `out`
 // keeps its values.
-template <typename Filter>
-void filterKeepingAlpha(const cv::Mat& in, cv::Mat out, Filter filter)
+template <typename Filter> void filterKeepingAlpha(const cv::Mat& in, cv::Mat out, Filter filter)
 {
     if (in.channels() != 4) {
         filter(in, out);
@@ -84,9 +83,8 @@ void squareFilter(NvPixelCore* core, NvImage* src, qint64 n, NvImage* dst, const
     if (target.empty())
         return;
     const cv::Mat source = src->cvMat()(inner);
-    runCv(core, statusWhere, [&] {
-        filterKeepingAlpha(source, target, [&](const cv::Mat& in, cv::Mat& out) { filter(in, out, side); });
-    });
+    runCv(core, statusWhere,
+          [&] { filterKeepingAlpha(source, target, [&](const cv::Mat& in, cv::Mat& out) { filter(in, out, side); }); });
 }
 
 cv::Mat squareElement(int side)
@@ -109,9 +107,13 @@ void discMorphology(NvPixelCore* core, MorphologyAdvState& state, QMutex& mutex,
         core->createError(0, where, NvPixelCore::ERR_WRONG_SIZE);
         return;
     }
+    // In place over the whole image the result simply replaces the pixels; a smaller ROI makes
+    // the source an image of the ROI's size, through a temporary.
+    const bool wholeImage =
+        src->roi.x == 0 && src->roi.y == 0 && source.cols == src->width && source.rows == src->height;
     NvImage temporary;
-    NvImage* target = dst;
-    if (!dst) {
+    NvImage* target = dst ? dst : src;
+    if (!dst && !wholeImage) {
         temporary.setImage(source.cols, source.rows, src->channels, nullptr);
         target = &temporary;
     }
@@ -132,11 +134,7 @@ void discMorphology(NvPixelCore* core, MorphologyAdvState& state, QMutex& mutex,
         cv::morphologyEx(source, targetBlock, operation, element->cvMat(), anchor, 1,
                          cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
     });
-    if (!done || dst)
-        return;
-    if (src->roi.x == 0 && src->roi.y == 0 && source.cols == src->width && source.rows == src->height)
-        core->swapBuffers(src, &temporary);
-    else
+    if (done && target == &temporary)
         *src = temporary;
 }
 
@@ -196,13 +194,14 @@ int NvPixelCore::dilate_erode(NvImage* src, int n, NvImage* dst)
         return result();
     const bool dilation = n < 0;
     const qint64 side = dilation ? -qint64(n) : qint64(n);
-    squareFilter(this, src, side, dst, "dilate_erode", "dilate_erode", [dilation](const cv::Mat& in, cv::Mat& out, int s) {
-        const cv::Point anchor(s / 2, s / 2);
-        if (dilation)
-            cv::dilate(in, out, squareElement(s), anchor, 1, cv::BORDER_REPLICATE);
-        else
-            cv::erode(in, out, squareElement(s), anchor, 1, cv::BORDER_REPLICATE);
-    });
+    squareFilter(this, src, side, dst, "dilate_erode", "dilate_erode",
+                 [dilation](const cv::Mat& in, cv::Mat& out, int s) {
+                     const cv::Point anchor(s / 2, s / 2);
+                     if (dilation)
+                         cv::dilate(in, out, squareElement(s), anchor, 1, cv::BORDER_REPLICATE);
+                     else
+                         cv::erode(in, out, squareElement(s), anchor, 1, cv::BORDER_REPLICATE);
+                 });
     return result();
 }
 

@@ -93,8 +93,7 @@ int NvPixelCore::minMax(NvImage* image, int* mins, int* maxs)
     return result();
 }
 
-int NvPixelCore::createHistogram(unsigned int* hist, double* mean, NvImage* image, NvImage* mask, int factor,
-                                 int bins)
+int NvPixelCore::createHistogram(unsigned int* hist, double* mean, NvImage* image, NvImage* mask, int factor, int bins)
 {
     record().reset();
     if (!image) {

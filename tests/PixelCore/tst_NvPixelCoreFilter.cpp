@@ -63,7 +63,8 @@ private Q_SLOTS:
                 code = core->blur(&image, 3, nullptr);
             } else if (operation == "maxFilter" || operation == "dilate") {
                 cv::dilate(before, expected, element);
-                code = operation == "dilate" ? core->dilate_erode(&image, -3, nullptr) : core->maxFilter(&image, 3, nullptr);
+                code = operation == "dilate" ? core->dilate_erode(&image, -3, nullptr)
+                                             : core->maxFilter(&image, 3, nullptr);
             } else {
                 cv::erode(before, expected, element);
                 code = core->dilate_erode(&image, 3, nullptr);
@@ -218,23 +219,32 @@ private Q_SLOTS:
         // The reference sees only the ROI, its edge replicated.
         const cv::Mat roiPixels = image.cvMat()(cv::Rect(200, 100, 100, 80)).clone();
         cv::Mat expected;
-        cv::morphologyEx(roiPixels, expected, operation,
-                         disc(2), cv::Point(2, 2), 1,
-                         cv::BORDER_REPLICATE);
+        cv::morphologyEx(roiPixels, expected, operation, disc(2), cv::Point(2, 2), 1, cv::BORDER_REPLICATE);
         NvImage target(120, 90, channels, nullptr);
         target.setQRoi(QRect(0, 0, 120, 90));
         image.setQRoi(roi);
-        const int withDst = operation == cv::MORPH_OPEN ? core->open(&image, 2, &target) : core->close(&image, 2, &target);
+        const int withDst =
+            operation == cv::MORPH_OPEN ? core->open(&image, 2, &target) : core->close(&image, 2, &target);
         QCOMPARE(withDst, 0);
         QVERIFY(same(target.cvMat()(cv::Rect(0, 0, 100, 80)), expected));
         QCOMPARE(image.width, 640);
 
-        const int inPlace = operation == cv::MORPH_OPEN ? core->open(&image, 2, nullptr) : core->close(&image, 2, nullptr);
+        const int inPlace =
+            operation == cv::MORPH_OPEN ? core->open(&image, 2, nullptr) : core->close(&image, 2, nullptr);
         QCOMPARE(inPlace, 0);
         QCOMPARE(image.width, 100);
         QCOMPARE(image.height, 80);
         QCOMPARE(image.roi.width, 100);
         QVERIFY(same(image.cvMat(), expected));
+
+        // Over the whole image the pixels are replaced where they are.
+        NvImage whole = randomImage(90, 70, channels, 9);
+        cv::Mat wholeExpected;
+        cv::morphologyEx(whole.cvMat(), wholeExpected, operation, disc(2), cv::Point(2, 2), 1, cv::BORDER_REPLICATE);
+        const int wholeCode =
+            operation == cv::MORPH_OPEN ? core->open(&whole, 2, nullptr) : core->close(&whole, 2, nullptr);
+        QCOMPARE(wholeCode, 0);
+        QVERIFY(same(whole.cvMat(), wholeExpected));
     }
 
     void discElementIsCachedPerGeometry()
@@ -265,8 +275,7 @@ private Q_SLOTS:
         auto work = [core](int width, bool* ok) {
             NvImage image = randomImage(width, 50, 1, width);
             cv::Mat expected;
-            cv::morphologyEx(image.cvMat(), expected, cv::MORPH_OPEN,
-                             disc(3), cv::Point(3, 3), 1,
+            cv::morphologyEx(image.cvMat(), expected, cv::MORPH_OPEN, disc(3), cv::Point(3, 3), 1,
                              cv::BORDER_REPLICATE);
             *ok = true;
             for (int i = 0; i < 30; ++i) {

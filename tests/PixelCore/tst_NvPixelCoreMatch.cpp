@@ -104,18 +104,18 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("secondAt");
         QTest::addColumn<QSize>("tile");
         // Tiles cut from one texture; the expected offset is secondAt - firstAt.
-        QTest::newRow("right, exact 20 %") << int(NvPixelCore::SIDE_RIGHT) << 1 << QPoint(0, 10) << QPoint(80, 10)
-                                          << QSize(100, 100);
-        QTest::newRow("right, 25 % and 3 down") << int(NvPixelCore::SIDE_RIGHT) << 1 << QPoint(0, 10)
-                                                << QPoint(75, 13) << QSize(100, 100);
+        QTest::newRow("right, exact 20 %")
+            << int(NvPixelCore::SIDE_RIGHT) << 1 << QPoint(0, 10) << QPoint(80, 10) << QSize(100, 100);
+        QTest::newRow("right, 25 % and 3 down")
+            << int(NvPixelCore::SIDE_RIGHT) << 1 << QPoint(0, 10) << QPoint(75, 13) << QSize(100, 100);
         QTest::newRow("right, colour") << int(NvPixelCore::SIDE_RIGHT) << 3 << QPoint(0, 10) << QPoint(75, 13)
                                        << QSize(100, 100);
-        QTest::newRow("left, 25 % and 2 up") << int(NvPixelCore::SIDE_LEFT) << 4 << QPoint(75, 12) << QPoint(0, 10)
-                                             << QSize(100, 100);
-        QTest::newRow("bottom, exact 20 %") << int(NvPixelCore::SIDE_BOTTOM) << 1 << QPoint(10, 0)
-                                            << QPoint(10, 80) << QSize(100, 100);
-        QTest::newRow("top, 25 % and 3 right") << int(NvPixelCore::SIDE_TOP) << 1 << QPoint(10, 75)
-                                               << QPoint(13, 0) << QSize(100, 100);
+        QTest::newRow("left, 25 % and 2 up")
+            << int(NvPixelCore::SIDE_LEFT) << 4 << QPoint(75, 12) << QPoint(0, 10) << QSize(100, 100);
+        QTest::newRow("bottom, exact 20 %")
+            << int(NvPixelCore::SIDE_BOTTOM) << 1 << QPoint(10, 0) << QPoint(10, 80) << QSize(100, 100);
+        QTest::newRow("top, 25 % and 3 right")
+            << int(NvPixelCore::SIDE_TOP) << 1 << QPoint(10, 75) << QPoint(13, 0) << QSize(100, 100);
     }
 
     void findStitchPoint()
@@ -168,7 +168,8 @@ private Q_SLOTS:
         QVERIFY2(qAbs(meanX - 1.0) < 0.3, qPrintable(QString::number(meanX)));
         QVERIFY2(qAbs(meanY) < 0.3, qPrintable(QString::number(meanY)));
 
-        NvImage velX(80, 60, 1, nullptr), velY(80, 60, 1, nullptr), small(40, 60, 1, nullptr), colour(80, 60, 3, nullptr);
+        NvImage velX(80, 60, 1, nullptr), velY(80, 60, 1, nullptr), small(40, 60, 1, nullptr),
+            colour(80, 60, 3, nullptr);
         QCOMPARE(core->findOpticalFlowLK(&prev, &curr, &velX, &velY, QPoint(5, 5)), 0);
         QCOMPARE(int(velX.cvMat().at<uchar>(30, 40)), 129);
         QCOMPARE(int(velY.cvMat().at<uchar>(30, 40)), 128);
@@ -190,16 +191,15 @@ private Q_SLOTS:
         NvImage pattern = imageOf(patternPixels);
         QPoint prevPos(40, 40), pos;
         float score = 0;
-        QCOMPARE(core->findPatternOF(&prev, &curr, &pattern, NvPixelCore::MATCH_CORR_NORM_LEVEL, 0.99f, prevPos, pos,
-                                     score),
-                 0);
+        QCOMPARE(
+            core->findPatternOF(&prev, &curr, &pattern, NvPixelCore::MATCH_CORR_NORM_LEVEL, 0.99f, prevPos, pos, score),
+            0);
         QCOMPARE(pos, QPoint(41, 40));
         QVERIFY(score > 0.99f);
 
         // No entry passes: the global extremum, which is the decoy.
-        QCOMPARE(core->findPatternOF(&prev, &curr, &pattern, NvPixelCore::MATCH_SQDIST_NORM, -1.0f, prevPos, pos,
-                                     score),
-                 0);
+        QCOMPARE(
+            core->findPatternOF(&prev, &curr, &pattern, NvPixelCore::MATCH_SQDIST_NORM, -1.0f, prevPos, pos, score), 0);
         QCOMPARE(pos, QPoint(90, 5));
         QVERIFY(score < 1e-3f);
         QCOMPARE(core->findPatternOF(nullptr, &curr, &pattern, NvPixelCore::MATCH_SQDIST_NORM, 0, prevPos, pos, score),
