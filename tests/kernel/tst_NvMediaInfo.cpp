@@ -14,11 +14,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("extension");
         QTest::addColumn<int>("code");
         const QList<QPair<QString, int>> table = {
-            {"JPG", 1},   {".jpeg", 1}, {"jpg", 1},   {"jp2", 2},   {"tif", 3},   {"TIFF", 3},   {"png", 4},
-            {"mng", 5},   {"bmp", 6},   {"exr", 7},   {"hdr", 8},   {"pbm", 9},   {"pcd", 10},   {"pcx", 11},
-            {"pct", 12},  {"pict", 12}, {"pic", 12},  {"ppm", 13},  {"psd", 14},  {"ras", 15},   {"raw", 16},
-            {"cr2", 16},  {"sgi", 18},  {"rgb", 18},  {"tga", 20},  {"targa", 20}, {".avi", 51}, {"mpg", 52},
-            {"mov", 53},  {"MKV", 54},  {"mpeg", 100}, {"", 100},   {"..avi", 100}, {"jp", 100},  {"avi ", 100},
+            {"JPG", 1},  {".jpeg", 1}, {"jpg", 1},    {"jp2", 2},  {"tif", 3},     {"TIFF", 3},  {"png", 4},
+            {"mng", 5},  {"bmp", 6},   {"exr", 7},    {"hdr", 8},  {"pbm", 9},     {"pcd", 10},  {"pcx", 11},
+            {"pct", 12}, {"pict", 12}, {"pic", 12},   {"ppm", 13}, {"psd", 14},    {"ras", 15},  {"raw", 16},
+            {"cr2", 16}, {"sgi", 18},  {"rgb", 18},   {"tga", 20}, {"targa", 20},  {".avi", 51}, {"mpg", 52},
+            {"mov", 53}, {"MKV", 54},  {"mpeg", 100}, {"", 100},   {"..avi", 100}, {"jp", 100},  {"avi ", 100},
         };
         for (const auto& entry : table)
             QTest::addRow("'%s'", qPrintable(entry.first)) << entry.first << entry.second;

@@ -47,8 +47,8 @@ std::unique_ptr<NvKernelObjectDataDescr> everyTypeDescr()
     return descr;
 }
 
-QDomElement writeObject(const NvKernelObjectDataDescr& descr, int index, NvKernelObjectData* data,
-                        QDomDocument& doc, QProgressDialog* progress = nullptr)
+QDomElement writeObject(const NvKernelObjectDataDescr& descr, int index, NvKernelObjectData* data, QDomDocument& doc,
+                        QProgressDialog* progress = nullptr)
 {
     QDomElement element = doc.createElement(QStringLiteral("Obj"));
     doc.appendChild(element);
@@ -128,19 +128,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keyframe");
         QTest::addColumn<QVariant>("expected");
 
-        QTest::newRow("point") << "pt" << "<KF F='-1' V='131075'/>" << QVariant(QPoint(3, 2));
-        QTest::newRow("negative point") << "pt" << "<KF F='-1' V='4294574075'/>" << QVariant(QPoint(-5, -7));
-        QTest::newRow("y is the high half") << "pt" << "<KF F='-1' V='4294901760'/>" << QVariant(QPoint(0, -1));
-        QTest::newRow("point wraps to 16 bits") << "pt" << "<KF F='-1' V='40000'/>" << QVariant(QPoint(-25536, 0));
-        QTest::newRow("bytes") << "bytes" << "<KF F='-1'><B CHR='65'/><B CHR='-1'/></KF>"
-                               << QVariant(QByteArray("\x41\xFF"));
-        QTest::newRow("bool word reads false") << "b" << "<KF F='-1' V='true'/>" << QVariant(false);
-        QTest::newRow("bool number") << "b" << "<KF F='-1' V='2'/>" << QVariant(true);
-        QTest::newRow("missing int") << "i" << "<KF F='-1'/>" << QVariant(0);
-        QTest::newRow("old long double") << "d" << "<KF F='-1' V='25.399999999999999'/>" << QVariant(25.4);
-        QTest::newRow("old six digits") << "d" << "<KF F='-1' V='1.23457e+06'/>" << QVariant(1234570.0);
-        QTest::newRow("colour is opaque") << "col" << "<KF F='-1' V='16711680'/>" << QVariant(QColor(255, 0, 0));
-        QTest::newRow("polygon") << "poly" << "<KF F='-1'><P XY='131075'/><P XY='65535'/></KF>"
+        QTest::newRow("point") << "pt"
+                               << "<KF F='-1' V='131075'/>" << QVariant(QPoint(3, 2));
+        QTest::newRow("negative point") << "pt"
+                                        << "<KF F='-1' V='4294574075'/>" << QVariant(QPoint(-5, -7));
+        QTest::newRow("y is the high half") << "pt"
+                                            << "<KF F='-1' V='4294901760'/>" << QVariant(QPoint(0, -1));
+        QTest::newRow("point wraps to 16 bits") << "pt"
+                                                << "<KF F='-1' V='40000'/>" << QVariant(QPoint(-25536, 0));
+        QTest::newRow("bytes") << "bytes"
+                               << "<KF F='-1'><B CHR='65'/><B CHR='-1'/></KF>" << QVariant(QByteArray("\x41\xFF"));
+        QTest::newRow("bool word reads false") << "b"
+                                               << "<KF F='-1' V='true'/>" << QVariant(false);
+        QTest::newRow("bool number") << "b"
+                                     << "<KF F='-1' V='2'/>" << QVariant(true);
+        QTest::newRow("missing int") << "i"
+                                     << "<KF F='-1'/>" << QVariant(0);
+        QTest::newRow("old long double") << "d"
+                                         << "<KF F='-1' V='25.399999999999999'/>" << QVariant(25.4);
+        QTest::newRow("old six digits") << "d"
+                                        << "<KF F='-1' V='1.23457e+06'/>" << QVariant(1234570.0);
+        QTest::newRow("colour is opaque") << "col"
+                                          << "<KF F='-1' V='16711680'/>" << QVariant(QColor(255, 0, 0));
+        QTest::newRow("polygon") << "poly"
+                                 << "<KF F='-1'><P XY='131075'/><P XY='65535'/></KF>"
                                  << QVariant::fromValue(QPolygon({QPoint(3, 2), QPoint(-1, 0)}));
     }
 
@@ -171,15 +182,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("frames");
         QTest::addColumn<QList<int>>("values");
 
-        QTest::newRow("as written") << "<KF F='-1' V='1'/><KF F='5' V='2'/><KF F='9' V='3'/>"
-                                    << QList<qint64>{-1, 5, 9} << QList<int>{1, 2, 3};
+        QTest::newRow("as written") << "<KF F='-1' V='1'/><KF F='5' V='2'/><KF F='9' V='3'/>" << QList<qint64>{-1, 5, 9}
+                                    << QList<int>{1, 2, 3};
         QTest::newRow("second default replaces the first")
             << "<KF F='-1' V='1'/><KF F='5' V='2'/><KF F='9' V='3'/><KF F='-1' V='4'/>" << QList<qint64>{-1, 5, 9}
             << QList<int>{4, 2, 3};
-        QTest::newRow("default last in file") << "<KF F='9' V='3'/><KF F='5' V='2'/><KF F='-1' V='1'/>"
-                                              << QList<qint64>{-1, 5, 9} << QList<int>{1, 2, 3};
-        QTest::newRow("duplicate frame keeps the later") << "<KF F='5' V='2'/><KF F='5' V='7'/>"
-                                                         << QList<qint64>{-1, 5} << QList<int>{0, 7};
+        QTest::newRow("default last in file")
+            << "<KF F='9' V='3'/><KF F='5' V='2'/><KF F='-1' V='1'/>" << QList<qint64>{-1, 5, 9} << QList<int>{1, 2, 3};
+        QTest::newRow("duplicate frame keeps the later")
+            << "<KF F='5' V='2'/><KF F='5' V='7'/>" << QList<qint64>{-1, 5} << QList<int>{0, 7};
         QTest::newRow("frames past 32 bits") << "<KF F='8589934592' V='2'/><KF F='7' V='1'/>"
                                              << QList<qint64>{-1, 7, 8589934592LL} << QList<int>{0, 1, 2};
     }
@@ -192,7 +203,8 @@ private Q_SLOTS:
 
         auto descr = everyTypeDescr();
         QDomDocument doc;
-        const QDomElement element = parsed(doc, QStringLiteral("<Obj index='1' anim='2'><i>%1</i></Obj>").arg(keyframes));
+        const QDomElement element =
+            parsed(doc, QStringLiteral("<Obj index='1' anim='2'><i>%1</i></Obj>").arg(keyframes));
         int index = -1;
         std::unique_ptr<NvKernelObjectData> data(descr->createObjectDataFromXML(element, index, nullptr));
         QVERIFY(data->animated);
@@ -292,8 +304,7 @@ private Q_SLOTS:
         QDomDocument doc;
         writeObject(*descr, 0, &data, doc);
         int index = -1;
-        std::unique_ptr<NvKernelObjectData> copy(
-            descr->createObjectDataFromXML(doc.documentElement(), index, nullptr));
+        std::unique_ptr<NvKernelObjectData> copy(descr->createObjectDataFromXML(doc.documentElement(), index, nullptr));
         QVERIFY(!copy->getKeyframe(1, -1).getValue().isValid());
         QCOMPARE(copy->getKeyframe(0, -1).getValue(), QVariant(true));
     }

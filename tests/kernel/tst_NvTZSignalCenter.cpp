@@ -138,7 +138,8 @@ private Q_SLOTS:
         worker.start();
         Q_EMIT center->signalFrameArrived(Int64(-7));
         // A blocking call queued behind the frame returns once the frame was delivered.
-        QMetaObject::invokeMethod(&remote, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &remote, [] {}, Qt::BlockingQueuedConnection);
         worker.quit();
         worker.wait();
         QCOMPARE(remote.frames, QList<Int64>{-7});
@@ -147,10 +148,10 @@ private Q_SLOTS:
     void newMediumAnnouncement()
     {
         NvTZSignalCenter* center = NvTZSignalCenter::getInstance();
-        const auto connection = connect(center, &NvTZSignalCenter::signalNewMediaReady, this,
-                                        [](const NvMediaInfo& info, bool& cleanedUp) {
-                                            cleanedUp = info.formatCode >= 50 && info.formatCode < 100;
-                                        });
+        const auto connection =
+            connect(center, &NvTZSignalCenter::signalNewMediaReady, this, [](const NvMediaInfo& info, bool& cleanedUp) {
+                cleanedUp = info.formatCode >= 50 && info.formatCode < 100;
+            });
         NvMediaInfo movie;
         movie.setFileFormat(QStringLiteral("mkv"));
         bool cleanedUp = false;
