@@ -218,7 +218,7 @@ inline void yuvPixel(const YuvTables& t, int y, int u, int v, unsigned char* out
     out[2] = clampByte((base + t.bu[u]) >> 16);
 }
 
-// ---- Alpha compositing: colour = (S * wS + F * wF) / 255^2, alpha = (aS * kS + aF * kF) / 255^2.
+// ---- Alpha compositing: colour = (S * wS + F * wF) / 255^2, alpha = (aS * kS + aF * kF) / 255.
 
 inline void operatorFactors(int op, int alphaS, int alphaF, int& kS, int& kF)
 {
@@ -277,7 +277,7 @@ void alphaComposite(const cv::Mat& first, const cv::Mat& second, cv::Mat& out, i
                 o[1] = composite(c1);
                 o[2] = composite(c2);
                 if (writeAlpha)
-                    o[3] = composite(alpha);
+                    o[3] = static_cast<unsigned char>(std::min(255, (alpha + 127) / 255));
             }
         }
     });
