@@ -82,7 +82,7 @@ public:
 
     // Compositing operators of alphaCombine (S the second operand, F the first); the last six take
     // premultiplied colours.
-    enum AlphaCompType {
+    enum AlphaCompType : int {
         ALPHA_OVER = 0,
         ALPHA_IN = 1,
         ALPHA_OUT = 2,
@@ -150,13 +150,14 @@ public:
 
     // Geometry and painting
 
-    enum ScaleType {
+    enum ScaleType : int {
         SCALE_STRETCH = 0,
         SCALE_FILL = 1,
         SCALE_FIT = 2
     };
-    // Axis names: mirror(DIR_VERTICAL) flips left and right.
-    enum Direction {
+    // Axis names: mirror(DIR_VERTICAL) flips left and right. Other values are accepted (as the
+    // operations say), hence the fixed underlying type.
+    enum Direction : int {
         DIR_VERTICAL = 0,
         DIR_HORIZONTAL = 1,
         DIR_BOTH = 2
