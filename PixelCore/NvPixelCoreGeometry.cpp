@@ -29,6 +29,15 @@ void scaleCentred(const cv::Mat& src, cv::Mat& dst, double factor, double shiftX
     if (cols.empty() || rows.empty())
         return;
     cv::Mat part = dst(rows, cols);
+    // When the scaled image lands on whole pixels the mapping is the plain resize of the source
+    // onto that part, which is much faster than the general warp.
+    const bool whole = shiftX == std::floor(shiftX) && shiftY == std::floor(shiftY) &&
+                       cols.start == int(shiftX) && rows.start == int(shiftY) &&
+                       double(part.cols) == factor * src.cols && double(part.rows) == factor * src.rows;
+    if (whole) {
+        cv::resize(src, part, part.size(), 0.0, 0.0, cv::INTER_LINEAR);
+        return;
+    }
     // Pixel centres sit at half-integer positions of the square model; warpAffine maps centres.
     const double offset = 0.5 * factor - 0.5;
     const cv::Matx23d map(factor, 0.0, shiftX + offset - cols.start, 0.0, factor, shiftY + offset - rows.start);

@@ -1,6 +1,9 @@
 #include "NvPixelRoutines.h"
 
+#include <QtGlobal>
+
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +61,8 @@ void luvPixelToRgb(const unsigned char* in, unsigned char* out)
     const float l = in[0] * 100.0f / 255.0f;
     const float u = in[1] * 354.0f / 255.0f - 134.0f;
     const float v = in[2] * 262.0f / 255.0f - 140.0f;
-    const float y = l > 8.0f ? std::pow((l + 16.0f) / 116.0f, 3.0f) : l / 903.3f;
+    const float cubeRoot = (l + 16.0f) / 116.0f;
+    const float y = l > 8.0f ? cubeRoot * cubeRoot * cubeRoot : l / 903.3f;
     const float up = u / (13.0f * l) + LUV_U_WHITE;
     // Guards the division for byte triples that name no real colour.
     const float vp = std::max(v / (13.0f * l) + LUV_V_WHITE, 1e-6f);
@@ -70,6 +74,30 @@ void luvPixelToRgb(const unsigned char* in, unsigned char* out)
 }
 
 // ---- HLS and HSV with the hue stored as degrees * 255 / 360, in integers, rounding halves up.
+
+// n / d for 0 <= n, 0 < d <= 510 and n * d < 2^32 by a multiplication: exact in that range, and
+// several times faster than the division in the per-pixel loops.
+struct Reciprocals
+{
+    quint64 of[511];
+    Reciprocals()
+    {
+        of[0] = 0;
+        for (int d = 1; d <= 510; ++d)
+            of[d] = ((quint64(1) << 32) + quint64(d) - 1) / quint64(d);
+    }
+};
+
+const Reciprocals& reciprocals()
+{
+    static const Reciprocals table;
+    return table;
+}
+
+inline int divide(int n, int d)
+{
+    return int((quint64(n) * reciprocals().of[d]) >> 32);
+}
 
 // Hue byte of a pixel whose spread max - min is d > 0.
 inline int hueByte(int r, int g, int b, int max, int d)
@@ -84,7 +112,7 @@ inline int hueByte(int r, int g, int b, int max, int d)
         numerator = 2 * d * 170 + 85 * (r - g);
     if (numerator < 0)
         numerator += 2 * d * 255;
-    return (numerator + d) / (2 * d);
+    return divide(numerator + d, 2 * d);
 }
 
 void rgbPixelToHls(const unsigned char* in, unsigned char* out)
@@ -99,7 +127,7 @@ void rgbPixelToHls(const unsigned char* in, unsigned char* out)
     }
     const int denominator = sum <= 255 ? sum : 510 - sum;
     out[0] = static_cast<unsigned char>(hueByte(r, g, b, max, d));
-    out[2] = static_cast<unsigned char>((510 * d + denominator) / (2 * denominator));
+    out[2] = static_cast<unsigned char>(divide(510 * d + denominator, 2 * denominator));
 }
 
 void rgbPixelToHsv(const unsigned char* in, unsigned char* out)
@@ -113,7 +141,7 @@ void rgbPixelToHsv(const unsigned char* in, unsigned char* out)
         return;
     }
     out[0] = static_cast<unsigned char>(hueByte(r, g, b, max, d));
-    out[1] = static_cast<unsigned char>((510 * d + max) / (2 * max));
+    out[1] = static_cast<unsigned char>(divide(510 * d + max, 2 * max));
 }
 
 inline float hlsComponent(float m1, float m2, float hue)
@@ -170,8 +198,7 @@ void hsvPixelToRgb(const unsigned char* in, unsigned char* out)
         out[k] = cv::saturate_cast<unsigned char>(rgb[k]);
 }
 
-typedef void (*PixelConversion)(const unsigned char*, unsigned char*);
-
+template <typename PixelConversion>
 void convertPixels(const cv::Mat& src, cv::Mat& dst, PixelConversion convert)
 {
     const int srcChannels = src.channels(), dstChannels = dst.channels();
@@ -218,6 +245,8 @@ inline void yuvPixel(const YuvTables& t, int y, int u, int v, unsigned char* out
     out[2] = clampByte((base + t.bu[u]) >> 16);
 }
 
+
+
 // ---- Alpha compositing: colour = (S * wS + F * wF) / 255^2, alpha = (aS * kS + aF * kF) / 255.
 
 inline void operatorFactors(int op, int alphaS, int alphaF, int& kS, int& kF)
@@ -241,12 +270,22 @@ inline unsigned char composite(int value)
 
 void rgbToModel(const cv::Mat& src, cv::Mat& dst, ColourModel model)
 {
-    convertPixels(src, dst, model == MODEL_LUV ? rgbPixelToLuv : model == MODEL_HLS ? rgbPixelToHls : rgbPixelToHsv);
+    if (model == MODEL_LUV)
+        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { rgbPixelToLuv(in, out); });
+    else if (model == MODEL_HLS)
+        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { rgbPixelToHls(in, out); });
+    else
+        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { rgbPixelToHsv(in, out); });
 }
 
 void modelToRgb(const cv::Mat& src, cv::Mat& dst, ColourModel model)
 {
-    convertPixels(src, dst, model == MODEL_LUV ? luvPixelToRgb : model == MODEL_HLS ? hlsPixelToRgb : hsvPixelToRgb);
+    if (model == MODEL_LUV)
+        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { luvPixelToRgb(in, out); });
+    else if (model == MODEL_HLS)
+        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { hlsPixelToRgb(in, out); });
+    else
+        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { hsvPixelToRgb(in, out); });
 }
 
 bool isAlphaCompType(int type)
@@ -296,8 +335,11 @@ void yuv420ToRgb(const unsigned char* y, const unsigned char* u, const unsigned 
                 const int row = 2 * pair + half;
                 const unsigned char* yRow = y + size_t(row) * width;
                 unsigned char* out = dst.ptr(row);
-                for (int col = 0; col < evenWidth; ++col, out += 3)
-                    yuvPixel(tables, yRow[col], uRow[col / 2], vRow[col / 2], out);
+                for (int col = 0; col < evenWidth; col += 2, out += 6) {
+                    const int u0 = uRow[col / 2], v0 = vRow[col / 2];
+                    yuvPixel(tables, yRow[col], u0, v0, out);
+                    yuvPixel(tables, yRow[col + 1], u0, v0, out + 3);
+                }
             }
         }
     }, std::max(1.0, double(dst.total() * 3) / STRIPE_BYTES));
@@ -321,13 +363,15 @@ void yuv422ToRgb(const cv::Mat& src, cv::Mat& dst)
 
 void swapRedBlue(cv::Mat& block)
 {
-    const int cn = block.channels();
+    // A row at a time through a cache-resident buffer: OpenCV's vector code for the swap, without
+    // copying the whole block as cvtColor does in place.
+    const int code = block.channels() == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_RGBA2BGRA;
     forRows(block, [&](const cv::Range& rows) {
+        cv::Mat buffer(1, block.cols, block.type());
         for (int row = rows.start; row < rows.end; ++row) {
-            unsigned char* pixel = block.ptr(row);
-            unsigned char* const end = pixel + size_t(block.cols) * cn;
-            for (; pixel < end; pixel += cn)
-                std::swap(pixel[0], pixel[2]);
+            cv::Mat line = block.row(row);
+            cv::cvtColor(line, buffer, code);
+            buffer.copyTo(line);
         }
     });
 }
@@ -357,19 +401,29 @@ void imageRamp(cv::Mat& block, unsigned char a, unsigned char b, int direction, 
                                           : (double(b) - a) / w;
     const bool flipX = mirror && mirrorDirection != 1;
     const bool flipY = mirror && mirrorDirection != 0;
+    // One row of values along x, scaled per row: by 0 (only a) along y, by 1 along x, by y along x * y.
+    std::vector<double> along(static_cast<size_t>(w));
+    for (int col = 0; col < w; ++col)
+        along[size_t(col)] = flipX ? w - 1 - col : col;
     forRows(block, [&](const cv::Range& rows) {
-        std::vector<unsigned char> values(static_cast<size_t>(w));
+        std::vector<unsigned char> values(static_cast<size_t>(w) * cn);
         for (int row = rows.start; row < rows.end; ++row) {
             const int y = flipY ? h - 1 - row : row;
-            for (int col = 0; col < w; ++col) {
-                const int x = flipX ? w - 1 - col : col;
-                const double t = direction == 0 ? y : direction == 2 ? double(x) * y : x;
-                values[size_t(col)] = cv::saturate_cast<unsigned char>(a + slope * t);
-            }
+            const double base = direction == 0 ? a + slope * y : a;
+            const double rowSlope = direction == 0 ? 0.0 : direction == 2 ? slope * y : slope;
             unsigned char* pixel = block.ptr(row);
-            for (int col = 0; col < w; ++col, pixel += cn)
-                for (int k = 0; k < colourChannels; ++k)
-                    pixel[k] = values[size_t(col)];
+            if (cn == 4) {
+                for (int col = 0; col < w; ++col, pixel += 4)
+                    pixel[0] = pixel[1] = pixel[2] = cv::saturate_cast<unsigned char>(base + rowSlope * along[size_t(col)]);
+                continue;
+            }
+            if (row == rows.start || direction != 1) {
+                unsigned char* value = values.data();
+                for (int col = 0; col < w; ++col, value += cn)
+                    std::fill(value, value + colourChannels,
+                              cv::saturate_cast<unsigned char>(base + rowSlope * along[size_t(col)]));
+            }
+            std::copy(values.begin(), values.end(), pixel);
         }
     });
 }
