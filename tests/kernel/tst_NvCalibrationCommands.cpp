@@ -48,19 +48,32 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
 
         enum { Create, Remove, Change, Current, Rename };
-        QTest::newRow("create a new name") << int(Create) << "Tele" << "" << true;
-        QTest::newRow("create an existing name") << int(Create) << "Wide" << "" << false;
-        QTest::newRow("names differ in case") << int(Create) << "wide" << "" << true;
-        QTest::newRow("remove a known one") << int(Remove) << "Wide" << "" << true;
-        QTest::newRow("remove an unknown one") << int(Remove) << "Tele" << "" << false;
-        QTest::newRow("change a known one") << int(Change) << "Wide" << "" << true;
-        QTest::newRow("change an unknown one") << int(Change) << "Tele" << "" << false;
-        QTest::newRow("select a known one") << int(Current) << "Wide" << "" << true;
-        QTest::newRow("select none") << int(Current) << "" << "" << true;
-        QTest::newRow("select an unknown one") << int(Current) << "Tele" << "" << false;
-        QTest::newRow("rename to a free name") << int(Rename) << "Wide" << "Tele" << true;
-        QTest::newRow("rename to a taken name") << int(Rename) << "Wide" << "Macro" << false;
-        QTest::newRow("rename an unknown one") << int(Rename) << "Tele" << "Zoom" << false;
+        QTest::newRow("create a new name") << int(Create) << "Tele"
+                                           << "" << true;
+        QTest::newRow("create an existing name") << int(Create) << "Wide"
+                                                 << "" << false;
+        QTest::newRow("names differ in case") << int(Create) << "wide"
+                                              << "" << true;
+        QTest::newRow("remove a known one") << int(Remove) << "Wide"
+                                            << "" << true;
+        QTest::newRow("remove an unknown one") << int(Remove) << "Tele"
+                                               << "" << false;
+        QTest::newRow("change a known one") << int(Change) << "Wide"
+                                            << "" << true;
+        QTest::newRow("change an unknown one") << int(Change) << "Tele"
+                                               << "" << false;
+        QTest::newRow("select a known one") << int(Current) << "Wide"
+                                            << "" << true;
+        QTest::newRow("select none") << int(Current) << ""
+                                     << "" << true;
+        QTest::newRow("select an unknown one") << int(Current) << "Tele"
+                                               << "" << false;
+        QTest::newRow("rename to a free name") << int(Rename) << "Wide"
+                                               << "Tele" << true;
+        QTest::newRow("rename to a taken name") << int(Rename) << "Wide"
+                                                << "Macro" << false;
+        QTest::newRow("rename an unknown one") << int(Rename) << "Tele"
+                                               << "Zoom" << false;
     }
 
     void validityIsDecidedAtConstruction()
@@ -155,9 +168,9 @@ private Q_SLOTS:
         stack.push(new CmdCurrentCalibration(QStringLiteral("Wide")));
         QCOMPARE(kernelData->currentCalibration, QStringLiteral("Wide"));
 
-        QCOMPARE(log.lines, QStringList({"calCurrent  0 pix 0", "calAfter  0 pix 0", "calCurrent Macro 2.5 mm 0",
-                                         "calAfter Macro 2.5 mm 0", "calCurrent Wide 40 cm 3",
-                                         "calAfter Wide 40 cm 3"}));
+        QCOMPARE(log.lines,
+                 QStringList({"calCurrent  0 pix 0", "calAfter  0 pix 0", "calCurrent Macro 2.5 mm 0",
+                              "calAfter Macro 2.5 mm 0", "calCurrent Wide 40 cm 3", "calAfter Wide 40 cm 3"}));
     }
 
     void renameKeepsTheCurrentCalibrationCurrent_data()
@@ -165,8 +178,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("renamed");
         QTest::addColumn<QString>("currentAfter");
 
-        QTest::newRow("the current one") << "Macro" << "Close-up";
-        QTest::newRow("another one") << "Wide" << "Macro";
+        QTest::newRow("the current one") << "Macro"
+                                         << "Close-up";
+        QTest::newRow("another one") << "Wide"
+                                     << "Macro";
     }
 
     void renameKeepsTheCurrentCalibrationCurrent()
@@ -191,8 +206,7 @@ private Q_SLOTS:
         QCOMPARE(stored("Close-up"), QStringLiteral("none"));
         QCOMPARE(kernelData->currentCalibration, QStringLiteral("Macro"));
 
-        QCOMPARE(log.lines,
-                 QStringList({"calRenamed " + renamed + " Close-up", "calRenamed Close-up " + renamed}));
+        QCOMPARE(log.lines, QStringList({"calRenamed " + renamed + " Close-up", "calRenamed Close-up " + renamed}));
         // Renamed before the signal: receivers find the current calibration under its new name.
         QCOMPARE(currentSeenByReceiver, QStringList({currentAfter, QStringLiteral("Macro")}));
     }

@@ -268,14 +268,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("applied");
         QTest::addColumn<QStringList>("signalLines");
 
-        QTest::newRow("toward the front") << 3 << 1 << "1 4 2 3"
-                                          << QStringList({"filterMoved 4 3 1", "filterMoved 4 1 3"});
+        QTest::newRow("toward the front")
+            << 3 << 1 << "1 4 2 3" << QStringList({"filterMoved 4 3 1", "filterMoved 4 1 3"});
         QTest::newRow("toward the end") << 0 << 3 << "2 3 1 4"
                                         << QStringList({"filterMoved 1 0 3", "filterMoved 1 3 0"});
-        QTest::newRow("to the end") << 1 << 4 << "1 3 4 2"
-                                    << QStringList({"filterMoved 2 1 4", "filterMoved 2 4 1"});
-        QTest::newRow("to the front") << 2 << 0 << "3 1 2 4"
-                                      << QStringList({"filterMoved 3 2 0", "filterMoved 3 0 2"});
+        QTest::newRow("to the end") << 1 << 4 << "1 3 4 2" << QStringList({"filterMoved 2 1 4", "filterMoved 2 4 1"});
+        QTest::newRow("to the front") << 2 << 0 << "3 1 2 4" << QStringList({"filterMoved 3 2 0", "filterMoved 3 0 2"});
         QTest::newRow("in front of itself") << 1 << 1 << "1 2 3 4" << QStringList();
         QTest::newRow("right behind itself") << 1 << 2 << "1 2 3 4" << QStringList();
     }
@@ -339,8 +337,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("style");
         QTest::addColumn<QStringList>("signalLines");
 
-        QTest::newRow("overlay over no preview") << 0 << 2
-                                                 << QStringList({"preview 2 #0000ff", "preview 0 #ff0000"});
+        QTest::newRow("overlay over no preview") << 0 << 2 << QStringList({"preview 2 #0000ff", "preview 0 #ff0000"});
         QTest::newRow("off over processed") << 1 << 0 << QStringList({"preview 0 #0000ff", "preview 1 #ff0000"});
         QTest::newRow("a style out of range counts as off")
             << 7 << 1 << QStringList({"preview 1 #0000ff", "preview 0 #ff0000"});
@@ -479,9 +476,9 @@ private Q_SLOTS:
         flag = before;
         KernelSignalLog log;
         QUndoStack stack;
-        NvTZKernelCommand* command = showCommand
-                                         ? static_cast<NvTZKernelCommand*>(new CmdShowAnimation(FILTER_TYPE, 1, argument))
-                                         : new CmdSwitchAnimation(FILTER_TYPE, 1, argument);
+        NvTZKernelCommand* command =
+            showCommand ? static_cast<NvTZKernelCommand*>(new CmdShowAnimation(FILTER_TYPE, 1, argument))
+                        : new CmdSwitchAnimation(FILTER_TYPE, 1, argument);
         const bool valid = before != argument;
         QCOMPARE(command->isValid(), valid);
         stack.push(command);
