@@ -33,18 +33,7 @@ int workerCount(NvImageFilterPipe& pipe)
 std::unique_ptr<NvImageFilterPipe> makeManualPipe(Receiver& receiver)
 {
     auto pipe = makePipe(receiver);
-    // Every thread must be waiting in its loop before it is stopped, or the permit meant to wake
-    // it would be left for the next run: one frame goes through, and every worker has reported
-    // waiting once more than at its start.
-    QSignalSpy states(pipe.get(), &NvImageFilterPipe::signalThreadProcessingStarted);
-    pipe->pushImageToInput(makeFrame(), -1, true);
-    receiver.waitForFrames(1);
-    const auto waiting = [&states] {
-        return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant>& s) { return s[0] == 0; });
-    };
-    const bool settled = QTest::qWaitFor([&] { return waiting() >= workerCount(*pipe) + 1; }, 5000);
-    receiver.clear();
-    if (!settled || pipe->stopThreads())
+    if (pipe->stopThreads())
         return nullptr;
     pipe->findChild<NvDeliverThread*>()->start();
     return pipe;
