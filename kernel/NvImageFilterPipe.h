@@ -106,6 +106,9 @@ private:
     // oldest end; returns the shortfall (negative) when more permits are out than results ready.
     // Output mutex held.
     int releaseReadyResults();
+    // A thread that saw its stop flag before it waited leaves the permit meant to wake it: once
+    // every thread has stopped, the semaphores again count the queued frames and ready results.
+    void recountPermits();
     static bool debugMessages();
 
     bool inputBlocked;
