@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -247,6 +248,55 @@ inline void yuvPixel(const YuvTables& t, int y, int u, int v, unsigned char* out
 
 
 
+// Channels 0 and 2 exchanged in place, three vector registers of pixels at a time: cvtColor would
+// first copy the whole block, and a plain loop over 3-byte pixels is not vectorised. Three
+// registers hold a whole number of pixels; in each, a byte takes itself (green), its neighbour two
+// places on (red) or two places back (blue), selected by masks of the byte's place in its pixel.
+void swapRowRgb(unsigned char* pixels, int cols)
+{
+    int col = 0;
+#if CV_SIMD
+    const int lanes = cv::v_uint8::nlanes;
+    unsigned char place[3 * cv::v_uint8::nlanes];
+    for (int k = 0; k < 3 * lanes; ++k)
+        place[k] = static_cast<unsigned char>(k % 3);
+    cv::v_uint8 itself[3], fromNext[3], fromPrevious[3];
+    for (int k = 0; k < 3; ++k) {
+        const cv::v_uint8 placeOf = cv::vx_load(place + k * lanes);
+        itself[k] = placeOf == cv::vx_setall_u8(1);
+        fromNext[k] = placeOf == cv::vx_setzero_u8();
+        fromPrevious[k] = placeOf == cv::vx_setall_u8(2);
+    }
+    for (; col + lanes <= cols; col += lanes) {
+        unsigned char* group = pixels + 3 * col;
+        // Every load comes before the stores, and none reaches outside the three registers.
+        const cv::v_uint8 in[3] = {cv::vx_load(group), cv::vx_load(group + lanes), cv::vx_load(group + 2 * lanes)};
+        const cv::v_uint8 next[3] = {cv::vx_load(group + 2), cv::vx_load(group + lanes + 2), cv::v_rotate_right<2>(in[2])};
+        const cv::v_uint8 previous[3] = {cv::v_rotate_left<2>(in[0]), cv::vx_load(group + lanes - 2),
+                                         cv::vx_load(group + 2 * lanes - 2)};
+        for (int k = 0; k < 3; ++k)
+            cv::v_store(group + k * lanes,
+                        (in[k] & itself[k]) | (next[k] & fromNext[k]) | (previous[k] & fromPrevious[k]));
+    }
+#endif
+    for (; col < cols; ++col)
+        std::swap(pixels[3 * col], pixels[3 * col + 2]);
+}
+
+void swapRowRgba(unsigned char* pixels, int cols)
+{
+    int col = 0;
+#if CV_SIMD
+    for (const int lanes = cv::v_uint8::nlanes; col + lanes <= cols; col += lanes) {
+        cv::v_uint8 red, green, blue, alpha;
+        cv::v_load_deinterleave(pixels + 4 * col, red, green, blue, alpha);
+        cv::v_store_interleave(pixels + 4 * col, blue, green, red, alpha);
+    }
+#endif
+    for (; col < cols; ++col)
+        std::swap(pixels[4 * col], pixels[4 * col + 2]);
+}
+
 // ---- Alpha compositing: colour = (S * wS + F * wF) / 255^2, alpha = (aS * kS + aF * kF) / 255.
 
 inline void operatorFactors(int op, int alphaS, int alphaF, int& kS, int& kF)
@@ -363,15 +413,13 @@ void yuv422ToRgb(const cv::Mat& src, cv::Mat& dst)
 
 void swapRedBlue(cv::Mat& block)
 {
-    // A row at a time through a cache-resident buffer: OpenCV's vector code for the swap, without
-    // copying the whole block as cvtColor does in place.
-    const int code = block.channels() == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_RGBA2BGRA;
+    const int cn = block.channels();
     forRows(block, [&](const cv::Range& rows) {
-        cv::Mat buffer(1, block.cols, block.type());
         for (int row = rows.start; row < rows.end; ++row) {
-            cv::Mat line = block.row(row);
-            cv::cvtColor(line, buffer, code);
-            buffer.copyTo(line);
+            if (cn == 3)
+                swapRowRgb(block.ptr(row), block.cols);
+            else
+                swapRowRgba(block.ptr(row), block.cols);
         }
     });
 }
