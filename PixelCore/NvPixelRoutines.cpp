@@ -238,15 +238,52 @@ const YuvTables& yuvTables()
     return tables;
 }
 
-inline void yuvPixel(const YuvTables& t, int y, int u, int v, unsigned char* out)
+// What the chroma of one pixel pair adds to Y in each colour channel. Y enters the fixed-point sum
+// as a whole number, so (Y * 65536 + 32768 + t) >> 16 is Y + ((32768 + t) >> 16): one offset per
+// channel and pair, then a saturating add per pixel.
+struct ChromaRow
 {
-    const int base = (y << 16) + 32768;
-    out[0] = clampByte((base + t.rv[v]) >> 16);
-    out[1] = clampByte((base + t.gu[u] + t.gv[v]) >> 16);
-    out[2] = clampByte((base + t.bu[u]) >> 16);
+    std::vector<short> red, green, blue;
+
+    explicit ChromaRow(int pairs) : red(size_t(pairs)), green(size_t(pairs)), blue(size_t(pairs)) {}
+
+    void set(const YuvTables& t, int pair, int u, int v)
+    {
+        red[size_t(pair)] = static_cast<short>((32768 + t.rv[v]) >> 16);
+        green[size_t(pair)] = static_cast<short>((32768 + t.gu[u] + t.gv[v]) >> 16);
+        blue[size_t(pair)] = static_cast<short>((32768 + t.bu[u]) >> 16);
+    }
+};
+
+// One row of `pairs` pixel pairs from its Y bytes and its pairs' offsets.
+void yuvRow(const unsigned char* luma, const ChromaRow& chroma, int pairs, unsigned char* out)
+{
+    int pair = 0;
+#if CV_SIMD
+    // A register of Y bytes covers as many pairs as a register of offsets has lanes.
+    for (const int step = cv::v_int16::nlanes; pair + step <= pairs; pair += step) {
+        cv::v_uint16 first, second;
+        cv::v_expand(cv::vx_load(luma + 2 * pair), first, second);
+        const auto channel = [&](const std::vector<short>& offsets) {
+            const cv::v_int16 perPair = cv::vx_load(offsets.data() + pair);
+            cv::v_int16 perPixelFirst, perPixelSecond;
+            cv::v_zip(perPair, perPair, perPixelFirst, perPixelSecond);
+            return cv::v_pack_u(cv::v_reinterpret_as_s16(first) + perPixelFirst,
+                                cv::v_reinterpret_as_s16(second) + perPixelSecond);
+        };
+        cv::v_store_interleave(out + 6 * pair, channel(chroma.red), channel(chroma.green), channel(chroma.blue));
+    }
+#endif
+    for (; pair < pairs; ++pair) {
+        for (int k = 0; k < 2; ++k) {
+            const int y = luma[2 * pair + k];
+            unsigned char* pixel = out + 6 * pair + 3 * k;
+            pixel[0] = clampByte(y + chroma.red[size_t(pair)]);
+            pixel[1] = clampByte(y + chroma.green[size_t(pair)]);
+            pixel[2] = clampByte(y + chroma.blue[size_t(pair)]);
+        }
+    }
 }
-
-
 
 // Channels 0 and 2 exchanged in place, three vector registers of pixels at a time: cvtColor would
 // first copy the whole block, and a plain loop over 3-byte pixels is not vectorised. Three
@@ -375,21 +412,18 @@ void alphaComposite(const cv::Mat& first, const cv::Mat& second, cv::Mat& out, i
 void yuv420ToRgb(const unsigned char* y, const unsigned char* u, const unsigned char* v, int width, cv::Mat& dst)
 {
     const YuvTables& tables = yuvTables();
-    const int evenWidth = dst.cols & ~1, chromaWidth = width / 2;
-    const int pairs = (dst.rows & ~1) / 2;
-    cv::parallel_for_(cv::Range(0, pairs), [&](const cv::Range& range) {
-        for (int pair = range.start; pair < range.end; ++pair) {
-            const unsigned char* uRow = u + size_t(pair) * chromaWidth;
-            const unsigned char* vRow = v + size_t(pair) * chromaWidth;
+    const int pairsPerRow = dst.cols / 2, chromaWidth = width / 2;
+    const int rowPairs = dst.rows / 2;
+    cv::parallel_for_(cv::Range(0, rowPairs), [&](const cv::Range& range) {
+        ChromaRow chroma(pairsPerRow);
+        for (int rowPair = range.start; rowPair < range.end; ++rowPair) {
+            const unsigned char* uRow = u + size_t(rowPair) * chromaWidth;
+            const unsigned char* vRow = v + size_t(rowPair) * chromaWidth;
+            for (int pair = 0; pair < pairsPerRow; ++pair)
+                chroma.set(tables, pair, uRow[pair], vRow[pair]);
             for (int half = 0; half < 2; ++half) {
-                const int row = 2 * pair + half;
-                const unsigned char* yRow = y + size_t(row) * width;
-                unsigned char* out = dst.ptr(row);
-                for (int col = 0; col < evenWidth; col += 2, out += 6) {
-                    const int u0 = uRow[col / 2], v0 = vRow[col / 2];
-                    yuvPixel(tables, yRow[col], u0, v0, out);
-                    yuvPixel(tables, yRow[col + 1], u0, v0, out + 3);
-                }
+                const int row = 2 * rowPair + half;
+                yuvRow(y + size_t(row) * width, chroma, pairsPerRow, dst.ptr(row));
             }
         }
     }, std::max(1.0, double(dst.total() * 3) / STRIPE_BYTES));
@@ -400,13 +434,16 @@ void yuv422ToRgb(const cv::Mat& src, cv::Mat& dst)
     const YuvTables& tables = yuvTables();
     const int pairs = src.cols / 2;
     forRows(dst, [&](const cv::Range& rows) {
+        ChromaRow chroma(pairs);
+        std::vector<unsigned char> luma(2 * size_t(pairs));
         for (int row = rows.start; row < rows.end; ++row) {
             const unsigned char* in = src.ptr(row);
-            unsigned char* out = dst.ptr(row);
-            for (int pair = 0; pair < pairs; ++pair, in += 4, out += 6) {
-                yuvPixel(tables, in[0], in[1], in[3], out);
-                yuvPixel(tables, in[2], in[1], in[3], out + 3);
+            for (int pair = 0; pair < pairs; ++pair, in += 4) {
+                luma[2 * size_t(pair)] = in[0];
+                luma[2 * size_t(pair) + 1] = in[2];
+                chroma.set(tables, pair, in[1], in[3]);
             }
+            yuvRow(luma.data(), chroma, pairs, dst.ptr(row));
         }
     });
 }
