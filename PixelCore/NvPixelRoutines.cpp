@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace NvPixelRoutines {
@@ -199,19 +200,162 @@ void hsvPixelToRgb(const unsigned char* in, unsigned char* out)
         out[k] = cv::saturate_cast<unsigned char>(rgb[k]);
 }
 
-template <typename PixelConversion>
-void convertPixels(const cv::Mat& src, cv::Mat& dst, PixelConversion convert)
+#if CV_SIMD
+// The bytes of one register as four registers of floats, and whole numbers 0..255 back to bytes.
+inline void toFloats(const cv::v_uint8& bytes, cv::v_float32 (&floats)[4])
 {
-    const int srcChannels = src.channels(), dstChannels = dst.channels();
+    cv::v_uint16 low, high;
+    cv::v_expand(bytes, low, high);
+    cv::v_uint32 words[4];
+    cv::v_expand(low, words[0], words[1]);
+    cv::v_expand(high, words[2], words[3]);
+    for (int k = 0; k < 4; ++k)
+        floats[k] = cv::v_cvt_f32(cv::v_reinterpret_as_s32(words[k]));
+}
+
+inline cv::v_uint8 toBytes(const cv::v_int32 (&values)[4])
+{
+    return cv::v_pack_u(cv::v_pack(values[0], values[1]), cv::v_pack(values[2], values[3]));
+}
+
+// floor(n / d) for whole numbers 0 <= n < 2^24 and 1 <= d <= 510 with a quotient below 256, as
+// divide() gives it: a float division is exact there, since a quotient that is not whole lies at
+// least 1/d from the next whole number. Lanes where `valid` is clear give 0.
+inline cv::v_int32 quotientLanes(const cv::v_float32& n, const cv::v_float32& d, const cv::v_float32& valid)
+{
+    const cv::v_float32 safe = cv::v_select(valid, d, cv::vx_setall_f32(1.0f));
+    return cv::v_trunc(n / safe) & cv::v_reinterpret_as_s32(valid);
+}
+
+// hueByte() for lanes whose spread max - min is d; 0 where d is 0.
+inline cv::v_int32 hueLanes(const cv::v_float32& r, const cv::v_float32& g, const cv::v_float32& b,
+                            const cv::v_float32& max, const cv::v_float32& d)
+{
+    const cv::v_float32 zero = cv::vx_setzero_f32(), k85 = cv::vx_setall_f32(85.0f);
+    const cv::v_float32 fromGreen = cv::vx_setall_f32(170.0f) * d + k85 * (b - r);
+    const cv::v_float32 fromBlue = cv::vx_setall_f32(340.0f) * d + k85 * (r - g);
+    cv::v_float32 numerator = cv::v_select(max == r, k85 * (g - b), cv::v_select(max == g, fromGreen, fromBlue));
+    numerator = numerator + (cv::vx_setall_f32(510.0f) * d & (numerator < zero));
+    return quotientLanes(numerator + d, d + d, d != zero);
+}
+#endif
+
+// Each conversion gives pixel(), one pixel, and, with vector registers, lanes(), the three
+// channels of a register of pixels in place; both compute the same bytes.
+struct RgbToHsv
+{
+    static void pixel(const unsigned char* in, unsigned char* out) { rgbPixelToHsv(in, out); }
+#if CV_SIMD
+    static void lanes(cv::v_uint8& c0, cv::v_uint8& c1, cv::v_uint8& c2)
+    {
+        cv::v_float32 r[4], g[4], b[4];
+        toFloats(c0, r);
+        toFloats(c1, g);
+        toFloats(c2, b);
+        cv::v_int32 hue[4], saturation[4];
+        for (int k = 0; k < 4; ++k) {
+            const cv::v_float32 max = cv::v_max(r[k], cv::v_max(g[k], b[k]));
+            const cv::v_float32 d = max - cv::v_min(r[k], cv::v_min(g[k], b[k]));
+            hue[k] = hueLanes(r[k], g[k], b[k], max, d);
+            saturation[k] = quotientLanes(cv::vx_setall_f32(510.0f) * d + max, max + max, d != cv::vx_setzero_f32());
+        }
+        c2 = cv::v_max(c0, cv::v_max(c1, c2));
+        c0 = toBytes(hue);
+        c1 = toBytes(saturation);
+    }
+#endif
+};
+
+struct RgbToHls
+{
+    static void pixel(const unsigned char* in, unsigned char* out) { rgbPixelToHls(in, out); }
+#if CV_SIMD
+    static void lanes(cv::v_uint8& c0, cv::v_uint8& c1, cv::v_uint8& c2)
+    {
+        cv::v_float32 r[4], g[4], b[4];
+        toFloats(c0, r);
+        toFloats(c1, g);
+        toFloats(c2, b);
+        cv::v_int32 hue[4], lightness[4], saturation[4];
+        for (int k = 0; k < 4; ++k) {
+            const cv::v_float32 max = cv::v_max(r[k], cv::v_max(g[k], b[k]));
+            const cv::v_float32 min = cv::v_min(r[k], cv::v_min(g[k], b[k]));
+            const cv::v_float32 d = max - min, sum = max + min;
+            const cv::v_float32 denominator = cv::v_select(sum <= cv::vx_setall_f32(255.0f), sum,
+                                                           cv::vx_setall_f32(510.0f) - sum);
+            hue[k] = hueLanes(r[k], g[k], b[k], max, d);
+            lightness[k] = cv::v_trunc((sum + cv::vx_setall_f32(1.0f)) * cv::vx_setall_f32(0.5f));
+            saturation[k] = quotientLanes(cv::vx_setall_f32(510.0f) * d + denominator, denominator + denominator,
+                                          d != cv::vx_setzero_f32());
+        }
+        c0 = toBytes(hue);
+        c1 = toBytes(lightness);
+        c2 = toBytes(saturation);
+    }
+#endif
+};
+
+// Per-pixel conversions that have no register form.
+template <void (*PIXEL)(const unsigned char*, unsigned char*)>
+struct PixelOnly
+{
+    static void pixel(const unsigned char* in, unsigned char* out) { PIXEL(in, out); }
+    static const bool vectorised = false;
+};
+
+template <typename Conversion, typename = void>
+struct HasLanes : std::true_type
+{
+};
+
+template <typename Conversion>
+struct HasLanes<Conversion, decltype(void(Conversion::vectorised))> : std::false_type
+{
+};
+
+template <typename Conversion, int SRC_CN, int DST_CN>
+void convertRow(const unsigned char* in, unsigned char* out, int cols)
+{
+    int col = 0;
+#if CV_SIMD
+    if constexpr (HasLanes<Conversion>::value) {
+        for (const int lanes = cv::v_uint8::nlanes; col + lanes <= cols; col += lanes) {
+            cv::v_uint8 c0, c1, c2, c3;
+            if (SRC_CN == 3)
+                cv::v_load_deinterleave(in + 3 * col, c0, c1, c2);
+            else
+                cv::v_load_deinterleave(in + 4 * col, c0, c1, c2, c3);
+            Conversion::lanes(c0, c1, c2);
+            if (DST_CN == 3) {
+                cv::v_store_interleave(out + 3 * col, c0, c1, c2);
+            } else {
+                // The fourth channel is kept; it is read after the source, which may be the same.
+                cv::v_uint8 old0, old1, old2, alpha;
+                cv::v_load_deinterleave(out + 4 * col, old0, old1, old2, alpha);
+                cv::v_store_interleave(out + 4 * col, c0, c1, c2, alpha);
+            }
+        }
+    }
+#endif
+    for (; col < cols; ++col) {
+        // Read the whole pixel first: src and dst may be the same block.
+        const unsigned char pixel[3] = {in[SRC_CN * col], in[SRC_CN * col + 1], in[SRC_CN * col + 2]};
+        Conversion::pixel(pixel, out + DST_CN * col);
+    }
+}
+
+template <typename Conversion>
+void convertPixels(const cv::Mat& src, cv::Mat& dst)
+{
+    const bool srcRgb = src.channels() == 3, dstRgb = dst.channels() == 3;
     forRows(src, [&](const cv::Range& rows) {
         for (int row = rows.start; row < rows.end; ++row) {
             const unsigned char* in = src.ptr(row);
             unsigned char* out = dst.ptr(row);
-            for (int col = 0; col < src.cols; ++col, in += srcChannels, out += dstChannels) {
-                // Read the whole pixel first: src and dst may be the same block.
-                const unsigned char pixel[3] = {in[0], in[1], in[2]};
-                convert(pixel, out);
-            }
+            if (srcRgb)
+                dstRgb ? convertRow<Conversion, 3, 3>(in, out, src.cols) : convertRow<Conversion, 3, 4>(in, out, src.cols);
+            else
+                dstRgb ? convertRow<Conversion, 4, 3>(in, out, src.cols) : convertRow<Conversion, 4, 4>(in, out, src.cols);
         }
     });
 }
@@ -358,21 +502,21 @@ inline unsigned char composite(int value)
 void rgbToModel(const cv::Mat& src, cv::Mat& dst, ColourModel model)
 {
     if (model == MODEL_LUV)
-        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { rgbPixelToLuv(in, out); });
+        convertPixels<PixelOnly<rgbPixelToLuv>>(src, dst);
     else if (model == MODEL_HLS)
-        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { rgbPixelToHls(in, out); });
+        convertPixels<RgbToHls>(src, dst);
     else
-        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { rgbPixelToHsv(in, out); });
+        convertPixels<RgbToHsv>(src, dst);
 }
 
 void modelToRgb(const cv::Mat& src, cv::Mat& dst, ColourModel model)
 {
     if (model == MODEL_LUV)
-        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { luvPixelToRgb(in, out); });
+        convertPixels<PixelOnly<luvPixelToRgb>>(src, dst);
     else if (model == MODEL_HLS)
-        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { hlsPixelToRgb(in, out); });
+        convertPixels<PixelOnly<hlsPixelToRgb>>(src, dst);
     else
-        convertPixels(src, dst, [](const unsigned char* in, unsigned char* out) { hsvPixelToRgb(in, out); });
+        convertPixels<PixelOnly<hsvPixelToRgb>>(src, dst);
 }
 
 bool isAlphaCompType(int type)
