@@ -36,13 +36,35 @@ inline unsigned char clampByte(int value)
 const float LUV_U_WHITE = 0.19784f;
 const float LUV_V_WHITE = 0.46834f;
 
+// Cube root of a positive float the way the C library computes cbrtf: frexp, a quadratic first
+// guess, one rational step in double precision, rounded to float and scaled back. Kept here so
+// that the vector form gives the same bits.
+const double CUBE_ROOT_FACTORS[5] = {0.6299605249474365, 0.7937005259840997, 1.0, 1.2599210498948732,
+                                     1.5874010519681996};
+
+inline double cubeRootGuess(double mantissa)
+{
+    return (0.697570460207922770 - 0.191502161678719066 * mantissa) * mantissa + 0.492659620528969547;
+}
+
+inline float cubeRoot(float value)
+{
+    int exponent;
+    const double mantissa = std::frexp(value, &exponent);
+    const float guess = float(cubeRootGuess(mantissa));
+    const double cube = guess * guess * guess;
+    const double root =
+        double(guess) * (cube + (mantissa + mantissa)) / ((cube + cube) + mantissa) * CUBE_ROOT_FACTORS[2 + exponent % 3];
+    return std::ldexp(float(root), exponent / 3);
+}
+
 void rgbPixelToLuv(const unsigned char* in, unsigned char* out)
 {
     const float r = in[0] / 255.0f, g = in[1] / 255.0f, b = in[2] / 255.0f;
     const float x = 0.412453f * r + 0.357580f * g + 0.180423f * b;
     const float y = 0.212671f * r + 0.715160f * g + 0.072169f * b;
     const float z = 0.019334f * r + 0.119193f * g + 0.950227f * b;
-    const float l = y > 0.008856f ? 116.0f * std::cbrt(y) - 16.0f : 903.3f * y;
+    const float l = y > 0.008856f ? 116.0f * cubeRoot(y) - 16.0f : 903.3f * y;
     const float denominator = x + 15.0f * y + 3.0f * z;
     float u = 0.0f, v = 0.0f;
     if (denominator > 0.0f) {
@@ -295,6 +317,205 @@ struct RgbToHls
 #endif
 };
 
+#if CV_SIMD
+// saturate_cast<unsigned char> of four registers of floats: rounded to nearest even, saturated.
+inline cv::v_uint8 roundToBytes(const cv::v_float32 (&values)[4])
+{
+    const cv::v_int32 rounded[4] = {cv::v_round(values[0]), cv::v_round(values[1]), cv::v_round(values[2]),
+                                    cv::v_round(values[3])};
+    return toBytes(rounded);
+}
+
+// hlsComponent() for lanes, with the same float operations in the same order.
+inline cv::v_float32 hlsComponentLanes(const cv::v_float32& m1, const cv::v_float32& m2, cv::v_float32 hue)
+{
+    const cv::v_float32 full = cv::vx_setall_f32(360.0f), zero = cv::vx_setzero_f32();
+    hue = cv::v_select(hue < zero, hue + full, cv::v_select(hue >= full, hue - full, hue));
+    const cv::v_float32 sixty = cv::vx_setall_f32(60.0f), rise = m2 - m1, toEnd = cv::vx_setall_f32(240.0f) - hue;
+    // One division for the rising and the falling edge: only one of them is used.
+    const cv::v_float32 edge = m1 + cv::v_select(hue < sixty, rise * hue, rise * toEnd) / sixty;
+    return cv::v_select(hue < sixty, edge,
+                        cv::v_select(hue < cv::vx_setall_f32(180.0f), m2,
+                                     cv::v_select(hue < cv::vx_setall_f32(240.0f), edge, m1)));
+}
+#endif
+
+struct HlsToRgb
+{
+    static void pixel(const unsigned char* in, unsigned char* out) { hlsPixelToRgb(in, out); }
+#if CV_SIMD
+    static void lanes(cv::v_uint8& c0, cv::v_uint8& c1, cv::v_uint8& c2)
+    {
+        cv::v_float32 h[4], l[4], s[4], rgb[3][4];
+        toFloats(c0, h);
+        toFloats(c1, l);
+        toFloats(c2, s);
+        const cv::v_float32 byteScale = cv::vx_setall_f32(255.0f), one = cv::vx_setall_f32(1.0f);
+        const cv::v_float32 third = cv::vx_setall_f32(120.0f);
+        for (int k = 0; k < 4; ++k) {
+            const cv::v_float32 hue = h[k] * cv::vx_setall_f32(360.0f) / byteScale;
+            const cv::v_float32 light = l[k] / byteScale, saturation = s[k] / byteScale;
+            const cv::v_float32 m2 = cv::v_select(light <= cv::vx_setall_f32(0.5f), light * (one + saturation),
+                                                  light + saturation - light * saturation);
+            const cv::v_float32 m1 = cv::vx_setall_f32(2.0f) * light - m2;
+            rgb[0][k] = byteScale * hlsComponentLanes(m1, m2, hue + third);
+            rgb[1][k] = byteScale * hlsComponentLanes(m1, m2, hue);
+            rgb[2][k] = byteScale * hlsComponentLanes(m1, m2, hue - third);
+        }
+        // A saturation of 0 is gray at the lightness byte.
+        const cv::v_uint8 gray = c2 == cv::vx_setzero_u8();
+        c0 = cv::v_select(gray, c1, roundToBytes(rgb[0]));
+        c2 = cv::v_select(gray, c1, roundToBytes(rgb[2]));
+        c1 = cv::v_select(gray, c1, roundToBytes(rgb[1]));
+    }
+#endif
+};
+
+struct HsvToRgb
+{
+    static void pixel(const unsigned char* in, unsigned char* out) { hsvPixelToRgb(in, out); }
+#if CV_SIMD
+    // A saturation of 0 needs no case of its own here: p, q and t all equal v.
+    static void lanes(cv::v_uint8& c0, cv::v_uint8& c1, cv::v_uint8& c2)
+    {
+        cv::v_float32 h[4], s[4], v[4], rgb[3][4];
+        toFloats(c0, h);
+        toFloats(c1, s);
+        toFloats(c2, v);
+        const cv::v_float32 one = cv::vx_setall_f32(1.0f);
+        for (int k = 0; k < 4; ++k) {
+            const cv::v_float32 saturation = s[k] / cv::vx_setall_f32(255.0f);
+            const cv::v_float32 sector = h[k] * cv::vx_setall_f32(6.0f) / cv::vx_setall_f32(255.0f);
+            const cv::v_int32 index = cv::v_min(cv::v_trunc(sector), cv::vx_setall_s32(5));
+            const cv::v_float32 f = sector - cv::v_cvt_f32(index);
+            const cv::v_float32 p = v[k] * (one - saturation), q = v[k] * (one - saturation * f);
+            const cv::v_float32 t = v[k] * (one - saturation * (one - f));
+            const auto sectorIs = [&index](int n) { return cv::v_reinterpret_as_f32(index == cv::vx_setall_s32(n)); };
+            const cv::v_float32 in0 = sectorIs(0), in1 = sectorIs(1), in2 = sectorIs(2), in3 = sectorIs(3),
+                                in4 = sectorIs(4), in5 = sectorIs(5);
+            rgb[0][k] = cv::v_select(in0 | in5, v[k], cv::v_select(in1, q, cv::v_select(in4, t, p)));
+            rgb[1][k] = cv::v_select(in0, t, cv::v_select(in1 | in2, v[k], cv::v_select(in3, q, p)));
+            rgb[2][k] = cv::v_select(in0 | in1, p, cv::v_select(in2, t, cv::v_select(in5, q, v[k])));
+        }
+        c0 = roundToBytes(rgb[0]);
+        c1 = roundToBytes(rgb[1]);
+        c2 = roundToBytes(rgb[2]);
+    }
+#endif
+};
+
+#if CV_SIMD
+// cubeRoot() for lanes holding positive normal floats.
+inline cv::v_float32 cubeRootLanes(const cv::v_float32& value)
+{
+    const cv::v_int32 bits = cv::v_reinterpret_as_s32(value);
+    const cv::v_int32 exponent = ((bits >> 23) & cv::vx_setall_s32(0xff)) - cv::vx_setall_s32(126);
+    const cv::v_float32 mantissa =
+        cv::v_reinterpret_as_f32((bits & cv::vx_setall_s32(0x007fffff)) | cv::vx_setall_s32(0x3f000000));
+    // exponent / 3 and exponent % 3 truncated toward zero as in C; exact in float for these exponents.
+    const cv::v_int32 third = cv::v_trunc(cv::v_cvt_f32(exponent) / cv::vx_setall_f32(3.0f));
+    const cv::v_int32 rest = exponent - (third + third + third);
+    const cv::v_float64 mantissas[2] = {cv::v_cvt_f64(mantissa), cv::v_cvt_f64_high(mantissa)};
+    const cv::v_float64 rests[2] = {cv::v_cvt_f64(rest), cv::v_cvt_f64_high(rest)};
+    const cv::v_float32 guess = cv::v_cvt_f32(
+        cv::vx_setall_f64(0.492659620528969547) +
+            (cv::vx_setall_f64(0.697570460207922770) - cv::vx_setall_f64(0.191502161678719066) * mantissas[0]) *
+                mantissas[0],
+        cv::vx_setall_f64(0.492659620528969547) +
+            (cv::vx_setall_f64(0.697570460207922770) - cv::vx_setall_f64(0.191502161678719066) * mantissas[1]) *
+                mantissas[1]);
+    const cv::v_float32 cube = guess * guess * guess;
+    const cv::v_float64 guesses[2] = {cv::v_cvt_f64(guess), cv::v_cvt_f64_high(guess)};
+    const cv::v_float64 cubes[2] = {cv::v_cvt_f64(cube), cv::v_cvt_f64_high(cube)};
+    cv::v_float64 roots[2];
+    for (int k = 0; k < 2; ++k) {
+        const auto restIs = [&](double n) { return rests[k] == cv::vx_setall_f64(n); };
+        const cv::v_float64 factor = cv::v_select(
+            restIs(-2.0), cv::vx_setall_f64(CUBE_ROOT_FACTORS[0]),
+            cv::v_select(restIs(-1.0), cv::vx_setall_f64(CUBE_ROOT_FACTORS[1]),
+                         cv::v_select(restIs(0.0), cv::vx_setall_f64(CUBE_ROOT_FACTORS[2]),
+                                      cv::v_select(restIs(1.0), cv::vx_setall_f64(CUBE_ROOT_FACTORS[3]),
+                                                   cv::vx_setall_f64(CUBE_ROOT_FACTORS[4])))));
+        roots[k] = guesses[k] * (cubes[k] + (mantissas[k] + mantissas[k])) / ((cubes[k] + cubes[k]) + mantissas[k]) *
+                   factor;
+    }
+    // Scaling by a power of two is exact, as ldexp is.
+    const cv::v_float32 scale = cv::v_reinterpret_as_f32((third + cv::vx_setall_s32(127)) << 23);
+    return cv::v_cvt_f32(roots[0], roots[1]) * scale;
+}
+#endif
+
+struct RgbToLuv
+{
+    static void pixel(const unsigned char* in, unsigned char* out) { rgbPixelToLuv(in, out); }
+#if CV_SIMD
+    static void lanes(cv::v_uint8& c0, cv::v_uint8& c1, cv::v_uint8& c2)
+    {
+        cv::v_float32 red[4], green[4], blue[4], bytes[3][4];
+        toFloats(c0, red);
+        toFloats(c1, green);
+        toFloats(c2, blue);
+        const auto all = [](float value) { return cv::vx_setall_f32(value); };
+        const cv::v_float32 byteScale = all(255.0f), zero = cv::vx_setzero_f32();
+        for (int k = 0; k < 4; ++k) {
+            const cv::v_float32 r = red[k] / byteScale, g = green[k] / byteScale, b = blue[k] / byteScale;
+            const cv::v_float32 x = all(0.412453f) * r + all(0.357580f) * g + all(0.180423f) * b;
+            const cv::v_float32 y = all(0.212671f) * r + all(0.715160f) * g + all(0.072169f) * b;
+            const cv::v_float32 z = all(0.019334f) * r + all(0.119193f) * g + all(0.950227f) * b;
+            const cv::v_float32 cubic = y > all(0.008856f);
+            // The cube root only of lanes that use it; the others get a harmless 1.
+            const cv::v_float32 root = cubeRootLanes(cv::v_select(cubic, y, all(1.0f)));
+            const cv::v_float32 l = cv::v_select(cubic, all(116.0f) * root - all(16.0f), all(903.3f) * y);
+            const cv::v_float32 denominator = x + all(15.0f) * y + all(3.0f) * z;
+            const cv::v_float32 positive = denominator > zero;
+            const cv::v_float32 u = all(13.0f) * l * (all(4.0f) * x / denominator - all(LUV_U_WHITE));
+            const cv::v_float32 v = all(13.0f) * l * (all(9.0f) * y / denominator - all(LUV_V_WHITE));
+            bytes[0][k] = l * byteScale / all(100.0f);
+            bytes[1][k] = (cv::v_select(positive, u, zero) + all(134.0f)) * byteScale / all(354.0f);
+            bytes[2][k] = (cv::v_select(positive, v, zero) + all(140.0f)) * byteScale / all(262.0f);
+        }
+        c0 = roundToBytes(bytes[0]);
+        c1 = roundToBytes(bytes[1]);
+        c2 = roundToBytes(bytes[2]);
+    }
+#endif
+};
+
+struct LuvToRgb
+{
+    static void pixel(const unsigned char* in, unsigned char* out) { luvPixelToRgb(in, out); }
+#if CV_SIMD
+    static void lanes(cv::v_uint8& c0, cv::v_uint8& c1, cv::v_uint8& c2)
+    {
+        cv::v_float32 lBytes[4], uBytes[4], vBytes[4], rgb[3][4];
+        toFloats(c0, lBytes);
+        toFloats(c1, uBytes);
+        toFloats(c2, vBytes);
+        const auto all = [](float value) { return cv::vx_setall_f32(value); };
+        const cv::v_float32 byteScale = all(255.0f);
+        for (int k = 0; k < 4; ++k) {
+            const cv::v_float32 l = lBytes[k] * all(100.0f) / byteScale;
+            const cv::v_float32 u = uBytes[k] * all(354.0f) / byteScale - all(134.0f);
+            const cv::v_float32 v = vBytes[k] * all(262.0f) / byteScale - all(140.0f);
+            const cv::v_float32 cubeRoot = (l + all(16.0f)) / all(116.0f);
+            const cv::v_float32 y = cv::v_select(l > all(8.0f), cubeRoot * cubeRoot * cubeRoot, l / all(903.3f));
+            const cv::v_float32 up = u / (all(13.0f) * l) + all(LUV_U_WHITE);
+            const cv::v_float32 vp = cv::v_max(v / (all(13.0f) * l) + all(LUV_V_WHITE), all(1e-6f));
+            const cv::v_float32 x = y * all(9.0f) * up / (all(4.0f) * vp);
+            const cv::v_float32 z = y * (all(12.0f) - all(3.0f) * up - all(20.0f) * vp) / (all(4.0f) * vp);
+            rgb[0][k] = byteScale * (all(3.240479f) * x - all(1.537150f) * y - all(0.498535f) * z);
+            rgb[1][k] = byteScale * (all(-0.969256f) * x + all(1.875991f) * y + all(0.041556f) * z);
+            rgb[2][k] = byteScale * (all(0.055648f) * x - all(0.204043f) * y + all(1.057311f) * z);
+        }
+        // An L byte of 0 is black.
+        const cv::v_uint8 black = c0 == cv::vx_setzero_u8(), zero = cv::vx_setzero_u8();
+        c0 = cv::v_select(black, zero, roundToBytes(rgb[0]));
+        c1 = cv::v_select(black, zero, roundToBytes(rgb[1]));
+        c2 = cv::v_select(black, zero, roundToBytes(rgb[2]));
+    }
+#endif
+};
+
 // Per-pixel conversions that have no register form.
 template <void (*PIXEL)(const unsigned char*, unsigned char*)>
 struct PixelOnly
@@ -502,7 +723,7 @@ inline unsigned char composite(int value)
 void rgbToModel(const cv::Mat& src, cv::Mat& dst, ColourModel model)
 {
     if (model == MODEL_LUV)
-        convertPixels<PixelOnly<rgbPixelToLuv>>(src, dst);
+        convertPixels<RgbToLuv>(src, dst);
     else if (model == MODEL_HLS)
         convertPixels<RgbToHls>(src, dst);
     else
@@ -512,11 +733,11 @@ void rgbToModel(const cv::Mat& src, cv::Mat& dst, ColourModel model)
 void modelToRgb(const cv::Mat& src, cv::Mat& dst, ColourModel model)
 {
     if (model == MODEL_LUV)
-        convertPixels<PixelOnly<luvPixelToRgb>>(src, dst);
+        convertPixels<LuvToRgb>(src, dst);
     else if (model == MODEL_HLS)
-        convertPixels<PixelOnly<hlsPixelToRgb>>(src, dst);
+        convertPixels<HlsToRgb>(src, dst);
     else
-        convertPixels<PixelOnly<hsvPixelToRgb>>(src, dst);
+        convertPixels<HsvToRgb>(src, dst);
 }
 
 bool isAlphaCompType(int type)
