@@ -718,6 +718,52 @@ inline unsigned char composite(int value)
     return static_cast<unsigned char>(std::min(255, (value + 65025 / 2) / 65025));
 }
 
+// ---- Image ramp.
+
+// saturate_cast<unsigned char>(base + slope * along[col]) for a row of w values.
+void rampValues(double base, double slope, const double* along, int w, unsigned char* out)
+{
+    int col = 0;
+#if CV_SIMD_64F
+    const int lanes = cv::v_float64::nlanes;
+    const cv::v_float64 start = cv::vx_setall_f64(base), step = cv::vx_setall_f64(slope);
+    for (; col + cv::v_uint8::nlanes <= w; col += cv::v_uint8::nlanes) {
+        cv::v_int32 rounded[4];
+        for (int k = 0; k < 4; ++k) {
+            const double* at = along + col + 2 * k * lanes;
+            rounded[k] = cv::v_round(start + step * cv::vx_load(at), start + step * cv::vx_load(at + lanes));
+        }
+        cv::v_store(out + col, toBytes(rounded));
+    }
+#endif
+    for (; col < w; ++col)
+        out[col] = cv::saturate_cast<unsigned char>(base + slope * along[col]);
+}
+
+// One value per pixel into the colour channels of a row; a fourth channel is kept.
+void writeRamp(const unsigned char* values, int w, int cn, unsigned char* out)
+{
+    if (cn == 1) {
+        std::copy(values, values + w, out);
+        return;
+    }
+    int col = 0;
+#if CV_SIMD
+    for (const int lanes = cv::v_uint8::nlanes; col + lanes <= w; col += lanes) {
+        const cv::v_uint8 value = cv::vx_load(values + col);
+        if (cn == 3) {
+            cv::v_store_interleave(out + 3 * col, value, value, value);
+        } else {
+            cv::v_uint8 c0, c1, c2, alpha;
+            cv::v_load_deinterleave(out + 4 * col, c0, c1, c2, alpha);
+            cv::v_store_interleave(out + 4 * col, value, value, value, alpha);
+        }
+    }
+#endif
+    for (; col < w; ++col)
+        std::fill(out + cn * col, out + cn * col + 3, values[col]);
+}
+
 } // namespace
 
 void rgbToModel(const cv::Mat& src, cv::Mat& dst, ColourModel model)
@@ -845,7 +891,6 @@ Table linearTable(const int* levels, const int* values, int n)
 void imageRamp(cv::Mat& block, unsigned char a, unsigned char b, int direction, bool mirror, int mirrorDirection)
 {
     const int w = block.cols, h = block.rows, cn = block.channels();
-    const int colourChannels = cn == 1 ? 1 : 3;
     const double slope = direction == 0   ? (double(b) - a) / h
                          : direction == 2 ? (double(b) - a) / (double(w) * h)
                                           : (double(b) - a) / w;
@@ -855,25 +900,24 @@ void imageRamp(cv::Mat& block, unsigned char a, unsigned char b, int direction, 
     std::vector<double> along(static_cast<size_t>(w));
     for (int col = 0; col < w; ++col)
         along[size_t(col)] = flipX ? w - 1 - col : col;
+    const bool sameRows = direction != 0 && direction != 2;
     forRows(block, [&](const cv::Range& rows) {
-        std::vector<unsigned char> values(static_cast<size_t>(w) * cn);
+        std::vector<unsigned char> values(static_cast<size_t>(w)), pixels;
         for (int row = rows.start; row < rows.end; ++row) {
-            const int y = flipY ? h - 1 - row : row;
-            const double base = direction == 0 ? a + slope * y : a;
-            const double rowSlope = direction == 0 ? 0.0 : direction == 2 ? slope * y : slope;
-            unsigned char* pixel = block.ptr(row);
-            if (cn == 4) {
-                for (int col = 0; col < w; ++col, pixel += 4)
-                    pixel[0] = pixel[1] = pixel[2] = cv::saturate_cast<unsigned char>(base + rowSlope * along[size_t(col)]);
+            unsigned char* out = block.ptr(row);
+            if (sameRows && !pixels.empty()) {
+                std::copy(pixels.begin(), pixels.end(), out);
                 continue;
             }
-            if (row == rows.start || direction != 1) {
-                unsigned char* value = values.data();
-                for (int col = 0; col < w; ++col, value += cn)
-                    std::fill(value, value + colourChannels,
-                              cv::saturate_cast<unsigned char>(base + rowSlope * along[size_t(col)]));
-            }
-            std::copy(values.begin(), values.end(), pixel);
+            const int y = flipY ? h - 1 - row : row;
+            if (direction == 0)
+                std::fill(values.begin(), values.end(), cv::saturate_cast<unsigned char>(a + slope * y));
+            else
+                rampValues(a, direction == 2 ? slope * y : slope, along.data(), w, values.data());
+            writeRamp(values.data(), w, cn, out);
+            // Three-channel and gray rows along x are all alike: later rows are copies.
+            if (sameRows && cn != 4)
+                pixels.assign(out, out + size_t(w) * cn);
         }
     });
 }
