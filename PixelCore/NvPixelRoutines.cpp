@@ -386,16 +386,18 @@ struct HsvToRgb
         for (int k = 0; k < 4; ++k) {
             const cv::v_float32 saturation = s[k] / cv::vx_setall_f32(255.0f);
             const cv::v_float32 sector = h[k] * cv::vx_setall_f32(6.0f) / cv::vx_setall_f32(255.0f);
-            const cv::v_int32 index = cv::v_min(cv::v_trunc(sector), cv::vx_setall_s32(5));
-            const cv::v_float32 f = sector - cv::v_cvt_f32(index);
+            // min(int(sector), 5) as a float: the sector is below 5 or truncates to 5 or 6.
+            const cv::v_float32 index = cv::v_cvt_f32(cv::v_trunc(cv::v_min(sector, cv::vx_setall_f32(5.0f))));
+            const cv::v_float32 f = sector - index;
             const cv::v_float32 p = v[k] * (one - saturation), q = v[k] * (one - saturation * f);
             const cv::v_float32 t = v[k] * (one - saturation * (one - f));
-            const auto sectorIs = [&index](int n) { return cv::v_reinterpret_as_f32(index == cv::vx_setall_s32(n)); };
-            const cv::v_float32 in0 = sectorIs(0), in1 = sectorIs(1), in2 = sectorIs(2), in3 = sectorIs(3),
-                                in4 = sectorIs(4), in5 = sectorIs(5);
-            rgb[0][k] = cv::v_select(in0 | in5, v[k], cv::v_select(in1, q, cv::v_select(in4, t, p)));
-            rgb[1][k] = cv::v_select(in0, t, cv::v_select(in1 | in2, v[k], cv::v_select(in3, q, p)));
-            rgb[2][k] = cv::v_select(in0 | in1, p, cv::v_select(in2, t, cv::v_select(in5, q, v[k])));
+            // The sectors as disjoint masks, so that each channel is an OR of masked values.
+            const auto sectorIs = [&index](float n) { return index == cv::vx_setall_f32(n); };
+            const cv::v_float32 in0 = sectorIs(0.0f), in1 = sectorIs(1.0f), in2 = sectorIs(2.0f), in3 = sectorIs(3.0f),
+                                in4 = sectorIs(4.0f), in5 = sectorIs(5.0f);
+            rgb[0][k] = (v[k] & (in0 | in5)) | (q & in1) | (p & (in2 | in3)) | (t & in4);
+            rgb[1][k] = (t & in0) | (v[k] & (in1 | in2)) | (q & in3) | (p & (in4 | in5));
+            rgb[2][k] = (p & (in0 | in1)) | (t & in2) | (v[k] & (in3 | in4)) | (q & in5);
         }
         c0 = roundToBytes(rgb[0]);
         c1 = roundToBytes(rgb[1]);
