@@ -703,18 +703,6 @@ void swapRowRgba(unsigned char* pixels, int cols)
 
 // ---- Alpha compositing: colour = (S * wS + F * wF) / 255^2, alpha = (aS * kS + aF * kF) / 255.
 
-inline void operatorFactors(int op, int alphaS, int alphaF, int& kS, int& kF)
-{
-    switch (op) {
-    case 0: kS = 255, kF = 255 - alphaS; break;
-    case 1: kS = alphaF, kF = 0; break;
-    case 2: kS = 255 - alphaF, kF = 0; break;
-    case 3: kS = alphaF, kF = 255 - alphaS; break;
-    case 4: kS = 255 - alphaF, kF = 255 - alphaS; break;
-    default: kS = 255, kF = 255; break;
-    }
-}
-
 inline unsigned char composite(int value)
 {
     return static_cast<unsigned char>(std::min(255, (value + 65025 / 2) / 65025));
@@ -766,6 +754,126 @@ void writeRamp(const unsigned char* values, int w, int cn, unsigned char* out)
         std::fill(out + cn * col, out + cn * col + 3, values[col]);
 }
 
+#if CV_SIMD
+// Pixels of CN channels as four byte registers; a three-channel pixel counts as opaque.
+template <int CN>
+inline void loadComposite(const unsigned char* at, cv::v_uint8 (&c)[4])
+{
+    if (CN == 4) {
+        cv::v_load_deinterleave(at, c[0], c[1], c[2], c[3]);
+    } else {
+        cv::v_load_deinterleave(at, c[0], c[1], c[2]);
+        c[3] = cv::vx_setall_u8(255);
+    }
+}
+
+// min(255, (n + 32512) / 65025) for 0 <= n < 2^26: a float estimate that is off by at most one,
+// corrected with the exact remainder (q * 65025 = (q << 16) - (q << 9) + q). Saturated later by
+// the packs.
+inline cv::v_int32 compositeLanes(const cv::v_uint32& sum)
+{
+    const cv::v_int32 n = cv::v_reinterpret_as_s32(sum) + cv::vx_setall_s32(32512);
+    cv::v_int32 q = cv::v_trunc(cv::v_cvt_f32(n) * cv::vx_setall_f32(1.0f / 65025.0f));
+    const cv::v_int32 remainder = n - ((q << 16) - (q << 9) + q);
+    // A comparison's mask is -1 where it holds.
+    q = q + (remainder < cv::vx_setzero_s32());
+    q = q - (remainder >= cv::vx_setall_s32(65025));
+    return q;
+}
+
+// One colour channel of a register of pixels: (S * wS + F * wF) / 255^2, rounded and saturated.
+inline cv::v_uint8 compositeChannel(const cv::v_uint8& s, const cv::v_uint8& f, const cv::v_uint16 (&wS)[2],
+                                    const cv::v_uint16 (&wF)[2])
+{
+    cv::v_uint16 sHalves[2], fHalves[2];
+    cv::v_expand(s, sHalves[0], sHalves[1]);
+    cv::v_expand(f, fHalves[0], fHalves[1]);
+    cv::v_int32 values[4];
+    for (int half = 0; half < 2; ++half) {
+        cv::v_uint32 fromS[2], fromF[2];
+        cv::v_mul_expand(sHalves[half], wS[half], fromS[0], fromS[1]);
+        cv::v_mul_expand(fHalves[half], wF[half], fromF[0], fromF[1]);
+        values[2 * half] = compositeLanes(fromS[0] + fromF[0]);
+        values[2 * half + 1] = compositeLanes(fromS[1] + fromF[1]);
+    }
+    return toBytes(values);
+}
+#endif
+
+// The operator's factors kS and kF for the second and first operand (0..255 each).
+template <typename T>
+inline void operatorFactors(int op, const T& alphaS, const T& alphaF, const T& full, const T& none, T& kS, T& kF)
+{
+    switch (op) {
+    case 0: kS = full, kF = full - alphaS; break;
+    case 1: kS = alphaF, kF = none; break;
+    case 2: kS = full - alphaF, kF = none; break;
+    case 3: kS = alphaF, kF = full - alphaS; break;
+    case 4: kS = full - alphaF, kF = full - alphaS; break;
+    default: kS = full, kF = full; break;
+    }
+}
+
+template <int CNF, int CNS, int CNO>
+void compositeRow(const unsigned char* f, const unsigned char* s, unsigned char* o, int cols, int op,
+                  bool premultiplied, bool writeAlpha)
+{
+    int col = 0;
+#if CV_SIMD
+    for (const int lanes = cv::v_uint8::nlanes; col + lanes <= cols; col += lanes) {
+        cv::v_uint8 first[4], second[4];
+        loadComposite<CNF>(f + CNF * col, first);
+        loadComposite<CNS>(s + CNS * col, second);
+        cv::v_uint16 alphaS[2], alphaF[2], kS[2], kF[2], wS[2], wF[2];
+        cv::v_expand(second[3], alphaS[0], alphaS[1]);
+        cv::v_expand(first[3], alphaF[0], alphaF[1]);
+        const cv::v_uint16 full = cv::vx_setall_u16(255), none = cv::vx_setzero_u16();
+        cv::v_int32 alpha[4];
+        for (int half = 0; half < 2; ++half) {
+            operatorFactors(op, alphaS[half], alphaF[half], full, none, kS[half], kF[half]);
+            // Products up to 255 * 255 fit 16 bits.
+            wS[half] = cv::v_mul_wrap(premultiplied ? full : alphaS[half], kS[half]);
+            wF[half] = cv::v_mul_wrap(premultiplied ? full : alphaF[half], kF[half]);
+            cv::v_uint32 fromS[2], fromF[2];
+            cv::v_mul_expand(alphaS[half], kS[half], fromS[0], fromS[1]);
+            cv::v_mul_expand(alphaF[half], kF[half], fromF[0], fromF[1]);
+            // (a + 127) / 255 below 2^24: exact as a float division.
+            for (int k = 0; k < 2; ++k)
+                alpha[2 * half + k] = cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(fromS[k] + fromF[k]) +
+                                                                cv::vx_setall_s32(127)) /
+                                                  cv::vx_setall_f32(255.0f));
+        }
+        const cv::v_uint8 c0 = compositeChannel(second[0], first[0], wS, wF);
+        const cv::v_uint8 c1 = compositeChannel(second[1], first[1], wS, wF);
+        const cv::v_uint8 c2 = compositeChannel(second[2], first[2], wS, wF);
+        if (CNO == 3) {
+            cv::v_store_interleave(o + 3 * col, c0, c1, c2);
+        } else {
+            cv::v_uint8 old[4];
+            cv::v_load_deinterleave(o + 4 * col, old[0], old[1], old[2], old[3]);
+            cv::v_store_interleave(o + 4 * col, c0, c1, c2, writeAlpha ? toBytes(alpha) : old[3]);
+        }
+    }
+#endif
+    for (; col < cols; ++col) {
+        const unsigned char* fp = f + CNF * col;
+        const unsigned char* sp = s + CNS * col;
+        unsigned char* pixel = o + CNO * col;
+        const int alphaF = CNF == 4 ? fp[3] : 255, alphaS = CNS == 4 ? sp[3] : 255;
+        int kS, kF;
+        operatorFactors(op, alphaS, alphaF, 255, 0, kS, kF);
+        const int wS = premultiplied ? 255 * kS : alphaS * kS;
+        const int wF = premultiplied ? 255 * kF : alphaF * kF;
+        const int alpha = alphaS * kS + alphaF * kF;
+        const int c0 = sp[0] * wS + fp[0] * wF, c1 = sp[1] * wS + fp[1] * wF, c2 = sp[2] * wS + fp[2] * wF;
+        pixel[0] = composite(c0);
+        pixel[1] = composite(c1);
+        pixel[2] = composite(c2);
+        if (CNO == 4 && writeAlpha)
+            pixel[3] = static_cast<unsigned char>(std::min(255, (alpha + 127) / 255));
+    }
+}
+
 } // namespace
 
 void rgbToModel(const cv::Mat& src, cv::Mat& dst, ColourModel model)
@@ -795,28 +903,24 @@ bool isAlphaCompType(int type)
 
 void alphaComposite(const cv::Mat& first, const cv::Mat& second, cv::Mat& out, int type, bool writeAlpha)
 {
-    const int cnF = first.channels(), cnS = second.channels(), cnOut = out.channels();
     const bool premultiplied = type >= 6;
     const int op = type % 6;
-    writeAlpha = writeAlpha && cnOut == 4;
+    writeAlpha = writeAlpha && out.channels() == 4;
+    const int layout = (first.channels() == 4 ? 4 : 0) + (second.channels() == 4 ? 2 : 0) + (out.channels() == 4 ? 1 : 0);
     forRows(out, [&](const cv::Range& rows) {
         for (int row = rows.start; row < rows.end; ++row) {
             const unsigned char* f = first.ptr(row);
             const unsigned char* s = second.ptr(row);
             unsigned char* o = out.ptr(row);
-            for (int col = 0; col < out.cols; ++col, f += cnF, s += cnS, o += cnOut) {
-                const int alphaF = cnF == 4 ? f[3] : 255, alphaS = cnS == 4 ? s[3] : 255;
-                int kS, kF;
-                operatorFactors(op, alphaS, alphaF, kS, kF);
-                const int wS = premultiplied ? 255 * kS : alphaS * kS;
-                const int wF = premultiplied ? 255 * kF : alphaF * kF;
-                const int alpha = alphaS * kS + alphaF * kF;
-                const int c0 = s[0] * wS + f[0] * wF, c1 = s[1] * wS + f[1] * wF, c2 = s[2] * wS + f[2] * wF;
-                o[0] = composite(c0);
-                o[1] = composite(c1);
-                o[2] = composite(c2);
-                if (writeAlpha)
-                    o[3] = static_cast<unsigned char>(std::min(255, (alpha + 127) / 255));
+            switch (layout) {
+            case 0: compositeRow<3, 3, 3>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
+            case 1: compositeRow<3, 3, 4>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
+            case 2: compositeRow<3, 4, 3>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
+            case 3: compositeRow<3, 4, 4>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
+            case 4: compositeRow<4, 3, 3>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
+            case 5: compositeRow<4, 3, 4>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
+            case 6: compositeRow<4, 4, 3>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
+            default: compositeRow<4, 4, 4>(f, s, o, out.cols, op, premultiplied, writeAlpha); break;
             }
         }
     });
