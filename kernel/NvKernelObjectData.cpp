@@ -82,6 +82,22 @@ NvParamKeyframe NvKernelObjectData::getKeyframe(unsigned int index, qint64 frame
     }
 }
 
+namespace {
+
+// Halves go upward (-2.5 gives -2), as keyframed positions have always moved; Qt 6's qRound
+// rounds them away from zero instead.
+int roundHalfUp(double value)
+{
+    return int(std::floor(value + 0.5));
+}
+
+QPoint pointBetween(const QPoint& from, const QPoint& to, double t)
+{
+    return QPoint(from.x() + roundHalfUp((to.x() - from.x()) * t), from.y() + roundHalfUp((to.y() - from.y()) * t));
+}
+
+} // namespace
+
 QVariant NvKernelObjectData::interpolate(const NvParamKeyframe& before, const NvParamKeyframe& after, qint64 frame)
 {
     const double df = double(frame - before.getFrame());
@@ -100,7 +116,7 @@ QVariant NvKernelObjectData::interpolate(const NvParamKeyframe& before, const Nv
     case QMetaType::QPoint: {
         const QPoint a = p.toPoint();
         const QPoint b = n.toPoint();
-        return QPoint(a.x() + qRound((b.x() - a.x()) * df / dk), a.y() + qRound((b.y() - a.y()) * df / dk));
+        return QPoint(a.x() + roundHalfUp((b.x() - a.x()) * df / dk), a.y() + roundHalfUp((b.y() - a.y()) * df / dk));
     }
     case QMetaType::QPolygon: {
         NvParamKeyframe first = before;
@@ -112,11 +128,8 @@ QVariant NvKernelObjectData::interpolate(const NvParamKeyframe& before, const Nv
         if (a.size() != b.size())
             return first.getValue();
         const double t = df / dk;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            const QPoint from = a[i];
-            const QPoint to = b[i];
-            a[i] = QPoint(from.x() + qRound((to.x() - from.x()) * t), from.y() + qRound((to.y() - from.y()) * t));
-        }
+        for (qsizetype i = 0; i < a.size(); ++i)
+            a[i] = pointBetween(a[i], b[i], t);
         return QVariant::fromValue(a);
     }
     default:
