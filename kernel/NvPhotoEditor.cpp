@@ -11,7 +11,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "MyQCanvas.h"
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
@@ -63,7 +62,7 @@ NvPhotoEditor::NvPhotoEditor(QObject* parent, const char* name)
       kernelData(NvTZKernelData::getInstance()), undoStack(nullptr), busy(false), playoutRunning(false)
 {
     setObjectName(QString::fromLatin1(name));
-    canvas = new MyQCanvas(640, 480);
+    canvas = new MyQCanvas(0, 0, 640, 480);
 
     NvTZSignalCenter* center = NvTZSignalCenter::getInstance();
     connect(center, &NvTZSignalCenter::signalGetLoadExtensions, this, &NvPhotoEditor::slotGetLoadExtensions);
@@ -356,12 +355,12 @@ NvImage* NvPhotoEditor::makeOverlay(NvImage* processed)
 
 void NvPhotoEditor::putImageOnCanvas(NvImage* image, bool update)
 {
-    NvCanvasImage::ImageType kind = NvCanvasImage::IMAGE_OWN;
+    NvCanvasImage::ImageType kind = NvCanvasImage::OWN_IMAGE;
     if (image == kernelData->image)
-        kind = NvCanvasImage::IMAGE_CURRENT;
+        kind = NvCanvasImage::CURRENT_IMAGE;
     else if (image == kernelData->imageSegmented)
-        kind = NvCanvasImage::IMAGE_PROCESSED;
-    NvImage* own = kind == NvCanvasImage::IMAGE_OWN ? image : nullptr;
+        kind = NvCanvasImage::PROCESSED_IMAGE;
+    NvImage* own = kind == NvCanvasImage::OWN_IMAGE ? image : nullptr;
     if (!canvasImage) {
         canvasImage = new NvCanvasImage(kind, canvas, cvEditor, own);
         canvasImage->setZValue(-110);
@@ -369,7 +368,7 @@ void NvPhotoEditor::putImageOnCanvas(NvImage* image, bool update)
     } else {
         canvasImage->setImage(kind, own);
     }
-    canvas->resize(image->roi.width, image->roi.height);
+    canvas->setSceneRect(0, 0, image->roi.width, image->roi.height);
     if (update) {
         canvas->update();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);

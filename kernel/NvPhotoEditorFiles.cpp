@@ -17,7 +17,7 @@
 #include <cstring>
 #include <memory>
 
-#include "MyQCanvas.h"
+#include "NvCanvasImage.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
 #include "NvCvObject.h"

@@ -10,10 +10,11 @@
 #include <QToolBox>
 #include <QUndoStack>
 
+#include <opencv2/core.hpp>
+
 #include <cstring>
 #include <memory>
 
-#include "MyQCanvas.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
 #include "NvCanvasImage.h"
@@ -102,7 +103,7 @@ public:
     NvKernelObjectDataDescr descriptor;
 };
 
-// Passes frames on unchanged and remembers the first pixel it saw.
+// Inverts the frame and remembers the first pixel it saw.
 class TestFilter : public NvImageFilter
 {
 public:
@@ -111,6 +112,8 @@ public:
     NvImage* processImage(NvImage* image, qint64) override
     {
         firstPixel = image->data[0] | image->data[1] << 8 | image->data[2] << 16;
+        cv::Mat pixels = image->cvMat();
+        cv::bitwise_not(pixels, pixels);
         return image;
     }
     static std::atomic<int> firstPixel;
@@ -215,13 +218,33 @@ private:
     TestFilterTool* filterTool = nullptr;
     QToolBox* toolBox = nullptr;
 
-    NvCanvasImage* canvasImage()
+    // The canvas as drawn at scale 1, as (blue, green, red) per pixel in the document's order.
+    QImage shown()
     {
-        for (QGraphicsItem* item : document->canvas->items()) {
-            if (item->type() == QGraphicsItem::UserType + 1024)
-                return static_cast<NvCanvasImage*>(item);
+        const QRectF area = document->canvas->sceneRect();
+        QImage picture(area.size().toSize(), QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        document->canvas->render(&painter, QRectF(picture.rect()), area);
+        return picture;
+    }
+
+    // Whether the canvas shows `image`, or its inverse.
+    bool shows(const NvImage* image, bool inverted)
+    {
+        const QImage picture = shown();
+        if (picture.width() != image->width || picture.height() != image->height)
+            return false;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned char* pixel = image->data + y * image->step + x * 3;
+                const QRgb expected = inverted ? qRgb(255 - pixel[2], 255 - pixel[1], 255 - pixel[0])
+                                               : qRgb(pixel[2], pixel[1], pixel[0]);
+                if (picture.pixel(x, y) != expected)
+                    return false;
+            }
         }
-        return nullptr;
+        return true;
     }
 
     // Saves a plain PNG of the known frame, as a file without a packet.
@@ -528,36 +551,32 @@ private Q_SLOTS:
         TestFilter::firstPixel = -1;
         NvImage* current = kernelData->image;
         QVERIFY(document->processMainImage(0, false));
-        // Style 0 shows the unprocessed image at once; the result is still stored.
-        QCOMPARE(int(canvasImage()->imageType), int(NvCanvasImage::IMAGE_CURRENT));
+        // Style 0 shows the unprocessed image at once; the result is still computed and stored.
+        QVERIFY(shows(current, false));
         QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 1, 5000);
-        // The pipe got red and blue swapped: the first pixel is blue 0, green 10, red 100.
+        // The pipe got red and blue swapped: the first pixel is red 100, green 10, blue 0.
         QCOMPARE(TestFilter::firstPixel.load(), 100 | 10 << 8 | 0 << 16);
-        QVERIFY(kernelData->imageSegmented->data);
-        QCOMPARE(std::memcmp(kernelData->imageSegmented->data, current->data, size_t(2 * current->step)), 0);
-        QCOMPARE(int(canvasImage()->imageType), int(NvCanvasImage::IMAGE_CURRENT));
+        NvImage* result = kernelData->imageSegmented;
+        QVERIFY(result->data);
+        QCOMPARE(int(result->data[0]), 255);
+        QCOMPARE(int(result->data[2]), 155);
+        QVERIFY(shows(current, false));
 
         setPreview(PREVIEW_ON, Qt::green);
-        QCOMPARE(int(canvasImage()->imageType), int(NvCanvasImage::IMAGE_PROCESSED));
+        QVERIFY(shows(current, true));
 
-        // The overlay colour replaces the image where the result's first channel is 255 and leaves
-        // it where it is 0.
+        // The result's first channel is the overlay's opacity: 255 where the image's blue is 0
+        // (the left half), 0 on the right, where the image stays as it is.
         setPreview(PREVIEW_OVERLAY, QColor(1, 2, 3));
-        NvCanvasImage* item = canvasImage();
-        QCOMPARE(int(item->imageType), int(NvCanvasImage::IMAGE_OWN));
-        QVERIFY(item->ownImage);
+        const QImage overlay = shown();
         for (int x = 0; x < 8; ++x) {
-            const unsigned char* shown = item->ownImage->data + item->ownImage->step + 3 * x;
-            const unsigned char* original = current->data + current->step + 3 * x;
-            if (x < 4) {
-                QCOMPARE(std::memcmp(shown, original, 3), 0);
-            } else {
-                QCOMPARE(int(shown[0]), 3);
-                QCOMPARE(int(shown[1]), 2);
-                QCOMPARE(int(shown[2]), 1);
-            }
+            const unsigned char* pixel = current->data + current->step + 3 * x;
+            const QRgb expected = x < 4 ? qRgb(1, 2, 3) : qRgb(pixel[2], pixel[1], pixel[0]);
+            QCOMPARE(overlay.pixel(x, 1), expected);
         }
+        // Back to style 0: the unprocessed image again.
         setPreview(PREVIEW_OFF, Qt::green);
+        QVERIFY(shows(current, false));
         document->clearFilters();
     }
 };
