@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "NvImage.h"
+#include "NvMetadataPacket.h"
 
 namespace {
 
@@ -119,13 +120,11 @@ int findImageFormat(const QString& path)
     {
         const char* extension;
         FREE_IMAGE_FORMAT format;
-    } table[] = {{"bmp", FIF_BMP},   {"exr", FIF_EXR},    {"hdr", FIF_HDR},     {"jp2", FIF_JP2},
-                 {"jpg", FIF_JPEG},  {"jpeg", FIF_JPEG},  {"mng", FIF_MNG},     {"pbm", FIF_PBMRAW},
-                 {"pcd", FIF_PCD},   {"pcx", FIF_PCX},    {"pct", FIF_PICT},    {"pict", FIF_PICT},
-                 {"pic", FIF_PICT},  {"png", FIF_PNG},    {"ppm", FIF_PPMRAW},  {"psd", FIF_PSD},
-                 {"ras", FIF_RAS},   {"raw", FIF_RAW},    {"cr2", FIF_RAW},     {"sgi", FIF_SGI},
-                 {"rgb", FIF_SGI},   {"tga", FIF_TARGA},  {"targa", FIF_TARGA}, {"tif", FIF_TIFF},
-                 {"tiff", FIF_TIFF}};
+    } table[] = {{"bmp", FIF_BMP},   {"exr", FIF_EXR},   {"hdr", FIF_HDR},     {"jp2", FIF_JP2},  {"jpg", FIF_JPEG},
+                 {"jpeg", FIF_JPEG}, {"mng", FIF_MNG},   {"pbm", FIF_PBMRAW},  {"pcd", FIF_PCD},  {"pcx", FIF_PCX},
+                 {"pct", FIF_PICT},  {"pict", FIF_PICT}, {"pic", FIF_PICT},    {"png", FIF_PNG},  {"ppm", FIF_PPMRAW},
+                 {"psd", FIF_PSD},   {"ras", FIF_RAS},   {"raw", FIF_RAW},     {"cr2", FIF_RAW},  {"sgi", FIF_SGI},
+                 {"rgb", FIF_SGI},   {"tga", FIF_TARGA}, {"targa", FIF_TARGA}, {"tif", FIF_TIFF}, {"tiff", FIF_TIFF}};
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const auto& entry : table) {
         if (suffix == QLatin1String(entry.extension))
@@ -232,7 +231,7 @@ QByteArray findPacket(FIBITMAP* bitmap)
             continue;
         const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
         const qint64 length = FreeImage_GetTagLength(tag);
-        if (value && length <= MAX_PACKET_BYTES) {
+        if (value && length <= NvMetadataPacket::MAX_PACKET_BYTES) {
             const void* end = std::memchr(value, 0, size_t(length));
             packet = QByteArray(value, end ? int(static_cast<const char*>(end) - value) : int(length));
         }

@@ -22,14 +22,12 @@ int findImageFormat(const QString& path);
 namespace NvImageFileIO {
 
 // FREE_IMAGE_FORMAT values the document names.
-enum Format { FORMAT_UNKNOWN = -1, FORMAT_BMP = 0, FORMAT_JPEG = 2, FORMAT_PNG = 13, FORMAT_TIFF = 18 };
+enum Format { FORMAT_UNKNOWN = -1, FORMAT_JPEG = 2 };
 
 // Largest pixel buffer a decoded image may need; larger images are refused, never truncated.
 const qint64 MAX_IMAGE_BYTES = qint64(1) << 31;
 // FreeImage writes a JPEG's XMP packet, zero byte included, in one segment only up to this size.
 const qint64 MAX_JPEG_PACKET_BYTES = 65504;
-// A packet tag longer than this is not read.
-const qint64 MAX_PACKET_BYTES = qint64(16) << 20;
 
 // FreeImage's reader for the file: format from the contents, else from the name; null when the
 // format is unknown or not readable. The caller frees the bitmap (freeBitmap).
@@ -51,7 +49,7 @@ FIBITMAP* bitmapFromImage(NvImage* image);
 // Attaches `packet` as the XMP tag "XMLPacket" (ASCII type, the bytes and a zero byte).
 bool attachPacket(FIBITMAP* bitmap, const QByteArray& packet);
 // The bytes of the first non-empty "XMLPacket" XMP tag up to its first zero byte; a null array
-// when there is none or when it is longer than MAX_PACKET_BYTES.
+// when there is none or when it is longer than NvMetadataPacket::MAX_PACKET_BYTES.
 QByteArray findPacket(FIBITMAP* bitmap);
 
 // Writes the bitmap in the format of the path's suffix. The file is written in full to a

@@ -39,9 +39,8 @@ bool isWholeImage(const NvImage* image)
 NvImage* copyOfRegion(NvImage* image, int channels)
 {
     NvImage* copy = new NvImage(image->roi.width, image->roi.height, channels, nullptr);
-    const bool copied = copy->data && runCv(NvPixelCore::getInstance(), QStringLiteral("copy"), [&]() {
-                            image->cvRoiMat().copyTo(copy->cvMat());
-                        });
+    const bool copied = copy->data && runCv(NvPixelCore::getInstance(), QStringLiteral("copy"),
+                                            [&]() { image->cvRoiMat().copyTo(copy->cvMat()); });
     if (!copied) {
         delete copy;
         return nullptr;
@@ -49,13 +48,12 @@ NvImage* copyOfRegion(NvImage* image, int channels)
     return copy;
 }
 
-// Items at 1026 and above are the overlay objects and the calibration grid, ruler and sight.
-NvCvObject* overlayObject(QGraphicsItem* item)
+} // namespace
+
+NvCvObject* NvPhotoEditor::overlayObject(QGraphicsItem* item)
 {
     return item->type() > QGraphicsItem::UserType + 1025 ? static_cast<NvCvObject*>(item) : nullptr;
 }
-
-} // namespace
 
 NvPhotoEditor::NvPhotoEditor(QObject* parent, const char* name)
     : QObject(parent), canvas(nullptr), cvEditor(nullptr), canvasImage(nullptr),
@@ -77,12 +75,11 @@ NvPhotoEditor::NvPhotoEditor(QObject* parent, const char* name)
     connect(center, &NvTZSignalCenter::signalPreviewSettingsChanged, this,
             &NvPhotoEditor::slotPreviewSettingsChangedInKernel);
     connectFilterPipeSignals(true);
-    connect(kernelData->filterPipe, &NvImageFilterPipe::signalImageProcessed, this,
-            &NvPhotoEditor::slotImageProcessed);
+    connect(kernelData->filterPipe, &NvImageFilterPipe::signalImageProcessed, this, &NvPhotoEditor::slotImageProcessed);
 
-    loadExtensions = QStringList{"jpg", "jp2", "tif", "tga", "png", "bmp", "exr", "hdr", "jpf",
-                                 "mng", "pbm", "pcd", "pcx", "pct", "pic", "ppm", "psd", "ras",
-                                 "raw", "cr2", "sgi", "rgb", "jpeg", "pict", "tiff", "targa"};
+    loadExtensions =
+        QStringList{"jpg", "jp2", "tif", "tga", "png", "bmp", "exr", "hdr", "jpf", "mng",  "pbm",  "pcd",  "pcx",
+                    "pct", "pic", "ppm", "psd", "ras", "raw", "cr2", "sgi", "rgb", "jpeg", "pict", "tiff", "targa"};
     saveExtensions = QStringList{"jpg", "tif", "png"};
 }
 
@@ -126,8 +123,7 @@ void NvPhotoEditor::announceMediaLoaded()
 
 void NvPhotoEditor::setCapturedPhoto(NvImage* image, double zoom, const QString& name)
 {
-    NvMediaInfo info(QSize(image->width, image->height), 1, 25.0, 8 * image->channels, QString(),
-                     NvMediaInfo::PF_RGB2);
+    NvMediaInfo info(QSize(image->width, image->height), 1, 25.0, 8 * image->channels, QString(), NvMediaInfo::PF_RGB2);
     info.name = name;
     info.formatCode = 0;
 
@@ -318,8 +314,8 @@ NvImage* NvPhotoEditor::makeOverlay(NvImage* processed)
                                 if (region.channels() == 3)
                                     region.copyTo(base->cvMat());
                                 else
-                                    cv::cvtColor(region, base->cvMat(), region.channels() == 1 ? cv::COLOR_GRAY2BGR
-                                                                                               : cv::COLOR_BGRA2BGR);
+                                    cv::cvtColor(region, base->cvMat(),
+                                                 region.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
                             });
         if (!copied) {
             delete base;
@@ -329,21 +325,21 @@ NvImage* NvPhotoEditor::makeOverlay(NvImage* processed)
     NvImage* result = new NvImage(processed->width, processed->height, 3, nullptr);
     const QColor colour = kernelData->overlayColor;
     // Over: the processed image's first channel is the opacity of the overlay colour.
-    const bool combined = result->data && runCv(NvPixelCore::getInstance(), QStringLiteral("alphaCombine"), [&]() {
-                              const cv::Rect area = cv::Rect(0, 0, processed->width, processed->height) &
-                                                    cv::Rect(0, 0, base->roi.width, base->roi.height);
-                              cv::Mat target = result->cvMat();
-                              target.setTo(cv::Scalar::all(0));
-                              cv::Mat opacity;
-                              cv::extractChannel(processed->cvMat()(area), opacity, 0);
-                              cv::Mat layerWeight, baseWeight;
-                              opacity.convertTo(layerWeight, CV_32F, 1.0 / 255.0);
-                              cv::subtract(cv::Scalar::all(1.0), layerWeight, baseWeight);
-                              const cv::Mat layer(area.size(), CV_8UC3,
-                                                  cv::Scalar(colour.blue(), colour.green(), colour.red()));
-                              cv::Mat targetArea = target(area);
-                              cv::blendLinear(layer, base->cvMat()(area), layerWeight, baseWeight, targetArea);
-                          });
+    const bool combined =
+        result->data && runCv(NvPixelCore::getInstance(), QStringLiteral("alphaCombine"), [&]() {
+            const cv::Rect area =
+                cv::Rect(0, 0, processed->width, processed->height) & cv::Rect(0, 0, base->roi.width, base->roi.height);
+            cv::Mat target = result->cvMat();
+            target.setTo(cv::Scalar::all(0));
+            cv::Mat opacity;
+            cv::extractChannel(processed->cvMat()(area), opacity, 0);
+            cv::Mat layerWeight, baseWeight;
+            opacity.convertTo(layerWeight, CV_32F, 1.0 / 255.0);
+            cv::subtract(cv::Scalar::all(1.0), layerWeight, baseWeight);
+            const cv::Mat layer(area.size(), CV_8UC3, cv::Scalar(colour.blue(), colour.green(), colour.red()));
+            cv::Mat targetArea = target(area);
+            cv::blendLinear(layer, base->cvMat()(area), layerWeight, baseWeight, targetArea);
+        });
     if (base != current)
         delete base;
     if (!combined) {

@@ -16,9 +16,11 @@
 class MyQCanvas;
 class NvCanvasImage;
 class NvCvEditor;
+class NvCvObject;
 class NvImage;
 class NvKernelObjectData;
 class NvTZKernelData;
+class QGraphicsItem;
 class QUndoStack;
 struct FIBITMAP;
 
@@ -108,6 +110,9 @@ private:
     // The processed image laid over the current image in the overlay colour; a new image, or null.
     NvImage* makeOverlay(NvImage* processed);
     void applyCalibration(const QString& name, const NvCalibData& read);
+    // Canvas items at 1026 and above are the overlay objects and the calibration grid, ruler and
+    // sight; below are the image items.
+    static NvCvObject* overlayObject(QGraphicsItem* item);
     void removeCanvasObjects(bool pathsOnly);
     void removeFilterWithoutTool(int position);
     qint64 currentFrameNumber() const;

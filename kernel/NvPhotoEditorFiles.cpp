@@ -17,9 +17,9 @@
 #include <cstring>
 #include <memory>
 
-#include "NvCanvasImage.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
+#include "NvCanvasImage.h"
 #include "NvCvObject.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
@@ -42,13 +42,6 @@ using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 void fillError(NvAppError& error, const QString& location, const QString& message)
 {
     error.setError(NvAppError::CAT_ERROR, 0, 0, nullptr, location, QStringLiteral("NvPhotoEditor"), message);
-}
-
-// Canvas items at 1026 and above are the overlay objects and the calibration grid, ruler and
-// sight; below are the image items.
-NvCvObject* overlayObject(QGraphicsItem* item)
-{
-    return item->type() > QGraphicsItem::UserType + 1025 ? static_cast<NvCvObject*>(item) : nullptr;
 }
 
 } // namespace
@@ -110,7 +103,8 @@ bool NvPhotoEditor::saveImageFile(const QString& path, bool forExport)
         if (!pixels.data)
             return false;
         for (int row = 0; row < picture.height(); ++row)
-            std::memcpy(pixels.data + qint64(row) * pixels.step, picture.constScanLine(row), size_t(picture.width()) * 3);
+            std::memcpy(pixels.data + qint64(row) * pixels.step, picture.constScanLine(row),
+                        size_t(picture.width()) * 3);
         bitmap.reset(NvImageFileIO::bitmapFromImage(&pixels));
     } else {
         bitmap.reset(NvImageFileIO::bitmapFromImage(source));

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QTest::newRow("claims 100000 x 100000") << pngHeader(100000, 100000) << "Image too large"
                                                 << "Image too large";
         QTest::newRow("claims 1000000 x 1000") << pngHeader(1000000, 1000) << "Image too large"
-                                              << "Image too large";
+                                               << "Image too large";
         QTest::newRow("not an image") << QByteArray("this is plain text, no picture at all") << "File read error"
                                       << "Unknow image format";
         QTest::newRow("empty") << QByteArray() << "File read error"

@@ -47,11 +47,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("frameWidth");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("all given") << R"(<Common Zoom="2.5" Calibration="obj 10x" CalibFrW="1.2345" Unit="mm"/>)"
-                                   << 2.5 << "obj 10x" << 1.2345 << "mm";
+        QTest::newRow("all given") << R"(<Common Zoom="2.5" Calibration="obj 10x" CalibFrW="1.2345" Unit="mm"/>)" << 2.5
+                                   << "obj 10x" << 1.2345 << "mm";
         QTest::newRow("defaults") << "<Common/>" << 1.0 << "None" << 0.0 << "pix";
-        QTest::newRow("not numbers") << R"(<Common Zoom="big" CalibFrW="wide" Calibration="" Unit=""/>)" << 1.0
-                                     << "" << 0.0 << "";
+        QTest::newRow("not numbers") << R"(<Common Zoom="big" CalibFrW="wide" Calibration="" Unit=""/>)" << 1.0 << ""
+                                     << 0.0 << "";
     }
 
     void common()
@@ -62,8 +62,8 @@ private Q_SLOTS:
         QFETCH(double, frameWidth);
         QFETCH(QString, unit);
         Content content;
-        QVERIFY(NvMetadataPacket::parse("<!DOCTYPE Vantorel_doc><Vantorel_data>" + common + "</Vantorel_data>",
-                                        content));
+        QVERIFY(
+            NvMetadataPacket::parse("<!DOCTYPE Vantorel_doc><Vantorel_data>" + common + "</Vantorel_data>", content));
         QVERIFY(content.hasCommon);
         QVERIFY(!content.hasObjects);
         QCOMPARE(content.zoom, zoom);

@@ -88,8 +88,8 @@ public:
         const NvParamKeyframeVector values = data->getDefaultKeyframes();
         const QPoint pos = values[0].getValue().toPoint();
         const int size = values[1].getValue().toInt();
-        objects.insert(index, new TestObject(this, NvPhotoEditor::theInstance->canvas,
-                                             QRect(pos, QSize(size, size)), values[2].getValue().value<QColor>()));
+        objects.insert(index, new TestObject(this, NvPhotoEditor::theInstance->canvas, QRect(pos, QSize(size, size)),
+                                             values[2].getValue().value<QColor>()));
     }
 
     void constructDataObject(const QDomElement& element, QProgressDialog* progress) override
@@ -343,7 +343,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(name);
         QVERIFY(writeFile(path, bytes));
         NvImage* before = kernelData->image;
-        const Request request = load(path);
+        Request request = load(path);
         QCOMPARE(request.handled, taken);
         QCOMPARE(request.error.message, message);
         if (!message.isEmpty())
@@ -374,7 +374,7 @@ private Q_SLOTS:
         file.write(bytes);
         file.close();
 
-        const Request request = load(path);
+        Request request = load(path);
         QVERIFY(!request.handled);
         QCOMPARE(request.error.message, QStringLiteral("Image too large"));
     }
@@ -383,24 +383,24 @@ private Q_SLOTS:
     {
         QVERIFY(load(plainFile("base.png")).handled);
 
-        const Request bmp = save(dir.filePath("saved.bmp"));
+        Request bmp = save(dir.filePath("saved.bmp"));
         QVERIFY(bmp.handled);
         QVERIFY(bmp.error.isOk());
         QVERIFY(kernelData->saved);
         QCOMPARE(kernelData->mediaInfo.name, QStringLiteral("saved"));
 
-        const Request movie = save(dir.filePath("saved.avi"));
+        Request movie = save(dir.filePath("saved.avi"));
         QVERIFY(!movie.handled);
 
-        const Request nowhere = save(dir.filePath("no/such/folder/x.png"));
+        Request nowhere = save(dir.filePath("no/such/folder/x.png"));
         QVERIFY(nowhere.handled);
         QCOMPARE(nowhere.error.message, QStringLiteral("Image format not supported or file save error"));
         QCOMPARE(nowhere.error.location, QStringLiteral("slotMediaSaveRequest()"));
         QVERIFY(!kernelData->saved);
 
-        const Request jpf = exportTo(dir.filePath("x.jpf"));
+        Request jpf = exportTo(dir.filePath("x.jpf"));
         QVERIFY(!jpf.handled);
-        const Request badExport = exportTo(dir.filePath("no/such/folder/x.png"));
+        Request badExport = exportTo(dir.filePath("no/such/folder/x.png"));
         QVERIFY(badExport.handled);
         QCOMPARE(badExport.error.location, QStringLiteral("slotMediaExportRequest()"));
     }
@@ -411,7 +411,7 @@ private Q_SLOTS:
         QVERIFY(load(plainFile("export-base.png")).handled);
         canvasTool->addObject(0, canvasTool->newData(QPoint(2, 3), 4, QColor(0, 200, 0)));
         const QString path = dir.filePath("export.png");
-        const Request request = exportTo(path);
+        Request request = exportTo(path);
         QVERIFY(request.handled);
         QVERIFY(request.error.isOk());
 
@@ -475,8 +475,7 @@ private Q_SLOTS:
         NvImageFilter* filter = kernelData->filterPipe->getFilter(0);
         QVERIFY(filter);
         const int filterIndex = filter->dataIndex;
-        const QString filterXml =
-            xmlOf(filterTool->descriptor, filterIndex, kernelData->getObject(FILTER_TYPE, filterIndex));
+        QString filterXml = xmlOf(filterTool->descriptor, filterIndex, kernelData->getObject(FILTER_TYPE, filterIndex));
         const QString calibration = QString::fromUtf8("obj 10x \xc2\xb5m");
         NvCalibData record;
         record.frameWidth = 812.5;
@@ -486,7 +485,7 @@ private Q_SLOTS:
         kernelData->zoom = 2.5;
 
         const QString path = dir.filePath("document." + suffix);
-        const Request saved = save(path);
+        Request saved = save(path);
         QVERIFY(saved.handled);
         QVERIFY2(saved.error.isOk(), qPrintable(saved.error.message));
 
@@ -499,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(!kernelData->getObject(OBJECT_TYPE, 4));
         QVERIFY(!kernelData->filterPipe->getFilter(0));
 
-        const Request reopened = load(path);
+        Request reopened = load(path);
         QVERIFY(reopened.handled);
         QCOMPARE(kernelData->zoom, 2.5);
         QCOMPARE(kernelData->currentCalibration, calibration);
@@ -528,7 +527,7 @@ private Q_SLOTS:
         for (int index = 0; index < 700; ++index)
             canvasTool->addObject(index, canvasTool->newData(QPoint(index % 16, index % 12), 1, Qt::blue));
         const QString jpeg = dir.filePath("many.jpg");
-        const Request refused = save(jpeg);
+        Request refused = save(jpeg);
         QVERIFY(refused.handled);
         QCOMPARE(refused.error.message, QStringLiteral("Image format not supported or file save error"));
         QVERIFY(!QFile::exists(jpeg));
@@ -545,6 +544,7 @@ private Q_SLOTS:
         QSignalSpy processed(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady);
         setPreview(PREVIEW_OFF, Qt::green);
         QVERIFY(load(plainFile("preview.png", 8, 2)).handled);
+        document->clearFilters();
         QVERIFY(filterTool->createFilter(0));
         QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 2, 5000);
         processed.clear();
