@@ -54,7 +54,12 @@ NvCvManipulator::NvCvManipulator(QToolBar* bar, QObject* parent) : NvCvManipulat
     NvCvManipulator::initManipulator(bar);
 }
 
-NvCvManipulator::~NvCvManipulator() = default;
+NvCvManipulator::~NvCvManipulator()
+{
+    // A button that never reached a tool bar has nobody else to delete it.
+    if (button && !button->parentWidget())
+        delete button;
+}
 
 void NvCvManipulator::initManipulator(QToolBar* bar)
 {
