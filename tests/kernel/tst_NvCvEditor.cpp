@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <opencv2/core.hpp>
 
 #include "CanvasTestKit.h"
 #include "NvCanvasImage.h"
@@ -100,6 +101,7 @@ private:
 
 void TestNvCvEditor::initTestCase()
 {
+    qRegisterMetaType<NvCvObject*>();
     toolBar = new QToolBar();
     tool = new TestTool(toolBar, TOOL_TYPE, Qt::Key_Z);
     otherTool = new TestTool(toolBar, OTHER_TYPE);
@@ -577,6 +579,7 @@ void TestNvCvEditor::rulersFollowScrollAndMouse()
     QCOMPARE(vertical.minValue(), -20 - 70);
     QCOMPARE(vertical.maxValue(), view->viewport()->height() + 20);
 
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
     QTest::mouseMove(view->viewport(), QPoint(33, 44));
     QCOMPARE(horizontal.value(), 33);
     QCOMPARE(vertical.value(), 44);
@@ -619,7 +622,7 @@ void TestNvCvEditor::panWindowShowsVisibleArea()
     QCOMPARE(pan->objectName(), QString("pan"));
     QCOMPARE(pan->size(), QSize(160, 128));
     QCOMPARE(pan->pos(), QPoint(view->viewport()->width() - 1 - 160, 0));
-    const QSize visible = view->viewport()->size() * 0.16;
+    const QSize visible(int(view->viewport()->width() * 0.16), int(view->viewport()->height() * 0.16));
     QCOMPARE(pan->visibleArea(), QRect(QPoint(80, 64), visible));
 
     // Zoomed out so far that the viewport reaches past the image: all of it counts as visible.
@@ -668,6 +671,8 @@ void TestNvCvEditor::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     view->setWorldMatrix(QTransform::fromScale(0.5, 0.5));
     view->slotUpdateRulersUnits();
+    // The scroll bars follow the new zoom through the layout.
+    QTest::qWait(50);
 
     const QImage shot = window.grab().toImage();
     QVERIFY(shot.save(QCoreApplication::applicationDirPath() + "/NvCvEditor_view.png"));
