@@ -28,7 +28,11 @@ public:
     }
 
     int rtti() const override { return typeId; }
-    QPolygon areaPoints() const override { return QPolygon(rect, true); }
+    QPolygon areaPoints() const override
+    {
+        return rect.isNull() ? QPolygon()
+                             : QPolygon({rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()});
+    }
     void drawShape(QPainter& painter) override
     {
         painter.setPen(isActive() ? highlightPen : normalPen);
