@@ -74,6 +74,7 @@ void NvCvEditor::init()
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTransformationAnchor(QGraphicsView::NoAnchor);
     setResizeAnchor(QGraphicsView::NoAnchor);
+    setOptimizationFlags(QGraphicsView::DontSavePainterState);
     setWhatsThis(tr("The workspace area. Use for images view and manipulation."));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &NvCvEditor::slotUpdateRulersPos);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &NvCvEditor::slotUpdateRulersPos);

@@ -26,7 +26,7 @@ QPen objectPen(qreal width)
 NvCvObject::NvCvObject(NvCvManipulator* manipulator, QGraphicsScene* canvas, const QString& name, NvCvEditor* view)
     : name(name), editor(view), step(0.0), highlightPen(objectPen(2.0)), normalPen(objectPen(0)),
       labelPen(QColor("white")), penStyle(Qt::SolidLine), active(false), locked(false), manipulator(manipulator),
-      selected(false)
+      selected(false), boundsValid(false)
 {
     setVisible(false);
     if (canvas)
@@ -117,14 +117,25 @@ bool NvCvObject::hasUsableArea(QPolygon& points) const
     return bounds.width() > 1 || bounds.height() > 1;
 }
 
+void NvCvObject::prepareGeometryChange()
+{
+    QGraphicsItem::prepareGeometryChange();
+    boundsValid = false;
+}
+
 QRectF NvCvObject::boundingRect() const
 {
+    if (boundsValid)
+        return bounds;
     QPolygon points;
-    if (!hasUsableArea(points))
-        return QRectF();
-    const qreal width = std::isfinite(highlightPen.widthF()) ? highlightPen.widthF() : 0.0;
-    const qreal margin = qBound<qreal>(0.0, width, 64.0) / 2.0 + 0.5;
-    return QRectF(points.boundingRect()).adjusted(-margin, -margin, margin, margin);
+    bounds = QRectF();
+    if (hasUsableArea(points)) {
+        const qreal width = std::isfinite(highlightPen.widthF()) ? highlightPen.widthF() : 0.0;
+        const qreal margin = qBound<qreal>(0.0, width, 64.0) / 2.0 + 0.5;
+        bounds = QRectF(points.boundingRect()).adjusted(-margin, -margin, margin, margin);
+    }
+    boundsValid = true;
+    return bounds;
 }
 
 QPainterPath NvCvObject::shape() const

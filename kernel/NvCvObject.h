@@ -85,11 +85,19 @@ public:
     bool locked;
     NvCvManipulator* manipulator;
 
+protected:
+    // Hides QGraphicsItem's, so that the cached bounds of the outline are dropped as well.
+    void prepareGeometryChange();
+
 private:
     // The outline when it can enter the scene's index: not empty, not a single point, finite.
     bool hasUsableArea(QPolygon& points) const;
 
     bool selected;
+    // The scene asks for the bounds several times per paint; the outline is rebuilt only after
+    // prepareGeometryChange().
+    mutable bool boundsValid;
+    mutable QRectF bounds;
     QPen itemPen;
     QBrush itemBrush;
 };
