@@ -1,9 +1,15 @@
 #ifndef NVPIXELCORE_H
 #define NVPIXELCORE_H
 
+#include <QList>
+#include <QMutex>
+#include <QPoint>
+#include <QPolygon>
 #include <QString>
 
+#include "MorphologyAdvState.h"
 #include "NvAppError.h"
+#include "NvCVSequence.h"
 #include "NvImage.h"
 
 namespace cv {
@@ -81,12 +87,76 @@ public:
     // Geometry and painting
 
     // Filters and morphology
+    //
+    // blur, maxFilter and dilate_erode work on the inner rectangle of the whole image that their
+    // n x n neighbourhoods cover (the caller's ROI is ignored and reset to the whole image
+    // afterwards); the outer border keeps its values. A null destination means in place.
+    int blur(NvImage* src, unsigned int n, NvImage* dst);
+    int maxFilter(NvImage* src, unsigned int n, NvImage* dst);
+    // n < 0 dilates with a square of side -n, n >= 0 erodes with a square of side n.
+    int dilate_erode(NvImage* src, int n, NvImage* dst);
+    // Opening and closing of the source ROI with a disc of radius r, replicating the ROI's edge.
+    // In place the source becomes an image of its former ROI's size. Both hold the service's
+    // mutex while they use the cached structuring element.
+    int open(NvImage* src, unsigned int r, NvImage* dst);
+    int close(NvImage* src, unsigned int r, NvImage* dst);
+    int cannyEdges(NvImage* src, NvImage* dst, float low, float high);
 
     // Template matching, optical flow and stitch search
+    enum MatchMethod { MATCH_SQDIST_NORM = 0, MATCH_CORR_NORM = 1, MATCH_CORR_NORM_LEVEL = 2 };
+    // Where a second tile lies relative to the first.
+    enum StitchSide { SIDE_BOTTOM = 1, SIDE_TOP = 2, SIDE_RIGHT = 4, SIDE_LEFT = 8 };
+
+    // pos is the pattern's top-left corner relative to the image's ROI corner.
+    int findPattern(NvImage* image, NvImage* pattern, MatchMethod method, QPoint& pos, float& score);
+    // offset is the second tile's top-left corner in the first tile's coordinates.
+    int findStitchPoint(NvImage* first, NvImage* second, StitchSide side, int overlapPercent, QPoint& offset);
+    // Dense Lucas-Kanade flow of whole images. A velocity v (pixels per frame) is stored as
+    // 128 + v, rounded and saturated to 0..255.
+    int findOpticalFlowLK(NvImage* prev, NvImage* curr, NvImage* velX, NvImage* velY, QPoint window);
+    int findMeanOpticalFlowLK(NvImage* prev, NvImage* curr, double& meanX, double& meanY, QPoint window);
+    // The match of pattern in curr that agrees best with the flow at its previous position.
+    int findPatternOF(NvImage* prev, NvImage* curr, NvImage* pattern, MatchMethod method, float threshold,
+                      QPoint& prevPos, QPoint& pos, float& score);
 
     // Statistics, histograms, Bezier division, DFT and tone mapping
+    //
+    // The extremes are searched in a block of the ROI's size at the image's first pixel.
+    int findMinMax(NvImage* image, int channel, int& min, int& max, QPoint& minPos, QPoint& maxPos);
+    int minMax(NvImage* image, int* mins, int* maxs);
+    // bins counts over [0, 255): a pixel of 255 is not counted. A non-zero factor normalises the
+    // counts to sum to it and mean then receives the mean bin index.
+    int createHistogram(unsigned int* hist, double* mean, NvImage* image, NvImage* mask, int factor, int bins);
+    // The pixels inside the contour; the image keeps the contour's rectangle as its ROI.
+    int createHistogram(unsigned int* hist, double* mean, NvImage* image, NvCVSequence* contour, int factor,
+                        int bins);
+    // Writes the point of the cubic Bezier curve at t into xs[3], ys[3].
+    static void casteljau(double* xs, double* ys, double t);
+    static QPoint casteljau(QPoint* points, double t);
+    // controls holds in-handle, node, out-handle per node; steps points per segment.
+    static QPolygon divideBezierCurve(QPolygon controls, int steps, bool closed);
+    // data holds n complex samples (real and imaginary interleaved); frequency in cycles per sample.
+    int dftGoertz(double* data, double& magnitude, double frequency, int n);
+    // magnitudes receives the n / 2 + 1 moduli of the DFT of n real samples.
+    int dft(double* data, double* magnitudes, int n);
+    static bool checkConcordance(NvImage* a, NvImage* b, NvImage* c);
+    static bool findOrder(NvImage* a, NvImage* b, NvImage* c, unsigned char*& darkest, unsigned char*& middle,
+                          unsigned char*& brightest);
+    // Merges three exposures and tone-maps them; a new image owned by the caller, or null.
+    static NvImage* applyToneMapping(NvImage* a, NvImage* b, NvImage* c, float ratio, float gamma, float exposure);
 
     // Flood fill and contour searches
+    //
+    // minSize and maxSize bound a width and a height; a negative value switches that bound off.
+    // Finding nothing suitable is no error: code 0 with result, list or outputs left as they were.
+    int findFloodFillSeq(NvCVSequence& result, NvImage* image, QPoint seed, int minSize, int maxSize, int* loDiff,
+                         int* upDiff, bool sizeByEllipse);
+    int findContourSeq(QList<NvCVSequence>& list, NvImage* image, int minSize, int maxSize, bool keepBorderContours,
+                       bool allContours);
+    // The contour of the image most like the reference (whose area the caller has computed);
+    // lower scores are better.
+    int findContour(NvImage* image, NvCVSequence* reference, MatchMethod method, int minSize, int maxSize,
+                    NvCVSequence& result, float& score);
 
     static NvPixelCore* theInstance;
     static const int MODULE_ID;
@@ -101,6 +171,10 @@ private:
     // The calling thread's record: operations reset it first and return result() last.
     static NvAppError& record();
     int result();
+
+    // Guarded by morphologyMutex: open and close hold it for their whole run.
+    MorphologyAdvState morphologyState;
+    QMutex morphologyMutex;
 };
 
 #endif
