@@ -314,7 +314,20 @@ bool NvImageFilterPipe::stopThreads()
         stillRunning = worker->waitStopped() || stillRunning;
     if (deliverRunning)
         stillRunning = deliverThread->waitStopped() || stillRunning;
+    if (!stillRunning)
+        recountPermits();
     return stillRunning;
+}
+
+void NvImageFilterPipe::recountPermits()
+{
+    QMutexLocker inputLocker(&inputMutex);
+    inputSemaphore.tryAcquire(inputSemaphore.available());
+    inputSemaphore.release(int(inputQueue.size()));
+    QMutexLocker outputLocker(&outputMutex);
+    outputSemaphore.tryAcquire(outputSemaphore.available());
+    readyCount = 0;
+    releaseReadyResults();
 }
 
 void NvImageFilterPipe::customEvent(QEvent* event)

@@ -3,13 +3,13 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSemaphore>
 #include <QSet>
 #include <QVector>
 
 #include <atomic>
+#include <mutex>
 
 #include "NvKernelEvents.h"
 #include "NvTZSignalCenter.h"
@@ -30,6 +30,7 @@ class NvDeliverThread;
 // Locks: the filter mutex guards the chain and the filters' run counts; the input mutex the input
 // queue; the output mutex the tickets and the ready count. The input mutex is taken before the
 // output mutex, never the other way round; the semaphores are waited on outside every mutex.
+// The mutexes are standard ones so that ThreadSanitizer sees every hand-over of a frame.
 class NvImageFilterPipe : public QObject
 {
     Q_OBJECT
@@ -106,6 +107,9 @@ private:
     // oldest end; returns the shortfall (negative) when more permits are out than results ready.
     // Output mutex held.
     int releaseReadyResults();
+    // A thread that saw its stop flag before it waited leaves the permit meant to wake it: once
+    // every thread has stopped, the semaphores again count the queued frames and ready results.
+    void recountPermits();
     static bool debugMessages();
 
     bool inputBlocked;
@@ -117,9 +121,9 @@ private:
     NvImageFilter* maskFilter;
     QVector<NvFilterPipeThread*> workers;
     NvDeliverThread* deliverThread;
-    QMutex filterMutex;
-    QMutex inputMutex;
-    QMutex outputMutex;
+    std::mutex filterMutex;
+    std::mutex inputMutex;
+    std::mutex outputMutex;
     QSemaphore inputSemaphore;
     QSemaphore outputSemaphore;
     bool maskOn;
