@@ -112,7 +112,8 @@ void CmdInsertFilter::undo()
 // --- CmdRemoveFilter
 
 CmdRemoveFilter::CmdRemoveFilter(int position)
-    : NvFilterHoldingCommand(commandText("Remove filter"), NvTZKernelData::getInstance()->filterPipe->getFilter(position)),
+    : NvFilterHoldingCommand(commandText("Remove filter"),
+                             NvTZKernelData::getInstance()->filterPipe->getFilter(position)),
       position(position)
 {
     valid = position >= 0 && filter;
@@ -195,8 +196,7 @@ void CmdChangePreviewSettings::undo()
 // --- CmdChangeFrame
 
 CmdChangeFrame::CmdChangeFrame(qint64 frame)
-    : NvTZKernelCommand(commandText("Change frame"), false), oldFrame(qint64(kernelData->currentFrame)),
-      newFrame(frame)
+    : NvTZKernelCommand(commandText("Change frame"), false), oldFrame(qint64(kernelData->currentFrame)), newFrame(frame)
 {
     mergeable = true;
 }

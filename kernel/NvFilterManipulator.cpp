@@ -29,9 +29,8 @@ private:
 } // namespace
 
 NvFilterManipulator::NvFilterManipulator(QObject* parent)
-    : QObject(parent), valid(true), toolBox(nullptr), undoStack(nullptr),
-      signalCenter(NvTZSignalCenter::getInstance()), kernelData(NvTZKernelData::getInstance()), editor(nullptr),
-      typeId(-1), busy(false)
+    : QObject(parent), valid(true), toolBox(nullptr), undoStack(nullptr), signalCenter(NvTZSignalCenter::getInstance()),
+      kernelData(NvTZKernelData::getInstance()), editor(nullptr), typeId(-1), busy(false)
 {
 }
 
@@ -164,10 +163,9 @@ void NvFilterManipulator::constructDataObject(const QDomElement& element)
     NvKernelObjectData* data = descriptor->createObjectDataFromXML(element, index, nullptr);
     if (!data)
         return;
-    // A file may name an index that an instance already has (or no usable one at all); the
-    // instance then takes the next free one, so that its parameters are stored and it never
-    // runs without them.
-    if (index < 0 || panels.contains(index) || kernelData->getObject(typeId, index))
+    // A file may name an index that an instance already has; the instance then takes the next
+    // free one, so that its parameters are stored and it never runs without them.
+    if (panels.contains(index) || kernelData->getObject(typeId, index))
         index = nextFreeIndex();
     NvImageFilter* filter = createFilterInstance(index);
     if (!filter) {

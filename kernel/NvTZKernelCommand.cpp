@@ -56,8 +56,7 @@ bool NvTZKernelCommand::takeObject(int type, int index, const NvKernelObjectData
     return true;
 }
 
-NvKernelObjectData* NvTZKernelCommand::setObjectKeyframe(int type, int index, unsigned int param,
-                                                         const QVariant& value)
+NvKernelObjectData* NvTZKernelCommand::setObjectKeyframe(int type, int index, unsigned int param, const QVariant& value)
 {
     QMutexLocker lock(&kernelData->objectsMutex);
     NvKernelObjectData* object = kernelData->getObjectUnlocked(type, index);
@@ -117,8 +116,7 @@ void CmdCreateObject::undo()
 // --- CmdRemoveObject
 
 CmdRemoveObject::CmdRemoveObject(int type, int index)
-    : NvTZKernelCommand(commandText("Remove object"), false), data(nullptr), type(type), index(index),
-      ownsData(false)
+    : NvTZKernelCommand(commandText("Remove object"), false), data(nullptr), type(type), index(index), ownsData(false)
 {
     data = kernelData->getObject(type, index);
     valid = data != nullptr;

@@ -43,13 +43,15 @@ public:
                 [this](const QString& name, const NvCalibData& data) { add("calCurrent", name, record(data)); });
         connect(center, &NvTZSignalCenter::signalCalibrationRenamed, this,
                 [this](const QString& from, const QString& to) { add("calRenamed", from, to); });
-        connect(center, &NvTZSignalCenter::signalFilterInserted, this,
-                [this](const NvImageFilter* filter, int position) { add("filterInserted", filter->dataIndex, position); });
-        connect(center, &NvTZSignalCenter::signalFilterRemoved, this,
-                [this](const NvImageFilter* filter, int position) { add("filterRemoved", filter->dataIndex, position); });
-        connect(center, &NvTZSignalCenter::signalFilterMoved, this, [this](const NvImageFilter* filter, int from, int to) {
-            add("filterMoved", filter->dataIndex, from, to);
-        });
+        connect(
+            center, &NvTZSignalCenter::signalFilterInserted, this,
+            [this](const NvImageFilter* filter, int position) { add("filterInserted", filter->dataIndex, position); });
+        connect(
+            center, &NvTZSignalCenter::signalFilterRemoved, this,
+            [this](const NvImageFilter* filter, int position) { add("filterRemoved", filter->dataIndex, position); });
+        connect(
+            center, &NvTZSignalCenter::signalFilterMoved, this,
+            [this](const NvImageFilter* filter, int from, int to) { add("filterMoved", filter->dataIndex, from, to); });
         connect(center, &NvTZSignalCenter::signalPreviewSettingsChanged, this,
                 [this](PreviewStyle style, const QColor& colour) { add("preview", int(style), colour.name()); });
         connect(center, &NvTZSignalCenter::signalFrameChanged, this,
@@ -66,8 +68,7 @@ public:
     QStringList lines;
 
 private:
-    template <typename... Args>
-    void add(const char* name, const Args&... args)
+    template <typename... Args> void add(const char* name, const Args&... args)
     {
         QStringList parts{QString::fromLatin1(name)};
         (parts << ... << toText(args));

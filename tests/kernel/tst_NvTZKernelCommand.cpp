@@ -51,14 +51,14 @@ private Q_SLOTS:
         QTest::newRow("create on a taken slot")
             << CommandFactory([t] { return new CmdCreateObject(t, 1, makeObject()); }) << false;
         QTest::newRow("remove") << CommandFactory([t] { return new CmdRemoveObject(t, 1); }) << false;
-        QTest::newRow("remove a missing object")
-            << CommandFactory([t] { return new CmdRemoveObject(t, 9); }) << false;
+        QTest::newRow("remove a missing object") << CommandFactory([t] { return new CmdRemoveObject(t, 9); }) << false;
         QTest::newRow("change") << CommandFactory([t] {
             return new CmdChangeObject(t, 1, descriptor()->createKeyframeVector(), false);
         }) << false;
         QTest::newRow("show") << CommandFactory([t] { return new CmdShowObject(t, 1, false); }) << false;
-        QTest::newRow("displayed value")
-            << CommandFactory([t] { return new CmdShowObjectValue(t, 1, QStringLiteral("area")); }) << false;
+        QTest::newRow("displayed value") << CommandFactory([t] {
+            return new CmdShowObjectValue(t, 1, QStringLiteral("area"));
+        }) << false;
         QTest::newRow("colour") << CommandFactory([t] { return new CmdChangeObjectColor(t, 1, Qt::blue); }) << false;
         QTest::newRow("frame change") << CommandFactory([] { return new CmdChangeFrame(7); }) << true;
     }
@@ -169,7 +169,7 @@ private Q_SLOTS:
         storeObject(2);
         QUndoStack stack;
         stack.push(new CmdCreateObject(type, 1, makeObject())); // applied: the store holds it
-        stack.push(new CmdRemoveObject(type, 2));                // applied: the command holds it
+        stack.push(new CmdRemoveObject(type, 2));               // applied: the command holds it
         stack.push(new CmdCreateObject(type, 3, makeObject())); // undone: the command holds it
         stack.undo();
         QCOMPARE(CountedObjectData::alive, 3);
