@@ -6,6 +6,7 @@
 //   against one copy of the frame.
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <sched.h>
 
