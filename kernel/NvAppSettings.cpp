@@ -88,7 +88,8 @@ void NvAppSettings::readSettings()
     theHelpWidth = value(HELP_WIDTH, theHelpWidth).toInt();
     theHelpHeight = value(HELP_HEIGHT, theHelpHeight).toInt();
     theDockWindowsLocked = value(DOCK_LOCKED, theDockWindowsLocked).toBool();
-    theDockLayout = QByteArray::fromBase64(value(DOCK_LAYOUT, QString::fromLatin1(theDockLayout.toBase64())).toByteArray());
+    theDockLayout =
+        QByteArray::fromBase64(value(DOCK_LAYOUT, QString::fromLatin1(theDockLayout.toBase64())).toByteArray());
     endGroup();
 
     beginGroup(PREFERENCES);

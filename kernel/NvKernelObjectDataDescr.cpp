@@ -66,8 +66,7 @@ const QVariant& NvKernelObjectDataDescr::getValue(const NvParamKeyframeVector& v
     return slot.isNull() ? nullValue : slot.getValue();
 }
 
-bool NvKernelObjectDataDescr::setValue(NvParamKeyframeVector& vector, const QString& name,
-                                       const QVariant& value) const
+bool NvKernelObjectDataDescr::setValue(NvParamKeyframeVector& vector, const QString& name, const QVariant& value) const
 {
     return setKeyframe(vector, name, -1, value);
 }

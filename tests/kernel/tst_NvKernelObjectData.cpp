@@ -138,20 +138,19 @@ private Q_SLOTS:
         const auto lin = ParamDescr::KF_INTERPOLATED;
         QTest::newRow("double between") << lin << QVariant(0.0) << QVariant(10.0) << 10LL << 20LL << 15LL << -2LL
                                         << QVariant(5.0);
-        QTest::newRow("double at keyframe") << lin << QVariant(0.0) << QVariant(10.0) << 10LL << 20LL << 10LL << 10LL
-                                            << QVariant(0.0);
-        QTest::newRow("double before first") << lin << QVariant(0.0) << QVariant(10.0) << 10LL << 20LL << 5LL << 10LL
-                                             << QVariant(0.0);
-        QTest::newRow("double after last") << lin << QVariant(0.0) << QVariant(10.0) << 10LL << 20LL << 30LL << 20LL
-                                           << QVariant(10.0);
+        QTest::newRow("double at keyframe")
+            << lin << QVariant(0.0) << QVariant(10.0) << 10LL << 20LL << 10LL << 10LL << QVariant(0.0);
+        QTest::newRow("double before first")
+            << lin << QVariant(0.0) << QVariant(10.0) << 10LL << 20LL << 5LL << 10LL << QVariant(0.0);
+        QTest::newRow("double after last")
+            << lin << QVariant(0.0) << QVariant(10.0) << 10LL << 20LL << 30LL << 20LL << QVariant(10.0);
         QTest::newRow("int truncates") << lin << QVariant(0) << QVariant(9) << 0LL << 10LL << 5LL << -2LL
                                        << QVariant(4);
-        QTest::newRow("int truncates toward zero") << lin << QVariant(0) << QVariant(-9) << 0LL << 10LL << 5LL << -2LL
-                                                   << QVariant(-4);
+        QTest::newRow("int truncates toward zero")
+            << lin << QVariant(0) << QVariant(-9) << 0LL << 10LL << 5LL << -2LL << QVariant(-4);
         QTest::newRow("uint") << lin << QVariant(10u) << QVariant(0u) << 0LL << 4LL << 1LL << -2LL << QVariant(7u);
-        QTest::newRow("point rounds halves up")
-            << lin << QVariant(QPoint(0, 0)) << QVariant(QPoint(10, -10)) << 0LL << 4LL << 1LL << -2LL
-            << QVariant(QPoint(3, -2));
+        QTest::newRow("point rounds halves up") << lin << QVariant(QPoint(0, 0)) << QVariant(QPoint(10, -10)) << 0LL
+                                                << 4LL << 1LL << -2LL << QVariant(QPoint(3, -2));
         QTest::newRow("polygon same size")
             << lin << QVariant::fromValue(QPolygon({QPoint(0, 0), QPoint(10, 10)}))
             << QVariant::fromValue(QPolygon({QPoint(10, 0), QPoint(20, 30)})) << 0LL << 10LL << 5LL << -2LL
@@ -167,8 +166,8 @@ private Q_SLOTS:
         QTest::newRow("constant is the default") << ParamDescr::KF_CONSTANT << QVariant(1.0) << QVariant(3.0) << 0LL
                                                  << 10LL << 5LL << -1LL << QVariant(-7.0);
         // Far frames compare as 64-bit numbers.
-        QTest::newRow("frames past 32 bits") << lin << QVariant(0.0) << QVariant(4.0) << 0x100000000LL
-                                             << 0x100000004LL << 0x100000001LL << -2LL << QVariant(1.0);
+        QTest::newRow("frames past 32 bits") << lin << QVariant(0.0) << QVariant(4.0) << 0x100000000LL << 0x100000004LL
+                                             << 0x100000001LL << -2LL << QVariant(1.0);
     }
 
     void valueAtFrame()
@@ -199,8 +198,9 @@ private Q_SLOTS:
     void polygonInterpolationLeavesKeyframesAlone()
     {
         const QPolygon first({QPoint(0, 0), QPoint(10, 10)});
-        auto data = animatedData(ParamDescr::KF_INTERPOLATED, QVariant::fromValue(QPolygon()),
-                                 {{0, QVariant::fromValue(first)}, {10, QVariant::fromValue(QPolygon({QPoint(10, 0), QPoint(20, 30)}))}});
+        auto data = animatedData(
+            ParamDescr::KF_INTERPOLATED, QVariant::fromValue(QPolygon()),
+            {{0, QVariant::fromValue(first)}, {10, QVariant::fromValue(QPolygon({QPoint(10, 0), QPoint(20, 30)}))}});
         data->getKeyframe(0, 5);
         QCOMPARE(data->getAnimationKeyframes(0)[1].getValue().value<QPolygon>(), first);
     }
@@ -214,17 +214,16 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("undoValue");
 
         QTest::newRow("remove where none is") << 12LL << QVariant() << false << QList<qint64>{-1, 3, 8} << QVariant();
-        QTest::newRow("append equal to last") << 12LL << QVariant(8.0) << false << QList<qint64>{-1, 3, 8}
-                                              << QVariant();
+        QTest::newRow("append equal to last")
+            << 12LL << QVariant(8.0) << false << QList<qint64>{-1, 3, 8} << QVariant();
         QTest::newRow("append") << 12LL << QVariant(1.0) << true << QList<qint64>{-1, 3, 8, 12} << QVariant();
         QTest::newRow("insert") << 5LL << QVariant(1.0) << true << QList<qint64>{-1, 3, 5, 8} << QVariant();
-        QTest::newRow("insert nothing to remove") << 5LL << QVariant() << false << QList<qint64>{-1, 3, 8}
-                                                  << QVariant();
+        QTest::newRow("insert nothing to remove")
+            << 5LL << QVariant() << false << QList<qint64>{-1, 3, 8} << QVariant();
         QTest::newRow("same value") << 3LL << QVariant(3.0) << false << QList<qint64>{-1, 3, 8} << QVariant();
         QTest::newRow("replace") << 3LL << QVariant(4.0) << true << QList<qint64>{-1, 3, 8} << QVariant(3.0);
         QTest::newRow("remove") << 8LL << QVariant() << true << QList<qint64>{-1, 3} << QVariant(8.0);
-        QTest::newRow("default never removed") << -1LL << QVariant() << false << QList<qint64>{-1, 3, 8}
-                                               << QVariant();
+        QTest::newRow("default never removed") << -1LL << QVariant() << false << QList<qint64>{-1, 3, 8} << QVariant();
     }
 
     void setKeyframeAnimated()
@@ -312,8 +311,7 @@ private Q_SLOTS:
 
     void updateAnimationUndoesItself()
     {
-        auto data = animatedData(ParamDescr::KF_INTERPOLATED, QVariant(0.0),
-                                 {{3, QVariant(3.0)}, {7, QVariant(7.0)}});
+        auto data = animatedData(ParamDescr::KF_INTERPOLATED, QVariant(0.0), {{3, QVariant(3.0)}, {7, QVariant(7.0)}});
         QList<NvParamKeyframe> list{NvParamKeyframe(1, 1.0), NvParamKeyframe(5, 5.0), NvParamKeyframe(7, 70.0),
                                     NvParamKeyframe(9, 9.0)};
         QVERIFY(data->updateAnimation(0, list));
