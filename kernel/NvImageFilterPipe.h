@@ -96,6 +96,8 @@ private:
     friend class NvFilterPipeThread;
     friend class NvDeliverThread;
 
+    // Posts an event of a pipe thread to this object.
+    void postFromThread(QEvent* event);
     // A worker's pass over one frame: the mask filter, then the chain up to the stop position.
     // Null when a filter dropped the frame.
     NvImage* runFilters(NvImage* image, qint64 frame);
@@ -132,6 +134,10 @@ private:
     QHash<const NvImageFilter*, int> filterRuns;
     // Filters to delete when their last run ends; filter mutex.
     QSet<NvImageFilter*> filtersToDelete;
+    // QCoreApplication::postEvent hands an event over under a lock inside QtCore that
+    // ThreadSanitizer cannot see: the threads count up before they post and customEvent reads the
+    // count, which shows the order of the hand-over.
+    std::atomic<quint64> eventsPosted;
 };
 
 #endif
