@@ -9,8 +9,6 @@
 #include <QSet>
 #include <QUndoStack>
 
-#include <opencv2/imgproc.hpp>
-
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
@@ -21,7 +19,7 @@
 #include "NvImage.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
-#include "NvPixelCoreCv.h"
+#include "NvPixelCore.h"
 #include "NvTZKernelData.h"
 #include "TzGuiImageFilter.h"
 
@@ -35,13 +33,11 @@ bool isWholeImage(const NvImage* image)
            image->roi.height == image->height;
 }
 
-// A new image holding the image's region of interest, or null.
+// A new image of the region of interest, or null.
 NvImage* copyOfRegion(NvImage* image, int channels)
 {
     NvImage* copy = new NvImage(image->roi.width, image->roi.height, channels, nullptr);
-    const bool copied = copy->data && runCv(NvPixelCore::getInstance(), QStringLiteral("copy"),
-                                            [&]() { image->cvRoiMat().copyTo(copy->cvMat()); });
-    if (!copied) {
+    if (!copy->data || NvPixelCore::getInstance()->copy(image, copy) != NvPixelCore::ERR_OK) {
         delete copy;
         return nullptr;
     }
@@ -304,42 +300,24 @@ bool NvPhotoEditor::processMainImage(qint64 frame, bool parameterChange)
 NvImage* NvPhotoEditor::makeOverlay(NvImage* processed)
 {
     NvImage* current = kernelData->image;
-    if (!current || !current->data || !processed || !processed->data || processed->channels < 1)
+    if (!current || !current->data || !processed || !processed->data)
         return nullptr;
-    NvImage* base = current;
-    if (!isWholeImage(current) || current->channels != 3) {
-        base = new NvImage(current->roi.width, current->roi.height, 3, nullptr);
-        const bool copied = base->data && runCv(NvPixelCore::getInstance(), QStringLiteral("copy"), [&]() {
-                                const cv::Mat region = current->cvRoiMat();
-                                if (region.channels() == 3)
-                                    region.copyTo(base->cvMat());
-                                else
-                                    cv::cvtColor(region, base->cvMat(),
-                                                 region.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-                            });
-        if (!copied) {
-            delete base;
-            return nullptr;
-        }
-    }
+    NvPixelCore* core = NvPixelCore::getInstance();
+    // The service writes the base's region into the result unchecked: a result of another size
+    // cannot be laid over it.
+    if (processed->width != current->roi.width || processed->height != current->roi.height)
+        return nullptr;
+    NvImage* base = isWholeImage(current) ? current : copyOfRegion(current, 3);
+    if (!base)
+        return nullptr;
     NvImage* result = new NvImage(processed->width, processed->height, 3, nullptr);
+    NvImage layer(processed->width, processed->height, 4, nullptr);
     const QColor colour = kernelData->overlayColor;
-    // Over: the processed image's first channel is the opacity of the overlay colour.
-    const bool combined =
-        result->data && runCv(NvPixelCore::getInstance(), QStringLiteral("alphaCombine"), [&]() {
-            const cv::Rect area =
-                cv::Rect(0, 0, processed->width, processed->height) & cv::Rect(0, 0, base->roi.width, base->roi.height);
-            cv::Mat target = result->cvMat();
-            target.setTo(cv::Scalar::all(0));
-            cv::Mat opacity;
-            cv::extractChannel(processed->cvMat()(area), opacity, 0);
-            cv::Mat layerWeight, baseWeight;
-            opacity.convertTo(layerWeight, CV_32F, 1.0 / 255.0);
-            cv::subtract(cv::Scalar::all(1.0), layerWeight, baseWeight);
-            const cv::Mat layer(area.size(), CV_8UC3, cv::Scalar(colour.blue(), colour.green(), colour.red()));
-            cv::Mat targetArea = target(area);
-            cv::blendLinear(layer, base->cvMat()(area), layerWeight, baseWeight, targetArea);
-        });
+    layer.fillColor(colour.blue(), colour.green(), colour.red(), false);
+    // The processed image's first channel is the opacity of the overlay colour.
+    const bool combined = result->data && layer.data &&
+                          core->copyChannel(processed, 0, &layer, 3) == NvPixelCore::ERR_OK &&
+                          core->alphaCombine(base, &layer, NvPixelCore::ALPHA_OVER, result) == NvPixelCore::ERR_OK;
     if (base != current)
         delete base;
     if (!combined) {

@@ -14,7 +14,6 @@
 #include <QPixmap>
 #include <QUndoStack>
 
-#include <cstring>
 #include <memory>
 
 #include "NvAppSettings.h"
@@ -26,6 +25,7 @@
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvMetadataPacket.h"
+#include "NvPixelCore.h"
 #include "NvTZKernelData.h"
 
 namespace {
@@ -97,14 +97,9 @@ bool NvPhotoEditor::saveImageFile(const QString& path, bool forExport)
         }
         QImage picture = source->getQImage(QRect());
         drawCalibObjectsOnPhoto(picture);
-        // Format_BGR888 keeps the document's byte order blue, green, red.
-        picture = picture.convertToFormat(QImage::Format_BGR888);
-        NvImage pixels(picture.width(), picture.height(), 3, nullptr);
-        if (!pixels.data)
+        NvImage pixels(picture.width(), picture.height(), picture.depth() / 8, picture.bits());
+        if (!pixels.data || NvPixelCore::getInstance()->convertChannelNum(&pixels, 3) != NvPixelCore::ERR_OK)
             return false;
-        for (int row = 0; row < picture.height(); ++row)
-            std::memcpy(pixels.data + qint64(row) * pixels.step, picture.constScanLine(row),
-                        size_t(picture.width()) * 3);
         bitmap.reset(NvImageFileIO::bitmapFromImage(&pixels));
     } else {
         bitmap.reset(NvImageFileIO::bitmapFromImage(source));
