@@ -25,7 +25,7 @@ void reportError(const QString& location, const QString& message)
 
 NvImageFilterPipe::NvImageFilterPipe(QObject* parent, const char* name)
     : QObject(parent), stopPosition(-1), inputBlocked(false), maskFilter(nullptr), deliverThread(nullptr),
-      maskOn(true), readyCount(0)
+      maskOn(true), readyCount(0), eventsPosted(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -49,8 +49,10 @@ NvImageFilterPipe::~NvImageFilterPipe()
     // A thread still inside a filter finishes its frame first: destroying it or the filters under
     // it would pull them from under a running thread.
     for (NvFilterPipeThread* worker : std::as_const(workers))
-        worker->wait();
-    deliverThread->wait();
+        while (worker->waitStopped())
+            continue;
+    while (deliverThread->waitStopped())
+        continue;
     delete deliverThread;
     qDeleteAll(workers);
     qDeleteAll(chain);
@@ -330,8 +332,15 @@ void NvImageFilterPipe::recountPermits()
     releaseReadyResults();
 }
 
+void NvImageFilterPipe::postFromThread(QEvent* event)
+{
+    eventsPosted.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, event);
+}
+
 void NvImageFilterPipe::customEvent(QEvent* event)
 {
+    eventsPosted.load(std::memory_order_acquire);
     if (event->type() == QEvent::Type(WORKER_STATE_EVENT)) {
         if (auto* state = dynamic_cast<WorkerStateEvent*>(event))
             Q_EMIT signalThreadProcessingStarted(state->state);
