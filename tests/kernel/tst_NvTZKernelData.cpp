@@ -12,6 +12,18 @@
 #include "NvTZKernelData.h"
 
 namespace {
+// The smallest filter tool: the store only keeps its pointer.
+class FilterTool : public NvFilterManipulator
+{
+public:
+    QString getFilterTypeName() const override { return QString(); }
+    void guiControlsChanged(int) override {}
+    NvImageFilter* createFilterInstance(int) override { return nullptr; }
+    QWidget* createFilterGuiInstance(TzGuiImageFilter*) override { return nullptr; }
+    bool fillDataVector(const NvKernelObjectDataDescr*, NvParamKeyframeVector&, int) override { return false; }
+    void applyDataToWidget(int, const NvKernelObjectData*) override {}
+};
+
 // Object data that reports its deletion.
 class TrackedData : public NvKernelObjectData
 {
