@@ -47,18 +47,6 @@ private:
     std::atomic<int>* deletions;
 };
 
-// The least of a filter tool: the store only registers and looks it up.
-class FilterTool : public NvFilterManipulator
-{
-public:
-    QString getFilterTypeName() const override { return QString(); }
-    void guiControlsChanged(int) override {}
-    NvImageFilter* createFilterInstance(int) override { return nullptr; }
-    QWidget* createFilterGuiInstance(TzGuiImageFilter*) override { return nullptr; }
-    bool fillDataVector(const NvKernelObjectDataDescr*, NvParamKeyframeVector&, int) override { return false; }
-    void applyDataToWidget(int, const NvKernelObjectData*) override {}
-};
-
 typedef std::function<void(NvTZKernelData*)> StoreCall;
 } // namespace
 
