@@ -28,8 +28,7 @@ public:
 class TrackedData : public NvKernelObjectData
 {
 public:
-    TrackedData(int type, std::atomic<int>* deletions)
-        : NvKernelObjectData(vectorOf(type), {}, 0), deletions(deletions)
+    TrackedData(int type, std::atomic<int>* deletions) : NvKernelObjectData(vectorOf(type), {}, 0), deletions(deletions)
     {
     }
     ~TrackedData() override
@@ -96,7 +95,8 @@ private Q_SLOTS:
         QVERIFY(store->registerFilterType(&filterTool, 2003));
         QVERIFY(store->registerFilterType(&filterTool, 2005));
         QCOMPARE(store->getCvManipulatorList(), (QList<NvCvManipulator*>{&high, &low}));
-        QCOMPARE(store->getFilterManipulatorList(), QList<NvFilterManipulator*>{&filterTool});
+        QCOMPARE(store->getFilterManipulatorList(),
+                 QList<NvFilterManipulator*>{static_cast<NvFilterManipulator*>(&filterTool)});
     }
 
     void objectLookups()
@@ -268,8 +268,8 @@ private Q_SLOTS:
                                       << QStringLiteral("");
         QTest::newRow("current") << QStringLiteral("10x") << QStringLiteral("") << 2.5 << QStringLiteral("mm")
                                  << QStringLiteral("10x");
-        QTest::newRow("null name stays null") << QStringLiteral("10x") << QString() << 2.5 << QStringLiteral("mm")
-                                              << QString();
+        QTest::newRow("null name stays null")
+            << QStringLiteral("10x") << QString() << 2.5 << QStringLiteral("mm") << QString();
     }
 
     void currentCalibration()
