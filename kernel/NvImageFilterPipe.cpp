@@ -24,8 +24,8 @@ void reportError(const QString& location, const QString& message)
 } // namespace
 
 NvImageFilterPipe::NvImageFilterPipe(QObject* parent, const char* name)
-    : QObject(parent), stopPosition(-1), inputBlocked(false), maskFilter(nullptr), deliverThread(nullptr),
-      maskOn(true), readyCount(0)
+    : QObject(parent), stopPosition(-1), inputBlocked(false), maskFilter(nullptr), deliverThread(nullptr), maskOn(true),
+      readyCount(0), eventsPosted(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -49,8 +49,10 @@ NvImageFilterPipe::~NvImageFilterPipe()
     // A thread still inside a filter finishes its frame first: destroying it or the filters under
     // it would pull them from under a running thread.
     for (NvFilterPipeThread* worker : std::as_const(workers))
-        worker->wait();
-    deliverThread->wait();
+        while (worker->waitStopped())
+            continue;
+    while (deliverThread->waitStopped())
+        continue;
     delete deliverThread;
     qDeleteAll(workers);
     qDeleteAll(chain);
@@ -210,11 +212,10 @@ bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
         delete image;
         return false;
     }
-    const qsizetype position = std::find_if(tickets.begin(), tickets.end(),
-                                            [frame](const FrameData& ticket) {
-                                                return !ticket.image && ticket.index == frame;
-                                            }) -
-                               tickets.begin();
+    const qsizetype position =
+        std::find_if(tickets.begin(), tickets.end(),
+                     [frame](const FrameData& ticket) { return !ticket.image && ticket.index == frame; }) -
+        tickets.begin();
     if (position == tickets.size()) {
         reportError(QStringLiteral("PushImageToOuput()"),
                     QStringLiteral("Ticket not found for frame: ") + QString::number(frame));
@@ -282,7 +283,8 @@ NvImage* NvImageFilterPipe::getNextImageFromOutput(qint64& frame, bool& paramete
     frame = oldest.index;
     parameterChange = oldest.kind != 0;
     if (debugMessages())
-        NvAppError::logError(QStringLiteral(" Frame:") + QString::number(frame) + QStringLiteral(" taken from output."));
+        NvAppError::logError(QStringLiteral(" Frame:") + QString::number(frame) +
+                             QStringLiteral(" taken from output."));
     return oldest.image;
 }
 
@@ -330,8 +332,15 @@ void NvImageFilterPipe::recountPermits()
     releaseReadyResults();
 }
 
+void NvImageFilterPipe::postFromThread(QEvent* event)
+{
+    eventsPosted.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, event);
+}
+
 void NvImageFilterPipe::customEvent(QEvent* event)
 {
+    eventsPosted.load(std::memory_order_acquire);
     if (event->type() == QEvent::Type(WORKER_STATE_EVENT)) {
         if (auto* state = dynamic_cast<WorkerStateEvent*>(event))
             Q_EMIT signalThreadProcessingStarted(state->state);

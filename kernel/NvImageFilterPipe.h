@@ -3,13 +3,13 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSemaphore>
 #include <QSet>
 #include <QVector>
 
 #include <atomic>
+#include <mutex>
 
 #include "NvKernelEvents.h"
 #include "NvTZSignalCenter.h"
@@ -30,6 +30,7 @@ class NvDeliverThread;
 // Locks: the filter mutex guards the chain and the filters' run counts; the input mutex the input
 // queue; the output mutex the tickets and the ready count. The input mutex is taken before the
 // output mutex, never the other way round; the semaphores are waited on outside every mutex.
+// The mutexes are standard ones so that ThreadSanitizer sees every hand-over of a frame.
 class NvImageFilterPipe : public QObject
 {
     Q_OBJECT
@@ -95,6 +96,8 @@ private:
     friend class NvFilterPipeThread;
     friend class NvDeliverThread;
 
+    // Posts an event of a pipe thread to this object.
+    void postFromThread(QEvent* event);
     // A worker's pass over one frame: the mask filter, then the chain up to the stop position.
     // Null when a filter dropped the frame.
     NvImage* runFilters(NvImage* image, qint64 frame);
@@ -120,9 +123,9 @@ private:
     NvImageFilter* maskFilter;
     QVector<NvFilterPipeThread*> workers;
     NvDeliverThread* deliverThread;
-    QMutex filterMutex;
-    QMutex inputMutex;
-    QMutex outputMutex;
+    std::mutex filterMutex;
+    std::mutex inputMutex;
+    std::mutex outputMutex;
     QSemaphore inputSemaphore;
     QSemaphore outputSemaphore;
     bool maskOn;
@@ -131,6 +134,10 @@ private:
     QHash<const NvImageFilter*, int> filterRuns;
     // Filters to delete when their last run ends; filter mutex.
     QSet<NvImageFilter*> filtersToDelete;
+    // QCoreApplication::postEvent hands an event over under a lock inside QtCore that
+    // ThreadSanitizer cannot see: the threads count up before they post and customEvent reads the
+    // count, which shows the order of the hand-over.
+    std::atomic<quint64> eventsPosted;
 };
 
 #endif

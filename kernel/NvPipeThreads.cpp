@@ -18,11 +18,17 @@ namespace {
 const int STOP_WAITS = 10;
 const int STOP_WAIT_MS = 100;
 
-bool waitForThread(QThread* thread)
+// Waits about a second for the thread; once it has ended, reads the flag that its run() wrote
+// last. QThread::wait orders the end of the thread through locks inside QtCore that
+// ThreadSanitizer cannot see; this read makes the order visible before the object is deleted.
+bool waitForThread(QThread* thread, const std::atomic<bool>& lastWritten)
 {
     for (int i = 0; i < STOP_WAITS && thread->isRunning(); ++i)
         thread->wait(STOP_WAIT_MS);
-    return thread->isRunning();
+    if (thread->isRunning())
+        return true;
+    lastWritten.load(std::memory_order_acquire);
+    return false;
 }
 } // namespace
 
@@ -42,12 +48,12 @@ void NvFilterPipeThread::requestStop()
 
 bool NvFilterPipeThread::waitStopped()
 {
-    return waitForThread(this);
+    return waitForThread(this, stopFlag);
 }
 
 void NvFilterPipeThread::postState(int state)
 {
-    QCoreApplication::postEvent(pipe, new WorkerStateEvent(state));
+    pipe->postFromThread(new WorkerStateEvent(state));
 }
 
 void NvFilterPipeThread::run()
@@ -93,7 +99,7 @@ void NvDeliverThread::requestStop()
 
 bool NvDeliverThread::waitStopped()
 {
-    return waitForThread(this);
+    return waitForThread(this, stopFlag);
 }
 
 int NvDeliverThread::paceFor(const NvMediaInfo& media, int currentPace)
@@ -136,7 +142,7 @@ void NvDeliverThread::run()
                 stopWake.tryAcquire(1, int(interval - elapsed));
         }
         sinceLast.restart();
-        QCoreApplication::postEvent(pipe, event);
+        pipe->postFromThread(event);
     }
     stopFlag = false;
     // A wake-up left over from a stop during a pause must not shorten the next run's first pause.

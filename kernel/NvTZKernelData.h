@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 #include "NvCalibData.h"
 #include "NvMediaInfo.h"
@@ -114,7 +115,7 @@ public:
     std::atomic<int> currentViewType;
     std::atomic<int> currentViewIndex;
     QMutex objectsMutex;
-    QMutex maskMutex;
+    std::mutex maskMutex;
 
     static NvTZKernelData* theKernelData;
 

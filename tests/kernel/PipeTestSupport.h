@@ -6,61 +6,49 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <vector>
+#include <mutex>
 
 #include "NvAppError.h"
 #include "NvImage.h"
 #include "NvImageFilter.h"
 #include "NvTZSignalCenter.h"
 
-// Collects every log line, from any thread.
+// Collects every log line, from any thread. Standard mutexes, which ThreadSanitizer sees.
 class LogCapture
 {
 public:
     static void install() { NvAppError::theLogCB = &LogCapture::append; }
     static void clear()
     {
-        QMutexLocker locker(&mutex());
+        std::lock_guard<std::mutex> locker(mutex());
         lines().clear();
-    }
-    static QStringList all()
-    {
-        QMutexLocker locker(&mutex());
-        return lines();
     }
     static bool contains(const QString& text)
     {
-        QMutexLocker locker(&mutex());
+        std::lock_guard<std::mutex> locker(mutex());
         return std::any_of(lines().cbegin(), lines().cend(), [&](const QString& l) { return l.contains(text); });
     }
     // Waits until a line containing `text` was logged.
     static bool waitFor(const QString& text, int timeoutMs = 5000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        QMutexLocker locker(&mutex());
-        for (;;) {
-            for (const QString& line : std::as_const(lines()))
-                if (line.contains(text))
-                    return true;
-            const qint64 left = timeoutMs - timer.elapsed();
-            if (left <= 0 || !changed().wait(&mutex(), QDeadlineTimer(left)))
-                return false;
-        }
+        std::unique_lock<std::mutex> locker(mutex());
+        return changed().wait_for(locker, std::chrono::milliseconds(timeoutMs), [&] {
+            return std::any_of(lines().cbegin(), lines().cend(), [&](const QString& l) { return l.contains(text); });
+        });
     }
     // Runs on the logging thread when a line containing the trigger text arrives.
     static void onLine(const QString& trigger, std::function<void()> action)
     {
-        QMutexLocker locker(&mutex());
+        std::lock_guard<std::mutex> locker(mutex());
         hook() = {trigger, std::move(action)};
     }
 
@@ -69,23 +57,23 @@ private:
     {
         std::function<void()> action;
         {
-            QMutexLocker locker(&mutex());
+            std::lock_guard<std::mutex> locker(mutex());
             lines().append(text);
-            changed().wakeAll();
+            changed().notify_all();
             if (hook().second && text.contains(hook().first))
                 std::swap(action, hook().second);
         }
         if (action)
             action();
     }
-    static QMutex& mutex()
+    static std::mutex& mutex()
     {
-        static QMutex m;
+        static std::mutex m;
         return m;
     }
-    static QWaitCondition& changed()
+    static std::condition_variable& changed()
     {
-        static QWaitCondition c;
+        static std::condition_variable c;
         return c;
     }
     static QStringList& lines()
@@ -106,41 +94,33 @@ class Gate
 public:
     void open(qint64 frame)
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         opened.insert(frame);
-        changed.wakeAll();
+        changed.notify_all();
     }
     void openAll()
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         allOpen = true;
-        changed.wakeAll();
+        changed.notify_all();
     }
     // Waits until `count` frames have entered.
     bool waitEntered(int count, int timeoutMs = 5000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        QMutexLocker locker(&mutex);
-        while (entered < count) {
-            const qint64 left = timeoutMs - timer.elapsed();
-            if (left <= 0 || !changed.wait(&mutex, QDeadlineTimer(left)))
-                return entered >= count;
-        }
-        return true;
+        std::unique_lock<std::mutex> locker(mutex);
+        return changed.wait_for(locker, std::chrono::milliseconds(timeoutMs), [&] { return entered >= count; });
     }
     void pass(qint64 frame)
     {
-        QMutexLocker locker(&mutex);
+        std::unique_lock<std::mutex> locker(mutex);
         ++entered;
-        changed.wakeAll();
-        while (!allOpen && !opened.contains(frame))
-            changed.wait(&mutex);
+        changed.notify_all();
+        changed.wait(locker, [&] { return allOpen || opened.contains(frame); });
     }
 
 private:
-    QMutex mutex;
-    QWaitCondition changed;
+    std::mutex mutex;
+    std::condition_variable changed;
     QSet<qint64> opened;
     bool allOpen = false;
     int entered = 0;
@@ -149,8 +129,7 @@ private:
 class GateFilter : public NvImageFilter
 {
 public:
-    GateFilter(Gate* gate, std::atomic<bool>* destroyed = nullptr)
-        : NvImageFilter(0), gate(gate), destroyed(destroyed)
+    GateFilter(Gate* gate, std::atomic<bool>* destroyed = nullptr) : NvImageFilter(0), gate(gate), destroyed(destroyed)
     {
     }
     ~GateFilter() override
