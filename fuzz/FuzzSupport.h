@@ -1,0 +1,37 @@
+#ifndef FUZZSUPPORT_H
+#define FUZZSUPPORT_H
+
+// What the fuzz targets and the seed maker share: the Qt set-up and the one descriptor whose
+// parameters cover every value type that object data XML stores.
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class NvKernelObjectDataDescr;
+
+// A violated expectation is a finding: report it and abort so that libFuzzer keeps the input.
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            fuzzFail(#condition, __FILE__, __LINE__);                                                                  \
+    } while (false)
+
+[[noreturn]] void fuzzFail(const char* condition, const char* file, int line);
+
+// Creates the application object once (a GUI one for targets that read fonts, on the offscreen
+// platform) and silences Qt's warnings, which hostile input produces by the thousand.
+void fuzzInitQt(int* argc, char*** argv, bool gui);
+
+// The input as a byte array without a copy.
+inline QByteArray fuzzBytes(const uint8_t* data, size_t size)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// One parameter of every value type the XML form knows, and one of a type it does not store.
+std::unique_ptr<NvKernelObjectDataDescr> fuzzEveryTypeDescr(int objectType);
+
+#endif
