@@ -84,6 +84,7 @@ const StatusText statusTexts[] = {
     {NvPixelCore::STS_NO_ERR, "No error"},
     {NvPixelCore::STS_NO_OPERATION, "No operation has been executed"},
     {NvPixelCore::STS_DIV_BY_ZERO, "Zero value(s) of the divisor in the function Div"},
+    {NvPixelCore::STS_DOUBLE_SIZE, "Sizes of image are not multiples of 2"},
     {NvPixelCore::STS_ERR, "Unknown/unspecified error"},
     {NvPixelCore::STS_NO_MEM_ERR, "Not enough memory for the operation"},
     {NvPixelCore::STS_BAD_ARG_ERR, "Incorrect arg/param of the function"},

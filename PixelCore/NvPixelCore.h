@@ -46,6 +46,7 @@ public:
         STS_NO_ERR = 0,
         STS_NO_OPERATION = 1,
         STS_DIV_BY_ZERO = 6,
+        STS_DOUBLE_SIZE = 35,
         STS_ERR = -2,
         STS_NO_MEM_ERR = -4,
         STS_BAD_ARG_ERR = -5,
@@ -81,10 +82,105 @@ public:
     static QString vendorStatusString(int status);
 
     // Colour conversion and channel operations
+    // Channel 0 is red, 1 green, 2 blue, 3 alpha. Results go to the destination's first pixel over
+    // the source ROI's size unless an operation says otherwise; a null destination means in place.
+
+    // Compositing operators of alphaCombine (S the second operand, F the first); the last six take
+    // premultiplied colours.
+    enum AlphaCompType : int {
+        ALPHA_OVER = 0,
+        ALPHA_IN = 1,
+        ALPHA_OUT = 2,
+        ALPHA_ATOP = 3,
+        ALPHA_XOR = 4,
+        ALPHA_PLUS = 5,
+        ALPHA_OVER_PREMUL = 6,
+        ALPHA_IN_PREMUL = 7,
+        ALPHA_OUT_PREMUL = 8,
+        ALPHA_ATOP_PREMUL = 9,
+        ALPHA_XOR_PREMUL = 10,
+        ALPHA_PLUS_PREMUL = 11
+    };
+
+    int alphaCombine(NvImage* first, NvImage* second, AlphaCompType type, NvImage* dst = nullptr);
+    int copyChannel(NvImage* src, int srcChannel, NvImage* dst, int dstChannel);
+    int convertChannelNum(NvImage* src, NvImage* dst);
+    int convertChannelNum(NvImage* image, int channelCount);
+    // Channel k becomes m[k][0]*c0 + m[k][1]*c1 + m[k][2]*c2 + m[k][3]; alpha is kept.
+    int colorTwist(NvImage* src, const float matrix[3][4], NvImage* dst = nullptr);
+    // An I420 frame (Y, U, V planes, unpadded) of the destination's size into a three-channel image.
+    int YUV420toRGB(unsigned char* frame, unsigned int length, NvImage* dst);
+    int YUV422toRGB(NvImage* src, NvImage* dst);
+    int YUVtoRGB(NvImage* src, NvImage* dst = nullptr);
+    int RGBtoYUV(NvImage* src, NvImage* dst = nullptr);
+    int LUVtoRGB(NvImage* src, NvImage* dst = nullptr);
+    int RGBtoLUV(NvImage* src, NvImage* dst = nullptr);
+    int HLStoRGB(NvImage* src, NvImage* dst = nullptr);
+    int RGBtoHLS(NvImage* src, NvImage* dst = nullptr);
+    int HSVtoRGB(NvImage* src, NvImage* dst = nullptr);
+    int RGBtoHSV(NvImage* src, NvImage* dst = nullptr);
+    int calcRGB(unsigned char l, unsigned char u, unsigned char v, unsigned char& r, unsigned char& g,
+                unsigned char& b);
+    int calcLUV(unsigned char r, unsigned char g, unsigned char b, unsigned char& l, unsigned char& u,
+                unsigned char& v);
+    int RGBtoGrayscale(NvImage* src, NvImage* dst = nullptr);
+    int swapRB(NvImage* src, NvImage* dst = nullptr);
 
     // Arithmetic, logic, look-up tables and thresholds
+    // Two-image operations need images of the same size; the second operand is read at the
+    // first's ROI.
+
+    // average := (average * (n - 1) + image) / n, rounded.
+    int mean(NvImage* average, NvImage* image, unsigned int n);
+    // A null destination puts the result into the second operand.
+    int orLgc(NvImage* first, NvImage* second, NvImage* dst = nullptr);
+    int andLgc(NvImage* first, NvImage* second, NvImage* dst = nullptr);
+    // v * c[k] / 255 per channel; the alpha channel only with allChannels.
+    int mulC(NvImage* src, const unsigned int constants[4], bool allChannels, NvImage* dst = nullptr);
+    // A null destination puts the result into the first operand.
+    int add(NvImage* first, NvImage* second, NvImage* dst = nullptr);
+    // (first - second) / 2, negative differences give 0.
+    int substract(NvImage* first, NvImage* second, NvImage* dst = nullptr);
+    int contrast(NvImage* src, const int low[3], const int high[3], NvImage* dst = nullptr);
+    int lut3(NvImage* src, const double gamma[3], NvImage* dst = nullptr);
+    int lut(NvImage* src, double gamma, NvImage* dst = nullptr);
+    static void generateGammaCurve(int* values, int* levels, int n, double gamma);
+    // Otsu threshold of each colour channel.
+    int computeTreshold(NvImage* image, unsigned char* thresholds);
+    int treshold(NvImage* src, const unsigned char low[3], const unsigned char high[3], NvImage* dst = nullptr);
+    int tresholdAuto(NvImage* src, unsigned char* thresholds = nullptr, NvImage* dst = nullptr);
+    int invert(NvImage* src, NvImage* dst = nullptr);
+    // Inverted binary threshold against the blockSize x blockSize mean minus offset.
+    int adaptTreshold(NvImage* src, NvImage* dst, int blockSize, double offset);
 
     // Geometry and painting
+
+    enum ScaleType : int {
+        SCALE_STRETCH = 0,
+        SCALE_FILL = 1,
+        SCALE_FIT = 2
+    };
+    // Axis names: mirror(DIR_VERTICAL) flips left and right. Other values are accepted (as the
+    // operations say), hence the fixed underlying type.
+    enum Direction : int {
+        DIR_VERTICAL = 0,
+        DIR_HORIZONTAL = 1,
+        DIR_BOTH = 2
+    };
+
+    // The source ROI into a destination of exactly the ROI's size; parts of the ROI outside the
+    // source become 0.
+    int copy(NvImage* src, NvImage* dst);
+    // The source ROI into the destination ROI, bilinear.
+    int resize(NvImage* src, NvImage* dst, ScaleType type);
+    // A block of the source ROI's size from the source's first pixel, placed at (x, y) of the
+    // destination and clipped; four channels onto three are blended through alpha.
+    int copyTo(NvImage* src, NvImage* dst, int x, int y);
+    int mirror(Direction direction, NvImage* src, NvImage* dst = nullptr);
+    int paintGradient(NvImage* image, unsigned char from, unsigned char to, Direction direction, bool mirror,
+                      Direction mirrorDirection);
+    // Points are relative to the ROI's corner; the fill is clipped to the ROI.
+    int paintPolygon(NvImage* image, const QPolygon& polygon, const unsigned char colour[4]);
 
     // Filters and morphology
     //

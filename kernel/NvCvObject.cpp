@@ -1,0 +1,155 @@
+#include "NvCvObject.h"
+
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "NvCvEditor.h"
+
+namespace {
+// L of CIE LUV on linear RGB with D65 white, scaled so that white gives 255: the lightness that
+// the processing service's LUV conversion yields for one pixel.
+int luvLightness(const QColor& color)
+{
+    const double y = (0.212671 * color.red() + 0.715160 * color.green() + 0.072169 * color.blue()) / 255.0;
+    const double l = y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
+    return qBound(0, int(std::lround(l * 255.0 / 100.0)), 255);
+}
+
+QPen objectPen(qreal width)
+{
+    return QPen(QBrush(QColor("black")), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+} // namespace
+
+NvCvObject::NvCvObject(NvCvManipulator* manipulator, QGraphicsScene* canvas, const QString& name, NvCvEditor* view)
+    : name(name), editor(view), step(0.0), highlightPen(objectPen(2.0)), normalPen(objectPen(0)),
+      labelPen(QColor("white")), penStyle(Qt::SolidLine), active(false), locked(false), manipulator(manipulator),
+      selected(false), boundsValid(false)
+{
+    setVisible(false);
+    if (canvas)
+        canvas->addItem(this);
+}
+
+NvCvObject::~NvCvObject()
+{
+    if (editor)
+        editor->objectDestroyed(this);
+}
+
+void NvCvObject::setSelected(bool select)
+{
+    if (select == selected)
+        return;
+    if (!select)
+        setActive(false);
+    selected = select;
+    update();
+}
+
+void NvCvObject::setActive(bool activate)
+{
+    if (activate == active)
+        return;
+    prepareGeometryChange();
+    if (activate)
+        setSelected(true);
+    active = activate;
+    update();
+}
+
+void NvCvObject::setPen(QPen pen)
+{
+    itemPen = pen;
+    update();
+}
+
+void NvCvObject::setBrush(const QBrush& brush)
+{
+    itemBrush = brush;
+    update();
+}
+
+void NvCvObject::setColor(const QColor& color)
+{
+    highlightPen.setColor(color);
+    normalPen.setColor(color);
+    labelPen = luvLightness(color) <= 128 ? QPen(QColor(255, 255, 255, 255)) : QPen(QColor(0, 0, 0, 255));
+    update();
+}
+
+void NvCvObject::setPenStyle(Qt::PenStyle style)
+{
+    penStyle = style;
+    highlightPen.setStyle(style);
+    normalPen.setStyle(style);
+    update();
+}
+
+void NvCvObject::setStep(double newStep, const QString& newUnit)
+{
+    prepareGeometryChange();
+    step = newStep;
+    unit = newUnit;
+    update();
+}
+
+void NvCvObject::setName(const QString& newName)
+{
+    name = newName;
+    updateLabel();
+}
+
+void NvCvObject::setDisplayValue(const QString& text)
+{
+    displayValue = text;
+    updateLabel();
+}
+
+bool NvCvObject::hasUsableArea(QPolygon& points) const
+{
+    points = areaPoints();
+    if (points.isEmpty())
+        return false;
+    const QRect bounds = points.boundingRect();
+    return bounds.width() > 1 || bounds.height() > 1;
+}
+
+void NvCvObject::prepareGeometryChange()
+{
+    QGraphicsItem::prepareGeometryChange();
+    boundsValid = false;
+}
+
+QRectF NvCvObject::boundingRect() const
+{
+    if (boundsValid)
+        return bounds;
+    QPolygon points;
+    bounds = QRectF();
+    if (hasUsableArea(points)) {
+        const qreal width = std::isfinite(highlightPen.widthF()) ? highlightPen.widthF() : 0.0;
+        const qreal margin = qBound<qreal>(0.0, width, 64.0) / 2.0 + 0.5;
+        bounds = QRectF(points.boundingRect()).adjusted(-margin, -margin, margin, margin);
+    }
+    boundsValid = true;
+    return bounds;
+}
+
+QPainterPath NvCvObject::shape() const
+{
+    QPainterPath path;
+    QPolygon points;
+    if (hasUsableArea(points))
+        path.addPolygon(QPolygonF(points));
+    return path;
+}
+
+void NvCvObject::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->setPen(itemPen);
+    painter->setBrush(itemBrush);
+    drawShape(*painter);
+}

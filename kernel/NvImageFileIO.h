@@ -1,0 +1,62 @@
+#ifndef NVIMAGEFILEIO_H
+#define NVIMAGEFILEIO_H
+
+// Port layer between the document and FreeImage: reading and writing image files and images held
+// in memory, and the metadata packet tag. FreeImage.h stays in the .cpp (it defines BOOL, BYTE,
+// TRUE); callers see its bitmaps only as an opaque pointer.
+//
+// Threads: the readers touch no shared state and may run on any thread (the image-series tools
+// load on their workers); FreeImage itself is re-entrant for separate bitmaps.
+
+#include <QByteArray>
+#include <QString>
+
+#include "NvAppError.h"
+
+class NvImage;
+struct FIBITMAP;
+
+// The FREE_IMAGE_FORMAT of a file name's suffix (lower-cased), -1 when it is not an image type.
+int findImageFormat(const QString& path);
+
+namespace NvImageFileIO {
+
+// FREE_IMAGE_FORMAT values the document names.
+enum Format { FORMAT_UNKNOWN = -1, FORMAT_JPEG = 2 };
+
+// Largest pixel buffer a decoded image may need; larger images are refused, never truncated.
+const qint64 MAX_IMAGE_BYTES = qint64(1) << 31;
+// FreeImage writes a JPEG's XMP packet, zero byte included, in one segment only up to this size.
+const qint64 MAX_JPEG_PACKET_BYTES = 65504;
+
+// FreeImage's reader for the file: format from the contents, else from the name; null when the
+// format is unknown or not readable. The caller frees the bitmap (freeBitmap).
+FIBITMAP* genericLoader(const QString& path, int flags);
+void freeBitmap(FIBITMAP* bitmap);
+
+// A three-channel image in blue-green-red order, top row first, or null with `error` filled
+// (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
+// packet tag, empty when the file has none.
+NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error);
+
+// The same for an encoded image of `length` bytes at `data` (location "loadImageBuffer()").
+// No packet is read. Safe on any bytes: this is the entry point for untrusted buffers.
+NvImage* readBuffer(const void* data, qint64 length, NvAppError& error);
+
+// A bitmap over a copy of the image's pixels (8 × channels bits, its row step), or null.
+FIBITMAP* bitmapFromImage(NvImage* image);
+
+// Attaches `packet` as the XMP tag "XMLPacket" (ASCII type, the bytes and a zero byte).
+bool attachPacket(FIBITMAP* bitmap, const QByteArray& packet);
+// The bytes of the first non-empty "XMLPacket" XMP tag up to its first zero byte; a null array
+// when there is none or when it is longer than NvMetadataPacket::MAX_PACKET_BYTES.
+QByteArray findPacket(FIBITMAP* bitmap);
+
+// Writes the bitmap in the format of the path's suffix. The file is written in full to a
+// temporary file beside it and only then renamed over `path`, so a failed save leaves any
+// existing file as it was.
+bool genericSaver(const QString& path, FIBITMAP* bitmap);
+
+} // namespace NvImageFileIO
+
+#endif

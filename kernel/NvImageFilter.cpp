@@ -1,0 +1,5 @@
+#include "NvImageFilter.h"
+
+NvImageFilter::NvImageFilter(int index) : dataIndex(index) {}
+
+NvImageFilter::~NvImageFilter() = default;

@@ -1,0 +1,10 @@
+#include "NvKernelEvents.h"
+
+FrameTransferEvent::~FrameTransferEvent()
+{
+    delete frameData;
+}
+
+ProgressValueEvent::~ProgressValueEvent() = default;
+ProgressSetRangeEvent::~ProgressSetRangeEvent() = default;
+WorkerStateEvent::~WorkerStateEvent() = default;

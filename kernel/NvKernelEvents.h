@@ -1,0 +1,74 @@
+#ifndef NVKERNELEVENTS_H
+#define NVKERNELEVENTS_H
+
+#include <QEvent>
+#include <QtGlobal>
+
+class NvImage;
+
+// A frame in transit: in the filter pipe's lists, and in the events that carry frames between
+// threads. Copied by value; destroying a record never deletes its image.
+struct FrameData
+{
+    FrameData(NvImage* image = nullptr, qint64 index = 0, int kind = 0) : image(image), index(index), kind(kind) {}
+
+    NvImage* image;
+    // Frame number.
+    qint64 index;
+    // What the frame is for: 0 for delivered frames; in a pipe ticket 1 for a frame pushed because a
+    // filter parameter changed; the image-series plug-ins use their own values.
+    int kind;
+};
+
+// The kernel's custom events. Kinds that share a type number are different classes: the receiver
+// knows which kind it is sent.
+enum NvKernelEventType {
+    FRAME_TRANSFER_EVENT = 2000,
+    PROGRESS_VALUE_EVENT = 2001,
+    PROGRESS_SET_RANGE_EVENT = 2002,
+    WORKER_STATE_EVENT = 2001
+};
+
+// One frame for the receiver. The event owns its record; the image inside passes to the receiver.
+class FrameTransferEvent : public QEvent
+{
+public:
+    explicit FrameTransferEvent(FrameData* frameData)
+        : QEvent(QEvent::Type(FRAME_TRANSFER_EVENT)), frameData(frameData)
+    {
+    }
+    ~FrameTransferEvent() override;
+
+    FrameData* frameData;
+};
+
+class ProgressValueEvent : public QEvent
+{
+public:
+    explicit ProgressValueEvent(int value) : QEvent(QEvent::Type(PROGRESS_VALUE_EVENT)), value(value) {}
+    ~ProgressValueEvent() override;
+
+    int value;
+};
+
+// The poster keeps the pair {min, max} alive until the receiver has read it.
+class ProgressSetRangeEvent : public QEvent
+{
+public:
+    explicit ProgressSetRangeEvent(int* range) : QEvent(QEvent::Type(PROGRESS_SET_RANGE_EVENT)), range(range) {}
+    ~ProgressSetRangeEvent() override;
+
+    int* range;
+};
+
+// A pipe worker's state for the pipe: 0 waiting for a frame, 1 working on one.
+class WorkerStateEvent : public QEvent
+{
+public:
+    explicit WorkerStateEvent(int state) : QEvent(QEvent::Type(WORKER_STATE_EVENT)), state(state) {}
+    ~WorkerStateEvent() override;
+
+    int state;
+};
+
+#endif

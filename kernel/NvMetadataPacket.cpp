@@ -1,0 +1,78 @@
+#include "NvMetadataPacket.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+
+namespace NvMetadataPacket {
+
+namespace {
+
+double doubleAttribute(const QDomElement& element, const QString& name, const QString& fallback)
+{
+    bool ok = false;
+    const double value = element.attribute(name, fallback).toDouble(&ok);
+    return ok ? value : fallback.toDouble();
+}
+
+void readCommon(const QDomElement& common, Content& content)
+{
+    content.hasCommon = true;
+    content.zoom = doubleAttribute(common, QStringLiteral("Zoom"), QStringLiteral("1.0"));
+    content.calibrationName =
+        common.attribute(QStringLiteral("Calibration"), QCoreApplication::translate("NvPhotoEditor", "None"));
+    content.calibrationFrameWidth = doubleAttribute(common, QStringLiteral("CalibFrW"), QStringLiteral("0.0"));
+    content.unit = common.attribute(QStringLiteral("Unit"), QStringLiteral("pix"));
+}
+
+void readObjects(const QDomElement& objects, Content& content)
+{
+    content.hasObjects = true;
+    for (QDomElement family = objects.firstChildElement(); !family.isNull(); family = family.nextSiblingElement()) {
+        Family read;
+        read.type = family.attribute(QStringLiteral("Type")).toInt(); // missing or not a number: 0
+        for (QDomElement object = family.firstChildElement(); !object.isNull(); object = object.nextSiblingElement())
+            read.objects.append(object);
+        content.families.append(read);
+    }
+}
+
+} // namespace
+
+QString textFromBytes(const QByteArray& bytes)
+{
+    if (bytes.size() > MAX_PACKET_BYTES)
+        return QString();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray bytesFromText(const QString& text)
+{
+    return text.toUtf8();
+}
+
+bool parse(const QString& text, Content& content)
+{
+    content = Content();
+    if (text.isEmpty() || text.size() > MAX_PACKET_BYTES)
+        return false;
+    QDomDocument document(QStringLiteral("Vantorel_doc"));
+    if (!document.setContent(text)) {
+        content = Content();
+        return false;
+    }
+    content.document = document;
+    const QDomElement root = document.documentElement();
+    const QDomElement common = root.firstChildElement(QStringLiteral("Common"));
+    if (!common.isNull())
+        readCommon(common, content);
+    const QDomElement objects = root.firstChildElement(QStringLiteral("Objects"));
+    if (!objects.isNull())
+        readObjects(objects, content);
+    return true;
+}
+
+} // namespace NvMetadataPacket

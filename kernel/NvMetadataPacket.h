@@ -1,0 +1,50 @@
+#ifndef NVMETADATAPACKET_H
+#define NVMETADATAPACKET_H
+
+// The metadata packet as text: the XML that a saved document carries inside its image file. This
+// file turns the stored bytes into the packet's values without touching the document, so the
+// decoder can be driven on its own with arbitrary bytes; NvPhotoEditor builds packets and applies
+// what is read here to the kernel data.
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QString>
+
+namespace NvMetadataPacket {
+
+// Packets longer than this (in bytes or characters) are not parsed.
+const qint64 MAX_PACKET_BYTES = qint64(16) << 20;
+
+struct Family
+{
+    int type = 0;
+    QList<QDomElement> objects; // the element children of the "Family", in document order
+};
+
+// What a packet holds. The elements stay valid while `document` lives.
+struct Content
+{
+    QDomDocument document;
+    bool hasCommon = false;
+    double zoom = 1.0;
+    QString calibrationName;
+    double calibrationFrameWidth = 0.0;
+    QString unit = QStringLiteral("pix");
+    bool hasObjects = false;
+    QList<Family> families;
+};
+
+// The packet's text: UTF-8, or Latin-1 when the bytes are not valid UTF-8 (files written before
+// the packet was UTF-8). A null string for packets over MAX_PACKET_BYTES.
+QString textFromBytes(const QByteArray& bytes);
+QByteArray bytesFromText(const QString& text);
+
+// Reads "Common" and the "Objects" families. False, with `content` left as default, for an empty
+// text, one over MAX_PACKET_BYTES or one that does not parse as XML.
+bool parse(const QString& text, Content& content);
+
+} // namespace NvMetadataPacket
+
+#endif

@@ -1,0 +1,125 @@
+#include <QTest>
+
+#include "NvMetadataPacket.h"
+
+using NvMetadataPacket::Content;
+
+class TestNvMetadataPacket : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QByteArray("<a/>") << QStringLiteral("<a/>");
+        QTest::newRow("utf-8") << QByteArray("\xc2\xb5m") << QString::fromUtf8("\xc2\xb5m");
+        QTest::newRow("latin-1 from older files") << QByteArray("\xb5m") << QString(QChar(0xb5)) + "m";
+        QTest::newRow("cut utf-8 sequence reads as latin-1") << QByteArray("ab\xc3") << QString("ab") + QChar(0xc3);
+    }
+
+    void textEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(NvMetadataPacket::textFromBytes(bytes), text);
+    }
+
+    void utf8RoundTrip()
+    {
+        const QString text = QString::fromUtf8("<Common Calibration=\"\xe6\xb8\xac\xe5\xae\x9a \xc2\xb5m\"/>");
+        QCOMPARE(NvMetadataPacket::textFromBytes(NvMetadataPacket::bytesFromText(text)), text);
+    }
+
+    void oversizedPacketIsNotRead()
+    {
+        const QByteArray bytes(int(NvMetadataPacket::MAX_PACKET_BYTES) + 1, 'a');
+        QVERIFY(NvMetadataPacket::textFromBytes(bytes).isNull());
+        Content content;
+        QVERIFY(!NvMetadataPacket::parse(QString(bytes.size(), QChar('a')), content));
+    }
+
+    void common_data()
+    {
+        QTest::addColumn<QString>("common");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("frameWidth");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("all given") << R"(<Common Zoom="2.5" Calibration="obj 10x" CalibFrW="1.2345" Unit="mm"/>)" << 2.5
+                                   << "obj 10x" << 1.2345 << "mm";
+        QTest::newRow("defaults") << "<Common/>" << 1.0 << "None" << 0.0 << "pix";
+        QTest::newRow("not numbers") << R"(<Common Zoom="big" CalibFrW="wide" Calibration="" Unit=""/>)" << 1.0 << ""
+                                     << 0.0 << "";
+    }
+
+    void common()
+    {
+        QFETCH(QString, common);
+        QFETCH(double, zoom);
+        QFETCH(QString, name);
+        QFETCH(double, frameWidth);
+        QFETCH(QString, unit);
+        Content content;
+        QVERIFY(
+            NvMetadataPacket::parse("<!DOCTYPE Vantorel_doc><Vantorel_data>" + common + "</Vantorel_data>", content));
+        QVERIFY(content.hasCommon);
+        QVERIFY(!content.hasObjects);
+        QCOMPARE(content.zoom, zoom);
+        QCOMPARE(content.calibrationName, name);
+        QCOMPARE(content.calibrationFrameWidth, frameWidth);
+        QCOMPARE(content.unit, unit);
+    }
+
+    void familiesInDocumentOrder()
+    {
+        const QString text = R"(<!DOCTYPE Vantorel_doc>
+<Vantorel_data>
+ <Common Zoom="1"/>
+ <Objects>
+  <Family Type="1102"><Object index="3"/><Object index="1"/></Family>
+  <Family Type="2003"/>
+  <!-- a comment -->
+  <Family Type="x"><Object index="0"/></Family>
+  <Family Type="2001">text<Object index="7"/></Family>
+ </Objects>
+</Vantorel_data>)";
+        Content content;
+        QVERIFY(NvMetadataPacket::parse(text, content));
+        QVERIFY(content.hasObjects);
+        QCOMPARE(content.families.size(), 4);
+        QCOMPARE(content.families[0].type, 1102);
+        QCOMPARE(content.families[0].objects.size(), 2);
+        QCOMPARE(content.families[0].objects[1].attribute("index"), QStringLiteral("1"));
+        QCOMPARE(content.families[1].objects.size(), 0);
+        QCOMPARE(content.families[2].type, 0);
+        QCOMPARE(content.families[3].objects.size(), 1);
+    }
+
+    void nothingToRestore_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("parses");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("not xml") << "Vantorel_data Zoom=2" << false;
+        QTest::newRow("cut off") << "<Vantorel_data><Common Zoom=\"2\"/><Obje" << false;
+        QTest::newRow("another program's xmp")
+            << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="r"><Common Zoom="3"/></rdf:RDF></x:xmpmeta>)"
+            << true;
+    }
+
+    void nothingToRestore()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, parses);
+        Content content;
+        QCOMPARE(NvMetadataPacket::parse(text, content), parses);
+        QVERIFY(!content.hasCommon);
+        QVERIFY(!content.hasObjects);
+        QCOMPARE(content.zoom, 1.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNvMetadataPacket)
+#include "tst_NvMetadataPacket.moc"
