@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The separators can never be part of what was read.
         FUZZ_CHECK(!it.key().contains(QLatin1Char('/')) && !it.key().contains(QLatin1Char(';')));
         FUZZ_CHECK(!it->unit.contains(QLatin1Char('/')) && !it->unit.contains(QLatin1Char(';')));
+        // Measurements divide by the frame width: it must be a number.
+        FUZZ_CHECK(std::isfinite(it->frameWidth) && std::isfinite(it->secondValue));
     }
 
     NvAppSettings::setCalibrations(read);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 const QString NvAppSettings::CALIBRATIONS = QStringLiteral("/Calibrations");
 const QString NvAppSettings::PROGRAM_VERSION = QStringLiteral("/2.0");
@@ -50,6 +51,14 @@ QString NvAppSettings::theLangExt = QStringLiteral("en");
 bool NvAppSettings::theDebugMessages = false;
 
 namespace {
+
+// A calibration needs a finite number; Qt also reads "nan" and "inf", which count as no number.
+double calibrationNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
 
 QString numberText(double value)
 {
@@ -145,8 +154,8 @@ QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
         const QStringList fields = record.split(QLatin1Char(';'));
         NvCalibData& data = calibrations[fields.value(0)];
         data.unit = fields.value(1);
-        data.frameWidth = fields.value(2).toDouble();
-        data.secondValue = fields.value(3).toDouble();
+        data.frameWidth = calibrationNumber(fields.value(2));
+        data.secondValue = calibrationNumber(fields.value(3));
     };
     // One split for the whole string, not a section search per record, which took minutes on a
     // long string. Record 0 is the first non-empty section (leading "/" are skipped); record i

@@ -36,17 +36,19 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 
 rm -rf "$build/seeds"
-"$build/fuzzbin/make_seeds" "$build/seeds"
+# FreeImage's own writers leak a little; the seeds are written once, so that is no finding.
+ASAN_OPTIONS=detect_leaks=0 "$build/fuzzbin/make_seeds" "$build/seeds"
 mkdir -p "$build/findings" "$build/logs"
 
 declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/seeds/$t"
-  # The image target may decode up to the 2 GiB size cap; the text targets get libFuzzer's limits.
-  limits=()
-  [ "$t" = ImageBuffer ] && limits=(-rss_limit_mb=6144 -malloc_limit_mb=2304)
+  # FreeImage allocates up to the 2 GiB size cap itself for the formats it cannot measure first.
+  options=()
+  [ "$t" = ImageBuffer ] && options=(-rss_limit_mb=6144 -malloc_limit_mb=2304)
+  [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] && options+=(-dict="$root/fuzz/xml.dict")
   "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
-    -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${limits[@]}" \
+    -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
     -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.log" 2>&1 &
   pids[$t]=$!
 done

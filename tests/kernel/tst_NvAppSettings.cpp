@@ -158,6 +158,7 @@ private Q_SLOTS:
         QTest::newRow("six digits of old") << "A;mm;1.23457e+06;2/" << QStringList{"A"} << "mm" << 1234570.0 << 2.0;
         QTest::newRow("later record wins") << "A;mm;1;0/A;in;2;0/" << QStringList{"A"} << "in" << 2.0 << 0.0;
         QTest::newRow("not a number") << "A;mm;x;y/" << QStringList{"A"} << "mm" << 0.0 << 0.0;
+        QTest::newRow("not a finite number") << "A;mm;nan;-inf/" << QStringList{"A"} << "mm" << 0.0 << 0.0;
         QTest::newRow("leading slashes") << "//A;mm;1;0/" << QStringList{"A"} << "mm" << 1.0 << 0.0;
         QTest::newRow("stops at an empty record") << "A;mm;1;0//B;m;2;0/" << QStringList{"A"} << "mm" << 1.0 << 0.0;
         QTest::newRow("no slash at the end") << "A;mm;1;0/B;m;2;0" << QStringList{"A", "B"} << "mm" << 1.0 << 0.0;

@@ -85,6 +85,19 @@ QByteArray encodedPng(int width, int height)
     return bytes;
 }
 
+// The bytes of a file that FreeImage writes in the format of `suffix`.
+QByteArray encodedAs(const QString& suffix, int width, int height)
+{
+    NvImage image = patterned(width, height);
+    Bitmap bitmap(NvImageFileIO::bitmapFromImage(&image));
+    QTemporaryDir folder;
+    const QString path = folder.filePath("image." + suffix);
+    QFile file(path);
+    if (!bitmap || !NvImageFileIO::genericSaver(path, bitmap.get()) || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -204,6 +217,13 @@ private Q_SLOTS:
                                                 << "Image too large";
         QTest::newRow("claims 1000000 x 1000") << pngHeader(1000000, 1000) << "Image too large"
                                                << "Image too large";
+        // No 64-bit product holds this size; the check must not overflow on it.
+        QTest::newRow("claims 2147483647 x 2147483647")
+            << QByteArray("P6\n2147483647 2147483647\n255\n") << "Image too large"
+            << "Image too large";
+        // FreeImage's Photoshop reader overruns its buffers on crafted files: none reach it.
+        QTest::newRow("photoshop") << encodedAs("psd", 8, 6) << "File read error"
+                                   << "File read error";
         QTest::newRow("not an image") << QByteArray("this is plain text, no picture at all") << "File read error"
                                       << "Unknow image format";
         QTest::newRow("empty") << QByteArray() << "File read error"
