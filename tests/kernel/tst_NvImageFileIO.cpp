@@ -85,17 +85,14 @@ QByteArray encodedPng(int width, int height)
     return bytes;
 }
 
-// The bytes of a file that FreeImage writes in the format of `suffix`.
-QByteArray encodedAs(const QString& suffix, int width, int height)
+// A plain Photoshop file: 8-bit RGB, no resources, no layers, uncompressed grey pixels.
+QByteArray photoshopFile(quint32 width, quint32 height)
 {
-    NvImage image = patterned(width, height);
-    Bitmap bitmap(NvImageFileIO::bitmapFromImage(&image));
-    QTemporaryDir folder;
-    const QString path = folder.filePath("image." + suffix);
-    QFile file(path);
-    if (!bitmap || !NvImageFileIO::genericSaver(path, bitmap.get()) || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    QByteArray bytes("8BPS\x00\x01", 6);
+    bytes += QByteArray(6, '\0');
+    bytes += QByteArray("\x00\x03", 2) + bigEndian(height) + bigEndian(width) + QByteArray("\x00\x08\x00\x03", 4);
+    bytes += bigEndian(0) + bigEndian(0) + bigEndian(0) + QByteArray("\x00\x00", 2);
+    return bytes + QByteArray(int(3 * width * height), char(0x80));
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -222,7 +219,7 @@ private Q_SLOTS:
             << QByteArray("P6\n2147483647 2147483647\n255\n") << "Image too large"
             << "Image too large";
         // FreeImage's Photoshop reader overruns its buffers on crafted files: none reach it.
-        QTest::newRow("photoshop") << encodedAs("psd", 8, 6) << "File read error"
+        QTest::newRow("photoshop") << photoshopFile(8, 6) << "File read error"
                                    << "File read error";
         QTest::newRow("not an image") << QByteArray("this is plain text, no picture at all") << "File read error"
                                       << "Unknow image format";
