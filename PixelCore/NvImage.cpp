@@ -50,11 +50,7 @@ NvImage::NvImage() : data(nullptr), step(0), channels(0), width(0), height(0) {}
 NvImage::NvImage(int width, int height, int channels, unsigned char* src, unsigned int)
     : data(nullptr), step(0), channels(0), width(0), height(0)
 {
-    if (channels < 1 || channels > 4 || !isValidGeometry(width, height, channels))
-        return;
-    setGeometry(width, height, channels);
-    data = obtainBuffer(width, height, channels);
-    if (data && src)
+    if (channels >= 1 && channels <= 4 && allocate(width, height, channels) && src)
         std::memcpy(data, src, size_t(height) * step);
 }
 
@@ -85,13 +81,25 @@ bool NvImage::isValidGeometry(int width, int height, int channels)
     return width > 0 && height > 0 && channels > 0 && bufferBytes(width, height, channels) < MAX_BUFFER_BYTES;
 }
 
-void NvImage::setGeometry(int width, int height, int channels)
+bool NvImage::hasGeometry(int width, int height, int channels) const
 {
-    this->width = width;
-    this->height = height;
-    this->channels = channels;
-    step = correctStep(width, channels);
-    roi = Roi{0, 0, width, height};
+    return data && width == this->width && height == this->height && channels == this->channels;
+}
+
+bool NvImage::allocate(int width, int height, int channels)
+{
+    reset();
+    if (isValidGeometry(width, height, channels)) {
+        this->width = width;
+        this->height = height;
+        this->channels = channels;
+        step = correctStep(width, channels);
+        roi = Roi{0, 0, width, height};
+        data = obtainBuffer(width, height, channels);
+    }
+    if (!data)
+        this->width = this->height = this->channels = step = 0;
+    return data != nullptr;
 }
 
 void NvImage::releaseData()
@@ -104,20 +112,9 @@ void NvImage::setImage(int width, int height, int channels, unsigned char* src, 
 {
     if (channels != 1 && channels != 3 && channels != 4)
         return;
-    if (data && width == this->width && height == this->height && channels == this->channels) {
-        if (src)
-            std::memcpy(data, src, size_t(height) * step);
+    // A buffer of the same geometry is reused and keeps its ROI.
+    if (!hasGeometry(width, height, channels) && !allocate(width, height, channels))
         return;
-    }
-    reset();
-    if (!isValidGeometry(width, height, channels))
-        return;
-    setGeometry(width, height, channels);
-    data = obtainBuffer(width, height, channels);
-    if (!data) {
-        reset();
-        return;
-    }
     if (src)
         std::memcpy(data, src, size_t(height) * step);
 }
@@ -132,17 +129,8 @@ void NvImage::setImage32f(int width, int height, int channels, float* src, float
 {
     if (!src || (channels != 1 && channels != 3 && channels != 4))
         return;
-    if (!(data && width == this->width && height == this->height && channels == this->channels)) {
-        reset();
-        if (!isValidGeometry(width, height, channels))
-            return;
-        setGeometry(width, height, channels);
-        data = obtainBuffer(width, height, channels);
-        if (!data) {
-            reset();
-            return;
-        }
-    }
+    if (!hasGeometry(width, height, channels) && !allocate(width, height, channels))
+        return;
     roi = Roi{0, 0, width, height};
     const double scale = max != min ? 255.0 / (double(max) - min) : 0.0;
     const cv::Mat source(height, width, CV_32FC(channels), src, floatRowBytes(width, channels));
@@ -162,15 +150,9 @@ void NvImage::setImage16(int width, int height, int channels, unsigned short* sr
 {
     if (!src || (channels != 1 && channels != 3 && channels != 4))
         return;
-    reset();
-    if (!isValidGeometry(width, height, channels))
+    // Always a fresh buffer, also for the same geometry.
+    if (!allocate(width, height, channels))
         return;
-    setGeometry(width, height, channels);
-    data = obtainBuffer(width, height, channels);
-    if (!data) {
-        reset();
-        return;
-    }
     const cv::Mat source(height, width, CV_16UC(channels), src, size_t(width) * channels * 2);
     cv::Mat target = cvMat();
     source.convertTo(target, target.type(), 255.0 / 65535.0);

@@ -92,7 +92,10 @@ private:
     static void releaseBuffer(unsigned char* buffer, int width, int height, int channels);
     static bool isValidGeometry(int width, int height, int channels);
     void releaseData();
-    void setGeometry(int width, int height, int channels);
+    bool hasGeometry(int width, int height, int channels) const;
+    // Releases the present buffer and attaches one of the given geometry with a whole-image ROI;
+    // false, and an empty image, when the geometry is refused or nothing could be allocated.
+    bool allocate(int width, int height, int channels);
     NvAppError imageError(int code, const char* location);
     bool attachRgbBuffer(NvAppError& error, const char* location, unsigned char*& rgb);
 };

@@ -12,6 +12,8 @@
 #include "NvCvObject.h"
 #include "NvKernelObjectDataDescr.h"
 #include "NvFilterCommands.h"
+#include "NvImage.h"
+#include "NvPixelCoreCv.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
@@ -448,6 +450,54 @@ void NvCvManipulator::pasteAnimKeyframes(const NvCvObject* object, const QPoint&
     if (!data->animated)
         undoStack->push(new CmdSwitchAnimation(typeId, index, true));
     undoStack->endMacro();
+}
+
+NvCVSequence NvCvManipulator::createContourSequence(QPoint seed, int* lowerDiff, int* upperDiff)
+{
+    NvCVSequence sequence;
+    const bool processed = kernelData->previewStyle == PREVIEW_ON || kernelData->previewStyle == PREVIEW_OVERLAY;
+    NvImage* source = processed ? kernelData->imageSegmented : kernelData->image;
+    if (!source || !source->data)
+        return sequence;
+    // The flood fill works on its own copy of the region of interest.
+    NvImage copy(source->roi.width, source->roi.height, source->channels, nullptr);
+    NvPixelCore* core = NvPixelCore::getInstance();
+    const bool copied = copy.data && runCv(core, "createContourSequence", [&] {
+        cv::Mat target = copy.cvMat();
+        source->cvRoiMat().copyTo(target);
+    });
+    if (copied)
+        core->findFloodFillSeq(sequence, &copy, seed, 5, copy.width, lowerDiff, upperDiff, false);
+    return sequence;
+}
+
+void NvCvManipulator::findAndCreate(QPoint seed, bool modify, int index, int* lowerDiff, int* upperDiff,
+                                    QString name)
+{
+    const NvCVSequence sequence = createContourSequence(seed, lowerDiff, upperDiff);
+    if (sequence.empty)
+        return;
+    if (modify)
+        modifyObjectFromContour(sequence, index);
+    else
+        createObjectFromContour(sequence, name);
+}
+
+NvParamKeyframeVector NvCvManipulator::createKeyframesFromContour(NvCvObject* object, const NvCVSequence& sequence,
+                                                                  qint64 frame)
+{
+    NvParamKeyframeVector vector;
+    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
+    ParamDescr position;
+    if (!descriptor || !descriptor->getParamDescr("pos", position) || position.type != QMetaType::QPoint)
+        return vector;
+    vector = descriptor->createKeyframeVector();
+    if (getObjectIdx(object) >= 0) {
+        descriptor->setValue(vector, "pos",
+                             QPoint(sequence.originX + sequence.cog.x(), sequence.originY + sequence.cog.y()));
+        vector.setFrameNumber(frame);
+    }
+    return vector;
 }
 
 void NvCvManipulator::slotObjectShowInKernel(int aType, int aIdx, bool aShow)

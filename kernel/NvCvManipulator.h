@@ -14,9 +14,9 @@
 
 #include "NvKernelObjectData.h"
 #include "NvParamKeyframe.h"
+#include "NvCVSequence.h"
 #include "NvCalibData.h"
 
-class NvCVSequence;
 class NvCvEditor;
 class NvCvObject;
 class NvPhotoEditor;
@@ -60,7 +60,7 @@ public:
         FLAG_SELECTED_ALONE = 0x400
     };
 
-    explicit NvCvManipulator(QObject* parent);
+    explicit NvCvManipulator(QObject* parent = nullptr);
     NvCvManipulator(QToolBar* toolBar, QObject* parent);
     ~NvCvManipulator() override;
 
@@ -100,6 +100,8 @@ public:
     virtual void changeAnimationCvObject(NvCvObject* object, bool animate, bool reset, bool showPath);
     virtual void editCvObject(NvCvObject*, QPoint) {}
     virtual void actionOnCvObject(NvCvObject*, QPoint, int) {}
+    virtual NvParamKeyframeVector createKeyframesFromContour(NvCvObject* object, const NvCVSequence& sequence,
+                                                             qint64 frame);
     virtual int createObjectFromContour(const NvCVSequence&, QString) { return -1; }
     virtual void modifyObjectFromContour(const NvCVSequence&, int) {}
     virtual void constructDataObject(const QDomElement&, QProgressDialog*) {}
@@ -113,6 +115,8 @@ public:
     bool isObjectAnimationVisible(const NvCvObject* object) const;
     QString getValueNameToDisplay(const NvCvObject* object);
     void setValueNameToDisplay(NvCvObject* object, const QString& name);
+    NvCVSequence createContourSequence(QPoint seed, int* lowerDiff, int* upperDiff);
+    void findAndCreate(QPoint seed, bool modify, int index, int* lowerDiff, int* upperDiff, QString name);
     bool createInitialKeyframes(int index, const NvKernelObjectData* data);
 
     bool isValid() const { return valid; }

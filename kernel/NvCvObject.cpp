@@ -6,15 +6,14 @@
 #include <cmath>
 
 #include "NvCvEditor.h"
+#include "NvPixelCore.h"
 
 namespace {
-// L of CIE LUV on linear RGB with D65 white, scaled so that white gives 255: the lightness that
-// the processing service's LUV conversion yields for one pixel.
 int luvLightness(const QColor& color)
 {
-    const double y = (0.212671 * color.red() + 0.715160 * color.green() + 0.072169 * color.blue()) / 255.0;
-    const double l = y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
-    return qBound(0, int(std::lround(l * 255.0 / 100.0)), 255);
+    unsigned char l = 0, u = 0, v = 0;
+    NvPixelCore::getInstance()->calcLUV(uchar(color.red()), uchar(color.green()), uchar(color.blue()), l, u, v);
+    return l;
 }
 
 QPen objectPen(qreal width)

@@ -24,8 +24,8 @@ void reportError(const QString& location, const QString& message)
 } // namespace
 
 NvImageFilterPipe::NvImageFilterPipe(QObject* parent, const char* name)
-    : QObject(parent), stopPosition(-1), inputBlocked(false), maskFilter(nullptr), deliverThread(nullptr),
-      maskOn(true), readyCount(0), eventsPosted(0)
+    : QObject(parent), stopPosition(-1), inputBlocked(false), maskFilter(nullptr), deliverThread(nullptr), maskOn(true),
+      readyCount(0), eventsPosted(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -212,11 +212,10 @@ bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
         delete image;
         return false;
     }
-    const qsizetype position = std::find_if(tickets.begin(), tickets.end(),
-                                            [frame](const FrameData& ticket) {
-                                                return !ticket.image && ticket.index == frame;
-                                            }) -
-                               tickets.begin();
+    const qsizetype position =
+        std::find_if(tickets.begin(), tickets.end(),
+                     [frame](const FrameData& ticket) { return !ticket.image && ticket.index == frame; }) -
+        tickets.begin();
     if (position == tickets.size()) {
         reportError(QStringLiteral("PushImageToOuput()"),
                     QStringLiteral("Ticket not found for frame: ") + QString::number(frame));
@@ -284,7 +283,8 @@ NvImage* NvImageFilterPipe::getNextImageFromOutput(qint64& frame, bool& paramete
     frame = oldest.index;
     parameterChange = oldest.kind != 0;
     if (debugMessages())
-        NvAppError::logError(QStringLiteral(" Frame:") + QString::number(frame) + QStringLiteral(" taken from output."));
+        NvAppError::logError(QStringLiteral(" Frame:") + QString::number(frame) +
+                             QStringLiteral(" taken from output."));
     return oldest.image;
 }
 

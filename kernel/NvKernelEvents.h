@@ -33,8 +33,7 @@ enum NvKernelEventType {
 class FrameTransferEvent : public QEvent
 {
 public:
-    explicit FrameTransferEvent(FrameData* frameData)
-        : QEvent(QEvent::Type(FRAME_TRANSFER_EVENT)), frameData(frameData)
+    explicit FrameTransferEvent(FrameData* frameData) : QEvent(QEvent::Type(FRAME_TRANSFER_EVENT)), frameData(frameData)
     {
     }
     ~FrameTransferEvent() override;

@@ -21,8 +21,7 @@ NvTZKernelData* NvTZKernelData::getInstance()
 NvTZKernelData::NvTZKernelData()
     : zoom(1.0), saved(true), currentFrame(0), previewStyle(PREVIEW_OFF), overlayColor(QStringLiteral("red")),
       image(new NvImage()), cachedMask(new NvImage()), cachedMaskValid(false), showMasks(true), masksAnimated(false),
-      invertMasks(false), imageSegmented(new NvImage()), filterPipe(nullptr), currentViewType(-1),
-      currentViewIndex(-1)
+      invertMasks(false), imageSegmented(new NvImage()), filterPipe(nullptr), currentViewType(-1), currentViewIndex(-1)
 {
     nullMap.insert(-1, nullptr);
     filterPipe = new NvImageFilterPipe(nullptr, nullptr);

@@ -28,8 +28,7 @@ QVariant valueOf(const NvKernelObjectDataDescr* descr, const NvParamKeyframeVect
 
 bool fitsFrame(const NvImage* mask, const NvImage* frameImage)
 {
-    return mask->data && mask->channels == 4 && mask->width == frameImage->width &&
-           mask->height == frameImage->height;
+    return mask->data && mask->channels == 4 && mask->width == frameImage->width && mask->height == frameImage->height;
 }
 } // namespace
 

@@ -128,6 +128,12 @@ public:
         recreatedFrame = frame;
     }
 
+    int createObjectFromContour(const NvCVSequence& sequence, QString) override
+    {
+        contours.append(sequence);
+        return -1;
+    }
+
     void add(int index, NvCvObject* object) { objects.insert(index, object); }
     bool isBusy() const { return busy; }
     const QMap<int, NvCvObject*>& items() const { return objects; }
@@ -143,6 +149,7 @@ public:
     QString liveUnit;
     QList<QPoint> recreatedAt;
     qint64 recreatedFrame = -1;
+    QList<NvCVSequence> contours;
 
 private:
     void record(QMouseEvent* event)

@@ -129,8 +129,7 @@ private:
 class GateFilter : public NvImageFilter
 {
 public:
-    GateFilter(Gate* gate, std::atomic<bool>* destroyed = nullptr)
-        : NvImageFilter(0), gate(gate), destroyed(destroyed)
+    GateFilter(Gate* gate, std::atomic<bool>* destroyed = nullptr) : NvImageFilter(0), gate(gate), destroyed(destroyed)
     {
     }
     ~GateFilter() override

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void clipboardCopiesOnlyAnimationKeyframes();
     void currentViewRecreatesObjects();
     void calibrationGivesEveryItemItsStep();
+    void objectsFromFloodFilledContour();
 
 private:
     QToolBar* toolBar = nullptr;
@@ -378,6 +379,37 @@ void TestNvCvManipulator::calibrationGivesEveryItemItsStep()
     Q_EMIT NvTZSignalCenter::getInstance()->signalCalibrationChanged("cal", calibration);
     QCOMPARE(a->step, 0.0);
     QCOMPARE(b->step, 0.0);
+}
+
+void TestNvCvManipulator::objectsFromFloodFilledContour()
+{
+    auto* image = new NvImage(100, 80, 3, nullptr);
+    image->fillColor(0, 0, 0, false);
+    image->setQRoi(QRect(20, 20, 40, 30));
+    image->fillColor(255, 255, 255, true);
+    image->setQRoi(QRect(80, 70, 1, 1));
+    image->fillColor(255, 255, 255, true);
+    image->setQRoi(QRect(0, 0, 100, 80));
+    NvTZKernelData::getInstance()->setImage(image);
+    int lower[4] = {10, 10, 10, 10};
+    int upper[4] = {10, 10, 10, 10};
+    tool->contours.clear();
+
+    tool->findAndCreate(QPoint(80, 70), false, -1, lower, upper, "dot");
+    QVERIFY(tool->contours.isEmpty());
+    tool->findAndCreate(QPoint(40, 35), false, -1, lower, upper, "square");
+    QCOMPARE(tool->contours.size(), 1);
+    const NvCVSequence& square = tool->contours.first();
+    const QPoint centre(square.originX + square.cog.x(), square.originY + square.cog.y());
+    QVERIFY2((centre - QPoint(39, 34)).manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+
+    TestObject* object = createTestObject(stack, tool, view, 1, QRect(10, 10, 20, 20));
+    const NvParamKeyframeVector keyframes = tool->createKeyframesFromContour(object, square, 12);
+    QCOMPARE(keyframes.size(), 4);
+    QCOMPARE(keyframes.at(3).getValue().toPoint(), centre);
+    QCOMPARE(keyframes.at(3).getFrame(), qint64(12));
+    TestObject stranger(tool, nullptr, nullptr, QRect(0, 0, 5, 5));
+    QVERIFY(tool->createKeyframesFromContour(&stranger, square, 12).at(3).isNull());
 }
 
 QTEST_MAIN(TestNvCvManipulator)

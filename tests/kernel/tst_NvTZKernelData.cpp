@@ -12,12 +12,23 @@
 #include "NvTZKernelData.h"
 
 namespace {
+// The smallest filter tool: the store only keeps its pointer.
+class FilterTool : public NvFilterManipulator
+{
+public:
+    QString getFilterTypeName() const override { return QString(); }
+    void guiControlsChanged(int) override {}
+    NvImageFilter* createFilterInstance(int) override { return nullptr; }
+    QWidget* createFilterGuiInstance(TzGuiImageFilter*) override { return nullptr; }
+    bool fillDataVector(const NvKernelObjectDataDescr*, NvParamKeyframeVector&, int) override { return false; }
+    void applyDataToWidget(int, const NvKernelObjectData*) override {}
+};
+
 // Object data that reports its deletion.
 class TrackedData : public NvKernelObjectData
 {
 public:
-    TrackedData(int type, std::atomic<int>* deletions)
-        : NvKernelObjectData(vectorOf(type), {}, 0), deletions(deletions)
+    TrackedData(int type, std::atomic<int>* deletions) : NvKernelObjectData(vectorOf(type), {}, 0), deletions(deletions)
     {
     }
     ~TrackedData() override
@@ -52,7 +63,7 @@ private Q_SLOTS:
     {
         NvTZKernelData* store = NvTZKernelData::getInstance();
         NvCvManipulator tool, otherTool;
-        NvFilterManipulator filterTool;
+        FilterTool filterTool;
         QVERIFY(store->registerFilterType(&filterTool, 2002));
         QVERIFY(store->registerObjectType(&tool, 1102));
         QVERIFY(!store->registerObjectType(&otherTool, 1102));
@@ -77,21 +88,22 @@ private Q_SLOTS:
     {
         NvTZKernelData* store = NvTZKernelData::getInstance();
         NvCvManipulator low, high;
-        NvFilterManipulator filterTool;
+        FilterTool filterTool;
         QVERIFY(store->registerObjectType(&high, 1200));
         QVERIFY(store->registerObjectType(&low, 1103));
         QVERIFY(store->registerObjectType(&high, 1102));
         QVERIFY(store->registerFilterType(&filterTool, 2003));
         QVERIFY(store->registerFilterType(&filterTool, 2005));
         QCOMPARE(store->getCvManipulatorList(), (QList<NvCvManipulator*>{&high, &low}));
-        QCOMPARE(store->getFilterManipulatorList(), QList<NvFilterManipulator*>{&filterTool});
+        QCOMPARE(store->getFilterManipulatorList(),
+                 QList<NvFilterManipulator*>{static_cast<NvFilterManipulator*>(&filterTool)});
     }
 
     void objectLookups()
     {
         NvTZKernelData* store = NvTZKernelData::getInstance();
         NvCvManipulator tool;
-        NvFilterManipulator filterTool;
+        FilterTool filterTool;
         QVERIFY(store->registerObjectType(&tool, 1102));
         QVERIFY(store->registerFilterType(&filterTool, 2003));
         QVERIFY(!store->isNullMap(store->getObjectsOfType(1102)));
@@ -120,7 +132,7 @@ private Q_SLOTS:
     {
         NvTZKernelData* store = NvTZKernelData::getInstance();
         NvCvManipulator tool;
-        NvFilterManipulator filterTool;
+        FilterTool filterTool;
         QVERIFY(store->registerObjectType(&tool, 1102));
         QVERIFY(store->registerFilterType(&filterTool, 2003));
         std::atomic<int> objectDeletions(0), filterDeletions(0);
@@ -256,8 +268,8 @@ private Q_SLOTS:
                                       << QStringLiteral("");
         QTest::newRow("current") << QStringLiteral("10x") << QStringLiteral("") << 2.5 << QStringLiteral("mm")
                                  << QStringLiteral("10x");
-        QTest::newRow("null name stays null") << QStringLiteral("10x") << QString() << 2.5 << QStringLiteral("mm")
-                                              << QString();
+        QTest::newRow("null name stays null")
+            << QStringLiteral("10x") << QString() << 2.5 << QStringLiteral("mm") << QString();
     }
 
     void currentCalibration()
