@@ -30,11 +30,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1"
 
-cd "$build"
-ctest --output-on-failure -j "$jobs"
-
 # A short pass of every fuzz target (side by side), so that they keep building and finding
-# nothing; scripts/fuzz.sh runs them for longer.
+# nothing; scripts/fuzz.sh runs them for longer. It goes first so that the test summary closes
+# the output.
 if [ "$sanitize" = "address,undefined" ]; then
   bash "$root/scripts/fuzz.sh" 20
 fi
+
+cd "$build"
+ctest --output-on-failure -j "$jobs"
