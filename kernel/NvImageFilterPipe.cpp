@@ -24,8 +24,8 @@ void reportError(const QString& location, const QString& message)
 } // namespace
 
 NvImageFilterPipe::NvImageFilterPipe(QObject* parent, const char* name)
-    : QObject(parent), stopPosition(-1), inputBlocked(false), maskFilter(nullptr), deliverThread(nullptr), maskOn(true),
-      readyCount(0), eventsPosted(0)
+    : QObject(parent), stopPosition(-1), inputBlocked(false), nextSequence(1), maskFilter(nullptr),
+      deliverThread(nullptr), maskOn(true), readyCount(0), eventsPosted(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -168,11 +168,12 @@ bool NvImageFilterPipe::pushImageToInput(NvImage* image, qint64 frame, bool para
     if (debugMessages())
         NvAppError::logError(QStringLiteral("Frame:") + QString::number(frame) + QStringLiteral(" in input queue: ") +
                              QString::number(inputQueue.size()));
-    inputQueue.append(FrameData(image, frame, 0));
+    const quint64 sequence = nextSequence++;
+    inputQueue.append(FrameData(image, frame, 0, sequence));
     {
         // The ticket exists before any worker can pop the frame.
         QMutexLocker outputLocker(&outputMutex);
-        tickets.append(FrameData(nullptr, frame, parameterChange ? 1 : 0));
+        tickets.append(FrameData(nullptr, frame, parameterChange ? 1 : 0, sequence));
     }
     inputSemaphore.release();
     return true;
@@ -192,7 +193,7 @@ void NvImageFilterPipe::clearImageQueues()
     tickets.clear();
 }
 
-NvImage* NvImageFilterPipe::popImageFromInput(qint64& frame)
+NvImage* NvImageFilterPipe::popImageFromInput(qint64& frame, quint64& sequence)
 {
     inputSemaphore.acquire();
     QMutexLocker locker(&inputMutex);
@@ -200,10 +201,11 @@ NvImage* NvImageFilterPipe::popImageFromInput(qint64& frame)
         return nullptr;
     const FrameData oldest = inputQueue.takeFirst();
     frame = oldest.index;
+    sequence = oldest.sequence;
     return oldest.image;
 }
 
-bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
+bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame, quint64 sequence)
 {
     QMutexLocker locker(&outputMutex);
     if (tickets.isEmpty()) {
@@ -212,11 +214,8 @@ bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
         delete image;
         return false;
     }
-    const qsizetype position =
-        std::find_if(tickets.begin(), tickets.end(),
-                     [frame](const FrameData& ticket) { return !ticket.image && ticket.index == frame; }) -
-        tickets.begin();
-    if (position == tickets.size()) {
+    const qsizetype position = findOpenTicket(frame, sequence);
+    if (position < 0) {
         reportError(QStringLiteral("PushImageToOuput()"),
                     QStringLiteral("Ticket not found for frame: ") + QString::number(frame));
         delete image;
@@ -246,17 +245,23 @@ bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
     return true;
 }
 
-void NvImageFilterPipe::removeNullFrameFromList(qint64 frame)
+void NvImageFilterPipe::removeNullFrameFromList(qint64 frame, quint64 sequence)
 {
     QMutexLocker locker(&outputMutex);
-    for (qsizetype i = tickets.size() - 1; i >= 0; --i) {
-        if (!tickets[i].image && tickets[i].index == frame) {
-            tickets.removeAt(i);
-            // Results that waited behind the dropped frame may leave now.
-            releaseReadyResults();
-            return;
-        }
-    }
+    const qsizetype position = findOpenTicket(frame, sequence);
+    if (position < 0)
+        return;
+    tickets.removeAt(position);
+    // Results that waited behind the dropped frame may leave now.
+    releaseReadyResults();
+}
+
+qsizetype NvImageFilterPipe::findOpenTicket(qint64 frame, quint64 sequence) const
+{
+    for (qsizetype i = 0; i < tickets.size(); ++i)
+        if (tickets[i].sequence == sequence)
+            return !tickets[i].image && tickets[i].index == frame ? i : -1;
+    return -1;
 }
 
 int NvImageFilterPipe::releaseReadyResults()
