@@ -1,9 +1,11 @@
 #include "NvImageFilterPipe.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <utility>
 
 #include <sched.h>
 
@@ -350,8 +352,13 @@ void NvImageFilterPipe::customEvent(QEvent* event)
         if (auto* state = dynamic_cast<WorkerStateEvent*>(event))
             Q_EMIT signalThreadProcessingStarted(state->state);
     } else if (event->type() == QEvent::Type(FRAME_TRANSFER_EVENT)) {
-        if (auto* transfer = dynamic_cast<FrameTransferEvent*>(event))
-            Q_EMIT signalImageProcessed(transfer->frameData->image, transfer->frameData->index);
+        auto* transfer = dynamic_cast<FrameTransferEvent*>(event);
+        // The receivers of the signal own the image; with none connected it goes with the event.
+        if (transfer && transfer->frameData &&
+            isSignalConnected(QMetaMethod::fromSignal(&NvImageFilterPipe::signalImageProcessed))) {
+            NvImage* image = std::exchange(transfer->frameData->image, nullptr);
+            Q_EMIT signalImageProcessed(image, transfer->frameData->index);
+        }
     }
 }
 

@@ -89,6 +89,8 @@ public:
     std::atomic<int> stopPosition;
 
 Q_SIGNALS:
+    // The receiver owns the image (one receiver is expected); with none connected the pipe
+    // deletes it.
     void signalImageProcessed(NvImage* anImage, Int64 aFrame);
     void signalThreadProcessingStarted(int);
 

@@ -36,7 +36,10 @@ enum NvKernelEventType {
     WORKER_STATE_EVENT = 2001
 };
 
-// One frame for the receiver. The event owns its record; the image inside passes to the receiver.
+// One frame for the receiver. The event owns its record and, until a receiver takes it, the image
+// in it: a receiver takes the image by clearing the record's image pointer. An image that nobody
+// took is deleted with the event, also when the event is never delivered (its receiver was
+// destroyed with the event still queued).
 class FrameTransferEvent : public QEvent
 {
 public:

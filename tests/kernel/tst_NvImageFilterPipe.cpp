@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +61,15 @@ QList<FrameData> pushAndPop(NvImageFilterPipe& pipe, const QList<qint64>& frames
 bool placeResult(NvImageFilterPipe& pipe, const FrameData& popped)
 {
     return pipe.pushImageToOutput(popped.image, popped.index, popped.sequence);
+}
+// An image geometry that no other test uses, for telling from the pool whether the image was deleted.
+const int PROBE_WIDTH = 13;
+const int PROBE_HEIGHT = 7;
+
+bool probeReturnedToPool()
+{
+    QMutexLocker locker(&NvImage::thePoolMutex);
+    return NvImage::theMemPool.count(NvImage::PoolKey(PROBE_WIDTH, PROBE_HEIGHT, 3)) > 0;
 }
 } // namespace
 
@@ -411,6 +421,34 @@ private Q_SLOTS:
         QVERIFY(pipe->removeFilter(idle));
         pipe->deleteFilter(idle);
         QVERIFY(idleDestroyed);
+    }
+
+    void undeliveredImageIsDeleted_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("pipe destroyed with the frame's event queued") << true;
+        QTest::newRow("nothing connected to the pipe's signal") << false;
+    }
+
+    // A delivered image that no receiver takes goes with its event. The pool shows the deletion:
+    // the image's buffer returns to it.
+    void undeliveredImageIsDeleted()
+    {
+        QFETCH(bool, connected);
+        NvImage::setUseMemPool(true, qint64(1) << 20);
+        const auto poolOff = qScopeGuard([] { NvImage::setUseMemPool(false, 0); });
+        Receiver receiver;
+        auto pipe = connected ? makePipe(receiver) : std::make_unique<NvImageFilterPipe>();
+        auto* image = new NvImage(PROBE_WIDTH, PROBE_HEIGHT, 3, nullptr);
+        image->fillColor(0, 0, 0, false);
+        QVERIFY(pipe->pushImageToInput(image, 1, true));
+        if (connected) {
+            // Taken out of the pipe and posted, but the event loop never ran before the pipe went.
+            QVERIFY(LogCapture::waitFor(QStringLiteral(" Frame:1 taken from output.")));
+            pipe.reset();
+        }
+        QTRY_VERIFY(probeReturnedToPool());
+        QVERIFY(receiver.frames.isEmpty());
     }
 
     void paceFor_data()
