@@ -230,6 +230,8 @@ public:
         frames.clear();
         arrivals.clear();
     }
+    // Milliseconds on the clock of the arrival times.
+    qint64 elapsed() const { return clock.elapsed(); }
     // Runs the event loop until `count` frames have arrived, so that arrival times are taken as
     // the events come.
     bool waitForFrames(int count, int timeoutMs = 5000)

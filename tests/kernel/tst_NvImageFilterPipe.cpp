@@ -487,13 +487,16 @@ private Q_SLOTS:
     // parameter change leave at once.
     void deliveryIsPaced()
     {
+        // Measured from the push: the third frame leaves two intervals after the first one at the
+        // earliest, however late the event loop takes the first one in.
         Receiver receiver;
         auto pipe = makePipe(receiver);
+        qint64 pushed = receiver.elapsed();
         for (qint64 frame = 0; frame < 3; ++frame)
             QVERIFY(pipe->pushImageToInput(makeFrame(), frame, false));
         QVERIFY(receiver.waitForFrames(3));
-        QVERIFY2(receiver.arrivals[2] - receiver.arrivals[0] >= 2 * (NvDeliverThread::DEFAULT_PACE - 1),
-                 qPrintable(QString::number(receiver.arrivals[2] - receiver.arrivals[0])));
+        QVERIFY2(receiver.arrivals[2] - pushed >= 2 * (NvDeliverThread::DEFAULT_PACE - 1),
+                 qPrintable(QString::number(receiver.arrivals[2] - pushed)));
 
         NvTZKernelData* kernelData = NvTZKernelData::getInstance();
         const NvMediaInfo before = kernelData->mediaInfo;
@@ -501,11 +504,11 @@ private Q_SLOTS:
         kernelData->mediaInfo.fps = 25.0;
         Q_EMIT NvTZSignalCenter::getInstance()->signalMediaLoaded();
         receiver.clear();
+        pushed = receiver.elapsed();
         for (qint64 frame = 3; frame < 6; ++frame)
             QVERIFY(pipe->pushImageToInput(makeFrame(), frame, false));
         QVERIFY(receiver.waitForFrames(3));
-        QVERIFY2(receiver.arrivals[2] - receiver.arrivals[0] >= 2 * 39,
-                 qPrintable(QString::number(receiver.arrivals[2] - receiver.arrivals[0])));
+        QVERIFY2(receiver.arrivals[2] - pushed >= 2 * 39, qPrintable(QString::number(receiver.arrivals[2] - pushed)));
 
         // Two seconds between frames: a parameter change does not wait for them.
         kernelData->mediaInfo.fps = 0.5;
