@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NvPixelCore.h"
+#include "NvPixelRoutines.h"
 
 bool NvImage::theUseMemPool = false;
 qint64 NvImage::theMemPoolLimit = 0;
@@ -314,14 +315,9 @@ void NvImage::swapRB()
     if (!data || channels != 3)
         return;
     const cv::Rect block = cv::Rect(0, 0, roi.width, roi.height) & cv::Rect(0, 0, width, height);
-    // In place and without a temporary: cv::cvtColor copies its source when asked to work in place,
-    // and this runs twice on every frame of the pipe.
-    for (int row = 0; row < block.height; ++row) {
-        unsigned char* pixel = data + qint64(row) * step;
-        unsigned char* const end = pixel + qint64(block.width) * 3;
-        for (; pixel < end; pixel += 3)
-            std::swap(pixel[0], pixel[2]);
-    }
+    // In place and without a temporary: this runs twice on every frame of the pipe.
+    cv::Mat pixels = cvMat()(block);
+    NvPixelRoutines::swapRedBlue(pixels);
 }
 
 NvAppError NvImage::imageError(int code, const char* location)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "BenchRatio.h"
 #include "NvPixelCore.h"
@@ -31,9 +32,38 @@ struct Frames
 
     Frames()
     {
-        for (NvImage* image : {&rgb, &rgb2, &rgba, &gray})
-            cv::randu(image->cvMat(), cv::Scalar::all(0), cv::Scalar::all(256));
-        cv::randu(cv::Mat(1, int(i420.size()), CV_8U, i420.data()), 0, 256);
+        // Camera-like content: smooth ramps in every channel with some sensor noise, so that
+        // data-dependent code meets the value patterns of real frames rather than pure noise.
+        cv::Mat rampX(FRAME_HEIGHT, FRAME_WIDTH, CV_32F), rampY(FRAME_HEIGHT, FRAME_WIDTH, CV_32F);
+        for (int row = 0; row < FRAME_HEIGHT; ++row)
+            for (int col = 0; col < FRAME_WIDTH; ++col) {
+                rampX.at<float>(row, col) = 255.0f * col / FRAME_WIDTH;
+                rampY.at<float>(row, col) = 255.0f * row / FRAME_HEIGHT;
+            }
+        const cv::Mat diagonal = (rampX + rampY) * 0.5f, inverse = 255.0f - diagonal;
+        int seed = 1;
+        const auto noisy = [&seed](std::vector<cv::Mat> planes, cv::Mat& out) {
+            cv::Mat merged, noise(planes[0].size(), CV_32FC(int(planes.size())));
+            cv::merge(planes, merged);
+            cv::theRNG().state = seed++;
+            cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(6));
+            cv::Mat(merged + noise).convertTo(out, CV_8U);
+        };
+        cv::Mat rgbMat = rgb.cvMat(), rgb2Mat = rgb2.cvMat(), rgbaMat = rgba.cvMat(), grayMat = gray.cvMat();
+        noisy({rampX, rampY, diagonal}, rgbMat);
+        noisy({inverse, rampX, rampY}, rgb2Mat);
+        noisy({rampY, diagonal, rampX, inverse}, rgbaMat);
+        noisy({diagonal}, grayMat);
+        const int chromaRows = FRAME_HEIGHT / 2, chromaCols = FRAME_WIDTH / 2;
+        cv::Mat luma(FRAME_HEIGHT, FRAME_WIDTH, CV_8U, i420.data());
+        cv::Mat chromaU(chromaRows, chromaCols, CV_8U, i420.data() + luma.total());
+        cv::Mat chromaV(chromaRows, chromaCols, CV_8U, chromaU.data + chromaU.total());
+        cv::Mat halfX, halfY;
+        cv::resize(rampX, halfX, chromaU.size());
+        cv::resize(rampY, halfY, chromaU.size());
+        noisy({diagonal}, luma);
+        noisy({halfX}, chromaU);
+        noisy({255.0f - halfY}, chromaV);
         cv::randu(alphaWeights, 0.0f, 1.0f);
         otherWeights = 1.0f - alphaWeights;
     }

@@ -359,6 +359,157 @@ private Q_SLOTS:
         checkError(core->RGBtoGrayscale(image.get()), 8, "RGBtoGrayscale");
     }
 
+    // Wide rows go through the vector code and single pixels through the per-pixel code; both
+    // must give the same bytes, and the single pixels are pinned by the cases above.
+    void wideRowsMatchSinglePixels_data()
+    {
+        QTest::addColumn<QString>("conversion");
+        QTest::addColumn<int>("channels");
+        for (const char* name : {"RGBtoLUV", "LUVtoRGB", "RGBtoHLS", "HLStoRGB", "RGBtoHSV", "HSVtoRGB"})
+            for (int channels : {3, 4})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 channels").arg(name).arg(channels)))
+                    << QString(name) << channels;
+    }
+
+    void wideRowsMatchSinglePixels()
+    {
+        QFETCH(QString, conversion);
+        QFETCH(int, channels);
+        typedef int (NvPixelCore::*Conversion)(NvImage*, NvImage*);
+        const QMap<QString, Conversion> conversions{
+            {"RGBtoLUV", &NvPixelCore::RGBtoLUV}, {"LUVtoRGB", &NvPixelCore::LUVtoRGB},
+            {"RGBtoHLS", &NvPixelCore::RGBtoHLS}, {"HLStoRGB", &NvPixelCore::HLStoRGB},
+            {"RGBtoHSV", &NvPixelCore::RGBtoHSV}, {"HSVtoRGB", &NvPixelCore::HSVtoRGB}};
+        const Conversion convert = conversions.value(conversion);
+        ImagePtr src = newImage(61, 7, channels, {});
+        fillNoise(src.get(), 11);
+        // Grays, primaries, the ends of the byte range and the pinned cases among the noise.
+        const QList<Pixel> special{{0, 0, 0},     {255, 255, 255}, {90, 90, 90},  {255, 0, 0},
+                                   {0, 255, 0},   {0, 0, 255},     {128, 0, 128}, {200, 150, 100},
+                                   {0, 200, 10},  {255, 97, 136},  {0, 128, 255}, {213, 64, 255},
+                                   {21, 128, 200}, {1, 0, 0},      {255, 254, 255}};
+        for (int i = 0; i < special.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                px(src.get(), 2 + i, 1 + i % 5, k) = static_cast<unsigned char>(special[i][k]);
+        const NvImage original(*src);
+        ImagePtr dst = newImage(61, 7, channels, {9, 9, 9, 9});
+        QCOMPARE((core->*convert)(src.get(), dst.get()), 0);
+        for (int y = 0; y < src->height; ++y)
+            for (int x = 0; x < src->width; ++x) {
+                ImagePtr one = newImage(1, 1, channels, pixelAt(src.get(), x, y));
+                ImagePtr oneOut = newImage(1, 1, channels, {9, 9, 9, 9});
+                QCOMPARE((core->*convert)(one.get(), oneOut.get()), 0);
+                QVERIFY2(pixelAt(oneOut.get(), 0, 0) == pixelAt(dst.get(), x, y),
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            }
+        // In place gives the same colour bytes and keeps the alpha channel.
+        QCOMPARE((core->*convert)(src.get(), nullptr), 0);
+        for (int y = 0; y < src->height; ++y)
+            for (int x = 0; x < src->width; ++x) {
+                QCOMPARE(pixelAt(src.get(), x, y).mid(0, 3), pixelAt(dst.get(), x, y).mid(0, 3));
+                if (channels == 4)
+                    QCOMPARE(px(src.get(), x, y, 3), px(const_cast<NvImage*>(&original), x, y, 3));
+            }
+    }
+
+    void alphaCombineWideRowsMatchSinglePixels_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("firstChannels");
+        for (int type : {0, 1, 2, 3, 4, 5, 6, 9, 11})
+            for (int channels : {3, 4})
+                QTest::newRow(qPrintable(QStringLiteral("type %1, first with %2 channels").arg(type).arg(channels)))
+                    << type << channels;
+    }
+
+    void alphaCombineWideRowsMatchSinglePixels()
+    {
+        QFETCH(int, type);
+        QFETCH(int, firstChannels);
+        ImagePtr first = newImage(37, 3, firstChannels, {}), second = newImage(37, 3, 4, {});
+        fillNoise(first.get(), 5);
+        fillNoise(second.get(), 6);
+        // Fully transparent and opaque pixels among the noise.
+        for (int x = 0; x < 37; x += 3) {
+            px(second.get(), x, 0, 3) = 0;
+            px(second.get(), x, 1, 3) = 255;
+            if (firstChannels == 4)
+                px(first.get(), x, 2, 3) = x % 2 ? 255 : 0;
+        }
+        ImagePtr out = newImage(37, 3, 4, {});
+        QCOMPARE(core->alphaCombine(first.get(), second.get(), NvPixelCore::AlphaCompType(type), out.get()), 0);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 37; ++x) {
+                ImagePtr f = newImage(1, 1, firstChannels, pixelAt(first.get(), x, y));
+                ImagePtr s = newImage(1, 1, 4, pixelAt(second.get(), x, y)), o = newImage(1, 1, 4, {});
+                QCOMPARE(core->alphaCombine(f.get(), s.get(), NvPixelCore::AlphaCompType(type), o.get()), 0);
+                QVERIFY2(pixelAt(o.get(), 0, 0) == pixelAt(out.get(), x, y),
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            }
+    }
+
+    void yuvWideFramesMatchSmallOnes()
+    {
+        const int w = 36, h = 4;
+        ImagePtr planes = newImage(w * h * 3 / 2, 1, 1, {});
+        fillNoise(planes.get(), 9);
+        const unsigned char* y = planes->data;
+        const unsigned char* u = y + w * h;
+        const unsigned char* v = u + w * h / 4;
+        ImagePtr out = newImage(w, h, 3, {});
+        QCOMPARE(core->YUV420toRGB(planes->data, unsigned(w * h * 3 / 2), out.get()), 0);
+        for (int by = 0; by < h / 2; ++by)
+            for (int bx = 0; bx < w / 2; ++bx) {
+                unsigned char block[6] = {y[2 * by * w + 2 * bx], y[2 * by * w + 2 * bx + 1], y[(2 * by + 1) * w + 2 * bx],
+                                          y[(2 * by + 1) * w + 2 * bx + 1], u[by * w / 2 + bx], v[by * w / 2 + bx]};
+                ImagePtr small = newImage(2, 2, 3, {});
+                QCOMPARE(core->YUV420toRGB(block, 6, small.get()), 0);
+                for (int k = 0; k < 4; ++k)
+                    QCOMPARE(pixelAt(small.get(), k % 2, k / 2), pixelAt(out.get(), 2 * bx + k % 2, 2 * by + k / 2));
+            }
+
+        ImagePtr packed = newImage(w, 3, 2, {}), rgb = newImage(w, 3, 3, {});
+        fillNoise(packed.get(), 10);
+        QCOMPARE(core->YUV422toRGB(packed.get(), rgb.get()), 0);
+        for (int row = 0; row < 3; ++row)
+            for (int pair = 0; pair < w / 2; ++pair) {
+                ImagePtr one = newImage(2, 1, 2, {}), oneRgb = newImage(2, 1, 3, {});
+                std::copy(&px(packed.get(), 2 * pair, row), &px(packed.get(), 2 * pair, row) + 4, one->data);
+                QCOMPARE(core->YUV422toRGB(one.get(), oneRgb.get()), 0);
+                QCOMPARE(pixelAt(oneRgb.get(), 0, 0), pixelAt(rgb.get(), 2 * pair, row));
+                QCOMPARE(pixelAt(oneRgb.get(), 1, 0), pixelAt(rgb.get(), 2 * pair + 1, row));
+            }
+    }
+
+    void swapRedBlueWideRows()
+    {
+        for (int channels : {3, 4}) {
+            ImagePtr image = newImage(53, 3, channels, {});
+            fillNoise(image.get(), 4);
+            const NvImage original(*image);
+            QCOMPARE(core->swapRB(image.get()), 0);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 53; ++x) {
+                    Pixel expected = pixelAt(const_cast<NvImage*>(&original), x, y);
+                    std::swap(expected[0], expected[2]);
+                    QCOMPARE(pixelAt(image.get(), x, y), expected);
+                }
+        }
+        // The image's own swap works on the ROI's size from the first pixel.
+        ImagePtr image = newImage(53, 3, 3, {});
+        fillNoise(image.get(), 8);
+        const NvImage original(*image);
+        image->setInnerRoi(5, 1, 40, 2);
+        image->swapRB();
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 53; ++x) {
+                Pixel expected = pixelAt(const_cast<NvImage*>(&original), x, y);
+                if (x < 40 && y < 2)
+                    std::swap(expected[0], expected[2]);
+                QCOMPARE(pixelAt(image.get(), x, y), expected);
+            }
+    }
+
     void swapRedBlue()
     {
         for (int channels : {3, 4}) {
