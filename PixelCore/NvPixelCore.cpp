@@ -2,6 +2,10 @@
 
 #include <opencv2/core.hpp>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 NvPixelCore* NvPixelCore::theInstance = nullptr;
 const int NvPixelCore::MODULE_ID = 200;
 const QString NvPixelCore::MODULE_NAME = QStringLiteral("Pixel Core");
@@ -210,18 +214,27 @@ void NvPixelCore::readProcessor(int& processorType, unsigned int& featureMask)
     featureMask = 0;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
+    // Not every compiler's __builtin_cpu_supports knows MOVBE (clang 14 does not): ask the processor.
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool movbe = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_MOVBE);
     const struct
     {
         bool present;
         unsigned int bit;
     } features[] = {
-        {bool(__builtin_cpu_supports("mmx")), 0x1},     {bool(__builtin_cpu_supports("sse")), 0x2},
-        {bool(__builtin_cpu_supports("sse2")), 0x4},    {bool(__builtin_cpu_supports("sse3")), 0x8},
-        {bool(__builtin_cpu_supports("ssse3")), 0x10},  {bool(__builtin_cpu_supports("movbe")), 0x20},
-        {bool(__builtin_cpu_supports("sse4.1")), 0x40}, {bool(__builtin_cpu_supports("sse4.2")), 0x80},
+        {bool(__builtin_cpu_supports("mmx")), 0x1},
+        {bool(__builtin_cpu_supports("sse")), 0x2},
+        {bool(__builtin_cpu_supports("sse2")), 0x4},
+        {bool(__builtin_cpu_supports("sse3")), 0x8},
+        {bool(__builtin_cpu_supports("ssse3")), 0x10},
+        {movbe, 0x20},
+        {bool(__builtin_cpu_supports("sse4.1")), 0x40},
+        {bool(__builtin_cpu_supports("sse4.2")), 0x80},
         // The compiler's AVX test includes the operating system's support for the AVX state.
-        {bool(__builtin_cpu_supports("avx")), 0x100},   {bool(__builtin_cpu_supports("avx")), 0x200},
-        {bool(__builtin_cpu_supports("aes")), 0x400},   {bool(__builtin_cpu_supports("pclmul")), 0x800},
+        {bool(__builtin_cpu_supports("avx")), 0x100},
+        {bool(__builtin_cpu_supports("avx")), 0x200},
+        {bool(__builtin_cpu_supports("aes")), 0x400},
+        {bool(__builtin_cpu_supports("pclmul")), 0x800},
     };
     for (const auto& feature : features)
         if (feature.present)

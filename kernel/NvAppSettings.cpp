@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 const QString NvAppSettings::CALIBRATIONS = QStringLiteral("/Calibrations");
 const QString NvAppSettings::PROGRAM_VERSION = QStringLiteral("/2.0");
 const QString NvAppSettings::GEOMETRY = QStringLiteral("/Geometry");
@@ -48,6 +51,14 @@ QString NvAppSettings::theLangExt = QStringLiteral("en");
 bool NvAppSettings::theDebugMessages = false;
 
 namespace {
+
+// A calibration needs a finite number; Qt also reads "nan" and "inf", which count as no number.
+double calibrationNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
 
 QString numberText(double value)
 {
@@ -139,18 +150,23 @@ void NvAppSettings::writeSettings()
 QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
 {
     QMap<QString, NvCalibData> calibrations;
-    for (int i = 0;; ++i) {
-        // A leading "/" is skipped for the first record only.
-        const QString record = theCalibrations.section(QLatin1Char('/'), i, i,
-                                                       i == 0 ? QString::SectionSkipEmpty : QString::SectionDefault);
-        if (record.isNull())
-            break;
+    auto read = [&calibrations](const QString& record) {
         const QStringList fields = record.split(QLatin1Char(';'));
         NvCalibData& data = calibrations[fields.value(0)];
         data.unit = fields.value(1);
-        data.frameWidth = fields.value(2).toDouble();
-        data.secondValue = fields.value(3).toDouble();
-    }
+        data.frameWidth = calibrationNumber(fields.value(2));
+        data.secondValue = calibrationNumber(fields.value(3));
+    };
+    // One split for the whole string, not a section search per record, which took minutes on a
+    // long string. Record 0 is the first non-empty section (leading "/" are skipped); record i
+    // from then on is section i, and reading stops at the first empty one.
+    const QStringList sections = theCalibrations.split(QLatin1Char('/'));
+    const auto first = std::find_if(sections.cbegin(), sections.cend(), [](const QString& s) { return !s.isEmpty(); });
+    if (first == sections.cend())
+        return calibrations;
+    read(*first);
+    for (qsizetype i = 1; i < sections.size() && !sections[i].isEmpty(); ++i)
+        read(sections[i]);
     return calibrations;
 }
 

@@ -27,11 +27,20 @@ void fillError(NvAppError& error, const QString& location, const QString& messag
     error.setError(NvAppError::CAT_ERROR, 0, 0, nullptr, location, QStringLiteral("NvPhotoEditor"), message);
 }
 
-// The decoded image's buffer: rows of 24-bit pixels padded to 4 bytes, computed in 64 bits so that
-// no header can make it wrap.
-qint64 rgbBufferBytes(unsigned width, unsigned height)
+// Whether the decoded image's buffer (rows of 24-bit pixels padded to 4 bytes) reaches the cap.
+// A header may claim up to 2^32 - 1 in each direction, whose product no 64-bit integer holds: the
+// row is compared with the cap divided by the height instead.
+bool exceedsCap(unsigned width, unsigned height)
 {
-    return (qint64(width) * 3 + 3) / 4 * 4 * qint64(height);
+    const qint64 row = (qint64(width) * 3 + 3) / 4 * 4;
+    return height != 0 && row > (NvImageFileIO::MAX_IMAGE_BYTES - 1) / qint64(height);
+}
+
+// FreeImage 3.18's Photoshop reader writes and reads outside its buffers on crafted files (found
+// by fuzzing): such files are refused before they reach it.
+bool decoderIsSafe(FREE_IMAGE_FORMAT format)
+{
+    return format != FIF_PSD;
 }
 
 FREE_IMAGE_FORMAT detectFormat(const QByteArray& name)
@@ -53,17 +62,14 @@ NvImage* decode(FREE_IMAGE_FORMAT format, const std::function<FIBITMAP*(int)>& l
         NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     };
-    auto tooLarge = [&](unsigned width, unsigned height) {
-        return rgbBufferBytes(width, height) >= NvImageFileIO::MAX_IMAGE_BYTES;
-    };
-    if (!FreeImage_FIFSupportsReading(format))
+    if (!FreeImage_FIFSupportsReading(format) || !decoderIsSafe(format))
         return readFailed();
 
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
             return readFailed();
-        const bool refused = tooLarge(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+        const bool refused = exceedsCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
         FreeImage_Unload(header);
         if (refused) {
             fillError(error, location, tr("Image too large"));
@@ -83,7 +89,7 @@ NvImage* decode(FREE_IMAGE_FORMAT format, const std::function<FIBITMAP*(int)>& l
         fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
         return nullptr;
     }
-    if (tooLarge(width, height)) {
+    if (exceedsCap(width, height)) {
         FreeImage_Unload(bitmap);
         fillError(error, location, tr("Image too large"));
         return nullptr;

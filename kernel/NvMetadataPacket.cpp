@@ -3,21 +3,26 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace NvMetadataPacket {
 
 namespace {
 
+// Qt reads "nan" and "inf" as numbers; measurements made with them would be silently wrong.
 double doubleAttribute(const QDomElement& element, const QString& name, const QString& fallback)
 {
     bool ok = false;
     const double value = element.attribute(name, fallback).toDouble(&ok);
-    return ok ? value : fallback.toDouble();
+    return ok && std::isfinite(value) ? value : fallback.toDouble();
 }
 
 void readCommon(const QDomElement& common, Content& content)
 {
     content.hasCommon = true;
     content.zoom = doubleAttribute(common, QStringLiteral("Zoom"), QStringLiteral("1.0"));
+    if (content.zoom <= 0.0) // a zoom scales every measurement: no magnification is 0 or negative
+        content.zoom = 1.0;
     content.calibrationName =
         common.attribute(QStringLiteral("Calibration"), QCoreApplication::translate("NvPhotoEditor", "None"));
     content.calibrationFrameWidth = doubleAttribute(common, QStringLiteral("CalibFrW"), QStringLiteral("0.0"));

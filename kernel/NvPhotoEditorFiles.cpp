@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
 
 #include "NvAppSettings.h"
@@ -256,10 +257,11 @@ void NvPhotoEditor::decodeMetadata(const QString& text)
 void NvPhotoEditor::applyCalibration(const QString& name, const NvCalibData& read)
 {
     // Frame widths are compared to a thousandth, so a value that went through text still matches.
-    const qint64 readWidth = qint64(read.frameWidth * 1000);
+    // Truncated as doubles: a width from a file may lie beyond any integer type.
+    const double readWidth = std::trunc(read.frameWidth * 1000);
     bool found = false;
     for (auto known = kernelData->calibrations.cbegin(); known != kernelData->calibrations.cend(); ++known) {
-        if (known.key() == name && qint64(known->frameWidth * 1000) == readWidth && known->unit == read.unit) {
+        if (known.key() == name && std::trunc(known->frameWidth * 1000) == readWidth && known->unit == read.unit) {
             found = true;
             break;
         }

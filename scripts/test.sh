@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test tree and runs every test.
-#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer (what CI runs)
+#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer, then 20 s of each fuzz
+#                            target (what CI runs)
 #   scripts/test.sh --tsan   ThreadSanitizer, for the threaded code
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -28,6 +29,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1"
+
+# A short pass of every fuzz target (side by side), so that they keep building and finding
+# nothing; scripts/fuzz.sh runs them for longer. It goes first so that the test summary closes
+# the output.
+if [ "$sanitize" = "address,undefined" ]; then
+  bash "$root/scripts/fuzz.sh" 20
+fi
 
 cd "$build"
 ctest --output-on-failure -j "$jobs"

@@ -158,6 +158,10 @@ private Q_SLOTS:
         QTest::newRow("six digits of old") << "A;mm;1.23457e+06;2/" << QStringList{"A"} << "mm" << 1234570.0 << 2.0;
         QTest::newRow("later record wins") << "A;mm;1;0/A;in;2;0/" << QStringList{"A"} << "in" << 2.0 << 0.0;
         QTest::newRow("not a number") << "A;mm;x;y/" << QStringList{"A"} << "mm" << 0.0 << 0.0;
+        QTest::newRow("not a finite number") << "A;mm;nan;-inf/" << QStringList{"A"} << "mm" << 0.0 << 0.0;
+        QTest::newRow("leading slashes") << "//A;mm;1;0/" << QStringList{"A"} << "mm" << 1.0 << 0.0;
+        QTest::newRow("stops at an empty record") << "A;mm;1;0//B;m;2;0/" << QStringList{"A"} << "mm" << 1.0 << 0.0;
+        QTest::newRow("no slash at the end") << "A;mm;1;0/B;m;2;0" << QStringList{"A", "B"} << "mm" << 1.0 << 0.0;
     }
 
     void calibrationsDecode()
@@ -173,6 +177,20 @@ private Q_SLOTS:
         QCOMPARE(calibrations.first().unit, unit);
         QCOMPARE(calibrations.first().frameWidth, frameWidth);
         QCOMPARE(calibrations.first().secondValue, secondValue);
+    }
+
+    // A settings file may hold any number of records; reading them once took time quadratic in
+    // their number (minutes for a few hundred kilobytes).
+    void manyCalibrationsReadInLinearTime()
+    {
+        const int count = 50000;
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("C%1;mm;%2;0/").arg(i).arg(i + 1);
+        NvAppSettings::theCalibrations = text;
+        const QMap<QString, NvCalibData> calibrations = NvAppSettings::getCalibrations();
+        QCOMPARE(calibrations.size(), count);
+        QCOMPARE(calibrations.value(QStringLiteral("C49999")).frameWidth, 50000.0);
     }
 };
 

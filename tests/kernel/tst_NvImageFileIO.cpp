@@ -85,6 +85,16 @@ QByteArray encodedPng(int width, int height)
     return bytes;
 }
 
+// A plain Photoshop file: 8-bit RGB, no resources, no layers, uncompressed grey pixels.
+QByteArray photoshopFile(quint32 width, quint32 height)
+{
+    QByteArray bytes("8BPS\x00\x01", 6);
+    bytes += QByteArray(6, '\0');
+    bytes += QByteArray("\x00\x03", 2) + bigEndian(height) + bigEndian(width) + QByteArray("\x00\x08\x00\x03", 4);
+    bytes += bigEndian(0) + bigEndian(0) + bigEndian(0) + QByteArray("\x00\x00", 2);
+    return bytes + QByteArray(int(3 * width * height), char(0x80));
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -204,6 +214,13 @@ private Q_SLOTS:
                                                 << "Image too large";
         QTest::newRow("claims 1000000 x 1000") << pngHeader(1000000, 1000) << "Image too large"
                                                << "Image too large";
+        // No 64-bit product holds this size; the check must not overflow on it.
+        QTest::newRow("claims 2147483647 x 2147483647")
+            << QByteArray("P6\n2147483647 2147483647\n255\n") << "Image too large"
+            << "Image too large";
+        // FreeImage's Photoshop reader overruns its buffers on crafted files: none reach it.
+        QTest::newRow("photoshop") << photoshopFile(8, 6) << "File read error"
+                                   << "File read error";
         QTest::newRow("not an image") << QByteArray("this is plain text, no picture at all") << "File read error"
                                       << "Unknow image format";
         QTest::newRow("empty") << QByteArray() << "File read error"

@@ -52,6 +52,11 @@ private Q_SLOTS:
         QTest::newRow("defaults") << "<Common/>" << 1.0 << "None" << 0.0 << "pix";
         QTest::newRow("not numbers") << R"(<Common Zoom="big" CalibFrW="wide" Calibration="" Unit=""/>)" << 1.0 << ""
                                      << 0.0 << "";
+        // Qt reads these as numbers; a measurement made with them would be silently wrong.
+        QTest::newRow("not finite") << R"(<Common Zoom="nan" CalibFrW="inf" Calibration="A" Unit="mm"/>)" << 1.0 << "A"
+                                    << 0.0 << "mm";
+        QTest::newRow("no magnification") << R"(<Common Zoom="0" CalibFrW="-inf"/>)" << 1.0 << "None" << 0.0 << "pix";
+        QTest::newRow("negative zoom") << R"(<Common Zoom="-2.5" CalibFrW="-3"/>)" << 1.0 << "None" << -3.0 << "pix";
     }
 
     void common()

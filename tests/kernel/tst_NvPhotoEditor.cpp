@@ -520,6 +520,26 @@ private Q_SLOTS:
         QVERIFY(kernelData->saved);
     }
 
+    // A width from a file may lie beyond any integer type; it still matches only a calibration
+    // of the same width (a match pushes one command, a new calibration two).
+    void hugeFrameWidthsAreCompared()
+    {
+        NvCalibData known;
+        known.frameWidth = 1e300;
+        known.unit = "mm";
+        undoStack->push(new CmdCreateCalibration("huge", known));
+        const QString packet =
+            R"(<!DOCTYPE Vantorel_doc><Vantorel_data><Common Calibration="huge" CalibFrW="%1" Unit="mm"/></Vantorel_data>)";
+        const int before = undoStack->count();
+        document->decodeMetadata(packet.arg("1e300"));
+        QCOMPARE(undoStack->count(), before + 1);
+        document->decodeMetadata(packet.arg("2e300"));
+        QCOMPARE(undoStack->count(), before + 3);
+        QCOMPARE(kernelData->currentCalibration, QStringLiteral("huge"));
+        undoStack->push(new CmdCurrentCalibration(QString()));
+        undoStack->push(new CmdRemoveCalibration("huge"));
+    }
+
     // FreeImage would split a longer JPEG packet and read back only its first part.
     void jpegRefusesAPacketItCannotKeep()
     {
