@@ -125,6 +125,11 @@ void pipeWorkers(benchmark::State& state)
         NvImageFilterPipe pipe;
         pipe.appendFilter(new BusyFilter());
         Sink sink(&pipe);
+        // Every frame of a batch exists before the clock runs: allocating and clearing a frame on
+        // the pushing thread would be timed instead of the pipe, and would take a processor from
+        // the workers.
+        for (int i = 0; i < FRAMES_PER_BATCH; ++i)
+            sink.spare.push_back(newFrame());
         runBatch(pipe, sink, workers);
         for (auto _ : state)
             runBatch(pipe, sink, FRAMES_PER_BATCH);

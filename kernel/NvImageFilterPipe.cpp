@@ -1,9 +1,11 @@
 #include "NvImageFilterPipe.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <utility>
 
 #include <sched.h>
 
@@ -24,8 +26,8 @@ void reportError(const QString& location, const QString& message)
 } // namespace
 
 NvImageFilterPipe::NvImageFilterPipe(QObject* parent, const char* name)
-    : QObject(parent), stopPosition(-1), inputBlocked(false), maskFilter(nullptr), deliverThread(nullptr), maskOn(true),
-      readyCount(0), eventsPosted(0)
+    : QObject(parent), stopPosition(-1), inputBlocked(false), nextSequence(1), maskFilter(nullptr),
+      deliverThread(nullptr), maskOn(true), readyCount(0), eventsPosted(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -168,11 +170,12 @@ bool NvImageFilterPipe::pushImageToInput(NvImage* image, qint64 frame, bool para
     if (debugMessages())
         NvAppError::logError(QStringLiteral("Frame:") + QString::number(frame) + QStringLiteral(" in input queue: ") +
                              QString::number(inputQueue.size()));
-    inputQueue.append(FrameData(image, frame, 0));
+    const quint64 sequence = nextSequence++;
+    inputQueue.append(FrameData(image, frame, 0, sequence));
     {
         // The ticket exists before any worker can pop the frame.
         QMutexLocker outputLocker(&outputMutex);
-        tickets.append(FrameData(nullptr, frame, parameterChange ? 1 : 0));
+        tickets.append(FrameData(nullptr, frame, parameterChange ? 1 : 0, sequence));
     }
     inputSemaphore.release();
     return true;
@@ -192,7 +195,7 @@ void NvImageFilterPipe::clearImageQueues()
     tickets.clear();
 }
 
-NvImage* NvImageFilterPipe::popImageFromInput(qint64& frame)
+NvImage* NvImageFilterPipe::popImageFromInput(qint64& frame, quint64& sequence)
 {
     inputSemaphore.acquire();
     QMutexLocker locker(&inputMutex);
@@ -200,10 +203,11 @@ NvImage* NvImageFilterPipe::popImageFromInput(qint64& frame)
         return nullptr;
     const FrameData oldest = inputQueue.takeFirst();
     frame = oldest.index;
+    sequence = oldest.sequence;
     return oldest.image;
 }
 
-bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
+bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame, quint64 sequence)
 {
     QMutexLocker locker(&outputMutex);
     if (tickets.isEmpty()) {
@@ -212,11 +216,8 @@ bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
         delete image;
         return false;
     }
-    const qsizetype position =
-        std::find_if(tickets.begin(), tickets.end(),
-                     [frame](const FrameData& ticket) { return !ticket.image && ticket.index == frame; }) -
-        tickets.begin();
-    if (position == tickets.size()) {
+    const qsizetype position = findOpenTicket(frame, sequence);
+    if (position < 0) {
         reportError(QStringLiteral("PushImageToOuput()"),
                     QStringLiteral("Ticket not found for frame: ") + QString::number(frame));
         delete image;
@@ -246,17 +247,23 @@ bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame)
     return true;
 }
 
-void NvImageFilterPipe::removeNullFrameFromList(qint64 frame)
+void NvImageFilterPipe::removeNullFrameFromList(qint64 frame, quint64 sequence)
 {
     QMutexLocker locker(&outputMutex);
-    for (qsizetype i = tickets.size() - 1; i >= 0; --i) {
-        if (!tickets[i].image && tickets[i].index == frame) {
-            tickets.removeAt(i);
-            // Results that waited behind the dropped frame may leave now.
-            releaseReadyResults();
-            return;
-        }
-    }
+    const qsizetype position = findOpenTicket(frame, sequence);
+    if (position < 0)
+        return;
+    tickets.removeAt(position);
+    // Results that waited behind the dropped frame may leave now.
+    releaseReadyResults();
+}
+
+qsizetype NvImageFilterPipe::findOpenTicket(qint64 frame, quint64 sequence) const
+{
+    for (qsizetype i = 0; i < tickets.size(); ++i)
+        if (tickets[i].sequence == sequence)
+            return !tickets[i].image && tickets[i].index == frame ? i : -1;
+    return -1;
 }
 
 int NvImageFilterPipe::releaseReadyResults()
@@ -345,8 +352,13 @@ void NvImageFilterPipe::customEvent(QEvent* event)
         if (auto* state = dynamic_cast<WorkerStateEvent*>(event))
             Q_EMIT signalThreadProcessingStarted(state->state);
     } else if (event->type() == QEvent::Type(FRAME_TRANSFER_EVENT)) {
-        if (auto* transfer = dynamic_cast<FrameTransferEvent*>(event))
-            Q_EMIT signalImageProcessed(transfer->frameData->image, transfer->frameData->index);
+        auto* transfer = dynamic_cast<FrameTransferEvent*>(event);
+        // The receivers of the signal own the image; with none connected it goes with the event.
+        if (transfer && transfer->frameData &&
+            isSignalConnected(QMetaMethod::fromSignal(&NvImageFilterPipe::signalImageProcessed))) {
+            NvImage* image = std::exchange(transfer->frameData->image, nullptr);
+            Q_EMIT signalImageProcessed(image, transfer->frameData->index);
+        }
     }
 }
 

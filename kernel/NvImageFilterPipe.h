@@ -70,11 +70,14 @@ public:
     bool pushImageToInput(NvImage* image, qint64 frame, bool parameterChange);
     void clearImageQueues();
 
-    // Worker and deliver side.
-    NvImage* popImageFromInput(qint64& frame);
+    // Worker and deliver side. A worker carries the frame number and the push's sequence number
+    // from popImageFromInput to pushImageToOutput or removeNullFrameFromList: the result fills, or
+    // the drop removes, the ticket of that very push.
+    // Null, with frame and sequence unchanged, when no frame was queued.
+    NvImage* popImageFromInput(qint64& frame, quint64& sequence);
     // The pipe takes `image` in every case; it deletes a result that it cannot place.
-    bool pushImageToOutput(NvImage* image, qint64 frame);
-    void removeNullFrameFromList(qint64 frame);
+    bool pushImageToOutput(NvImage* image, qint64 frame, quint64 sequence);
+    void removeNullFrameFromList(qint64 frame, quint64 sequence);
     NvImage* getNextImageFromOutput(qint64& frame, bool& parameterChange);
 
     bool isRunning();
@@ -86,6 +89,8 @@ public:
     std::atomic<int> stopPosition;
 
 Q_SIGNALS:
+    // The receiver owns the image (one receiver is expected); with none connected the pipe
+    // deletes it.
     void signalImageProcessed(NvImage* anImage, Int64 aFrame);
     void signalThreadProcessingStarted(int);
 
@@ -101,6 +106,8 @@ private:
     // A worker's pass over one frame: the mask filter, then the chain up to the stop position.
     // Null when a filter dropped the frame.
     NvImage* runFilters(NvImage* image, qint64 frame);
+    // Position of the unfilled ticket of that push, or -1. Output mutex held.
+    qsizetype findOpenTicket(qint64 frame, quint64 sequence) const;
     // The filter at `position`, counted as running until endFilterRun; null past the end.
     NvImageFilter* beginFilterRun(int position);
     // Deletes the filter here when deleteFilter asked for it during the run.
@@ -115,6 +122,8 @@ private:
     static bool debugMessages();
 
     bool inputBlocked;
+    // The sequence number of the next accepted push; input mutex.
+    quint64 nextSequence;
     // Oldest first.
     QList<FrameData> inputQueue;
     // One per accepted frame, oldest first; the image is null until the frame's result arrives.

@@ -1,7 +1,11 @@
 #include "NvKernelEvents.h"
 
+#include "NvImage.h"
+
 FrameTransferEvent::~FrameTransferEvent()
 {
+    if (frameData)
+        delete frameData->image;
     delete frameData;
 }
 

@@ -10,7 +10,10 @@ class NvImage;
 // threads. Copied by value; destroying a record never deletes its image.
 struct FrameData
 {
-    FrameData(NvImage* image = nullptr, qint64 index = 0, int kind = 0) : image(image), index(index), kind(kind) {}
+    FrameData(NvImage* image = nullptr, qint64 index = 0, int kind = 0, quint64 sequence = 0)
+        : image(image), index(index), kind(kind), sequence(sequence)
+    {
+    }
 
     NvImage* image;
     // Frame number.
@@ -18,6 +21,10 @@ struct FrameData
     // What the frame is for: 0 for delivered frames; in a pipe ticket 1 for a frame pushed because a
     // filter parameter changed; the image-series plug-ins use their own values.
     int kind;
+    // The filter pipe's number for one accepted push, from 1 on; 0 outside the pipe. A still image
+    // pushed again after a parameter change keeps its frame number, so only this tells its results
+    // apart.
+    quint64 sequence;
 };
 
 // The kernel's custom events. Kinds that share a type number are different classes: the receiver
@@ -29,7 +36,10 @@ enum NvKernelEventType {
     WORKER_STATE_EVENT = 2001
 };
 
-// One frame for the receiver. The event owns its record; the image inside passes to the receiver.
+// One frame for the receiver. The event owns its record and, until a receiver takes it, the image
+// in it: a receiver takes the image by clearing the record's image pointer. An image that nobody
+// took is deleted with the event, also when the event is never delivered (its receiver was
+// destroyed with the event still queued).
 class FrameTransferEvent : public QEvent
 {
 public:

@@ -60,19 +60,20 @@ void NvFilterPipeThread::run()
 {
     while (!stopFlag) {
         qint64 frame = -1;
+        quint64 sequence = 0;
         postState(0);
-        NvImage* image = pipe->popImageFromInput(frame);
+        NvImage* image = pipe->popImageFromInput(frame, sequence);
         if (!image) {
-            pipe->removeNullFrameFromList(frame);
+            pipe->removeNullFrameFromList(frame, sequence);
             continue;
         }
         postState(1);
         image = pipe->runFilters(image, frame);
         if (!image) {
-            pipe->removeNullFrameFromList(frame);
+            pipe->removeNullFrameFromList(frame, sequence);
             continue;
         }
-        pipe->pushImageToOutput(image, frame);
+        pipe->pushImageToOutput(image, frame, sequence);
     }
     stopFlag = false;
 }

@@ -1,6 +1,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 #include <opencv2/core.hpp>
 
 #include "NvPixelCore"
@@ -139,7 +141,9 @@ private Q_SLOTS:
     {
         NvPixelCore* core = NvPixelCore::getInstance();
         core->createError(0, "mine", 5);
-        int otherCode = -1;
+        // Atomic: QThread::wait orders the thread's end through locks that ThreadSanitizer cannot see
+        // when the thread has already finished.
+        std::atomic<int> otherCode(-1);
         QThread* thread = QThread::create([&] {
             otherCode = core->getErrorObj().code;
             core->createError(0, "theirs", 8);
@@ -147,7 +151,7 @@ private Q_SLOTS:
         thread->start();
         thread->wait();
         delete thread;
-        QCOMPARE(otherCode, 0);
+        QCOMPARE(otherCode.load(), 0);
         QCOMPARE(core->getErrorObj().code, 5);
         QCOMPARE(core->getErrorObj().location, QStringLiteral("mine"));
     }

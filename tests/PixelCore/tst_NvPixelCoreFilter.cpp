@@ -1,6 +1,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 #include <opencv2/imgproc.hpp>
 
 #include "NvPixelCore"
@@ -272,18 +274,21 @@ private Q_SLOTS:
     {
         // Frames of two sizes rebuild the shared element in turn; every result stays right.
         NvPixelCore* core = NvPixelCore::getInstance();
-        auto work = [core](int width, bool* ok) {
+        auto work = [core](int width, std::atomic<bool>* ok) {
             NvImage image = randomImage(width, 50, 1, width);
             cv::Mat expected;
             cv::morphologyEx(image.cvMat(), expected, cv::MORPH_OPEN, disc(3), cv::Point(3, 3), 1,
                              cv::BORDER_REPLICATE);
-            *ok = true;
+            bool allRight = true;
             for (int i = 0; i < 30; ++i) {
                 NvImage target(width, 50, 1, nullptr);
-                *ok = *ok && core->open(&image, 3, &target) == 0 && same(target.cvMat(), expected);
+                allRight = allRight && core->open(&image, 3, &target) == 0 && same(target.cvMat(), expected);
             }
+            *ok = allRight;
         };
-        bool firstOk = false, secondOk = false;
+        // Atomic: QThread::wait orders a thread's end through locks that ThreadSanitizer cannot see
+        // when the thread has already finished.
+        std::atomic<bool> firstOk(false), secondOk(false);
         QThread* first = QThread::create(work, 60, &firstOk);
         QThread* second = QThread::create(work, 70, &secondOk);
         first->start();

@@ -149,6 +149,23 @@ private:
     std::atomic<bool>* destroyed;
 };
 
+// Holds each frame at the gate under its green byte instead of its frame number, for frames that
+// share one frame number.
+class ContentGateFilter : public NvImageFilter
+{
+public:
+    explicit ContentGateFilter(Gate* gate) : NvImageFilter(0), gate(gate) {}
+    int rtti() const override { return 2003; }
+    NvImage* processImage(NvImage* image, qint64) override
+    {
+        gate->pass(image->data[1]);
+        return image;
+    }
+
+private:
+    Gate* gate;
+};
+
 // Sets bit `position` of the green byte of the first pixel, which the deliver thread leaves where
 // it is: the delivered byte tells which filters ran.
 class MarkFilter : public NvImageFilter
@@ -213,6 +230,8 @@ public:
         frames.clear();
         arrivals.clear();
     }
+    // Milliseconds on the clock of the arrival times.
+    qint64 elapsed() const { return clock.elapsed(); }
     // Runs the event loop until `count` frames have arrived, so that arrival times are taken as
     // the events come.
     bool waitForFrames(int count, int timeoutMs = 5000)

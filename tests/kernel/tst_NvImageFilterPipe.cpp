@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,19 +40,36 @@ std::unique_ptr<NvImageFilterPipe> makeManualPipe(Receiver& receiver)
     return pipe;
 }
 
-// Pushes frames and takes each straight out again, as a worker would.
-QList<NvImage*> pushAndPop(NvImageFilterPipe& pipe, const QList<qint64>& frames, bool parameterChange = true)
+// Pushes frames and takes each straight out again, as a worker would: the image, the frame number
+// and the push's sequence number.
+QList<FrameData> pushAndPop(NvImageFilterPipe& pipe, const QList<qint64>& frames, bool parameterChange = true)
 {
-    QList<NvImage*> taken;
+    QList<FrameData> taken;
     for (qint64 frame : frames) {
         if (!pipe.pushImageToInput(makeFrame(), frame, parameterChange))
             return taken;
-        qint64 popped = -1;
-        taken.append(pipe.popImageFromInput(popped));
-        if (popped != frame)
+        FrameData popped(nullptr, -1);
+        popped.image = pipe.popImageFromInput(popped.index, popped.sequence);
+        taken.append(popped);
+        if (popped.index != frame)
             return taken;
     }
     return taken;
+}
+
+// Places a popped frame's result, as a worker would.
+bool placeResult(NvImageFilterPipe& pipe, const FrameData& popped)
+{
+    return pipe.pushImageToOutput(popped.image, popped.index, popped.sequence);
+}
+// An image geometry that no other test uses, for telling from the pool whether the image was deleted.
+const int PROBE_WIDTH = 13;
+const int PROBE_HEIGHT = 7;
+
+bool probeReturnedToPool()
+{
+    QMutexLocker locker(&NvImage::thePoolMutex);
+    return NvImage::theMemPool.count(NvImage::PoolKey(PROBE_WIDTH, PROBE_HEIGHT, 3)) > 0;
 }
 } // namespace
 
@@ -106,13 +124,13 @@ private Q_SLOTS:
         Receiver receiver;
         auto pipe = makeManualPipe(receiver);
         QVERIFY(pipe);
-        const QList<NvImage*> taken = pushAndPop(*pipe, {1, 2, 3});
+        const QList<FrameData> taken = pushAndPop(*pipe, {1, 2, 3});
         QCOMPARE(taken.size(), 3);
-        QVERIFY(pipe->pushImageToOutput(taken[2], 3));
-        QVERIFY(pipe->pushImageToOutput(taken[1], 2));
+        QVERIFY(placeResult(*pipe, taken[2]));
+        QVERIFY(placeResult(*pipe, taken[1]));
         QTest::qWait(50);
         QVERIFY(receiver.frames.isEmpty());
-        QVERIFY(pipe->pushImageToOutput(taken[0], 1));
+        QVERIFY(placeResult(*pipe, taken[0]));
         QVERIFY(receiver.waitForFrames(3));
         QCOMPARE(receiver.frames, (QList<qint64>{1, 2, 3}));
     }
@@ -123,34 +141,75 @@ private Q_SLOTS:
         Receiver receiver;
         auto pipe = makeManualPipe(receiver);
         QVERIFY(pipe);
-        const QList<NvImage*> taken = pushAndPop(*pipe, {4, 5, 6});
+        const QList<FrameData> taken = pushAndPop(*pipe, {4, 5, 6});
         QCOMPARE(taken.size(), 3);
-        QVERIFY(pipe->pushImageToOutput(taken[1], 5));
-        QVERIFY(pipe->pushImageToOutput(taken[2], 6));
+        QVERIFY(placeResult(*pipe, taken[1]));
+        QVERIFY(placeResult(*pipe, taken[2]));
         QTest::qWait(50);
         QVERIFY(receiver.frames.isEmpty());
-        delete taken[0];
-        pipe->removeNullFrameFromList(4);
+        delete taken[0].image;
+        pipe->removeNullFrameFromList(4, taken[0].sequence);
         QVERIFY(receiver.waitForFrames(2));
         QCOMPARE(receiver.frames, (QList<qint64>{5, 6}));
     }
 
-    // Frames that carry one number (a still image re-processed after parameter changes) get their
-    // results in the order of their tickets.
-    void sameFrameNumberFillsTheOldestTicket()
+    void sameFrameNumber_data()
     {
+        QTest::addColumn<QList<int>>("finished");
+        QTest::addColumn<int>("dropped");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("older finishes first") << QList<int>{0, 1} << -1 << QList<int>{10, 11};
+        QTest::newRow("newer finishes first") << QList<int>{1, 0} << -1 << QList<int>{10, 11};
+        QTest::newRow("older dropped") << QList<int>{1} << 0 << QList<int>{11};
+        QTest::newRow("newer dropped") << QList<int>{0} << 1 << QList<int>{10};
+    }
+
+    // Pushes that carry one frame number (a still image re-processed after parameter changes) each
+    // fill or drop their own ticket, so the newest result is shown last.
+    void sameFrameNumber()
+    {
+        QFETCH(QList<int>, finished);
+        QFETCH(int, dropped);
+        QFETCH(QList<int>, shown);
         Receiver receiver;
         auto pipe = makeManualPipe(receiver);
         QVERIFY(pipe);
-        const QList<NvImage*> taken = pushAndPop(*pipe, {5, 5});
+        const QList<FrameData> taken = pushAndPop(*pipe, {5, 5});
         QCOMPARE(taken.size(), 2);
-        taken[0]->data[1] = 10;
-        taken[1]->data[1] = 11;
-        QVERIFY(pipe->pushImageToOutput(taken[0], 5));
-        QVERIFY(pipe->pushImageToOutput(taken[1], 5));
+        taken[0].image->data[1] = 10;
+        taken[1].image->data[1] = 11;
+        if (dropped >= 0) {
+            delete taken[dropped].image;
+            pipe->removeNullFrameFromList(5, taken[dropped].sequence);
+        }
+        for (int push : finished)
+            QVERIFY(placeResult(*pipe, taken[push]));
+        QVERIFY(receiver.waitForFrames(int(shown.size())));
+        QList<int> delivered;
+        for (const NvImage* image : std::as_const(receiver.images))
+            delivered.append(image->data[1]);
+        QCOMPARE(delivered, shown);
+    }
+
+    // A still image pushed again after a parameter change shows its newest result last, also when
+    // the newer run finishes first.
+    void repeatedFrameShowsTheNewestResult()
+    {
+        Gate gate;
+        Receiver receiver;
+        auto pipe = makePipe(receiver);
+        if (workerCount(*pipe) < 2)
+            QSKIP("needs two workers");
+        pipe->appendFilter(new ContentGateFilter(&gate));
+        QVERIFY(pipe->pushImageToInput(makeFrame(1, 10, 3), 5, true));
+        QVERIFY(pipe->pushImageToInput(makeFrame(1, 11, 3), 5, true));
+        QVERIFY(gate.waitEntered(2));
+        gate.open(11);
+        QVERIFY(LogCapture::waitFor(QStringLiteral("Frame:5 in output queue.")));
+        gate.open(10);
         QVERIFY(receiver.waitForFrames(2));
-        QCOMPARE(receiver.images[0]->data[1], 10);
-        QCOMPARE(receiver.images[1]->data[1], 11);
+        QCOMPARE(int(receiver.images[0]->data[1]), 10);
+        QCOMPARE(int(receiver.images[1]->data[1]), 11);
     }
 
     // A result more than 20 tickets behind an unfinished frame is dropped, and the others still
@@ -163,16 +222,16 @@ private Q_SLOTS:
         QList<qint64> frames;
         for (qint64 frame = 1; frame <= 22; ++frame)
             frames.append(frame);
-        const QList<NvImage*> taken = pushAndPop(*pipe, frames);
+        const QList<FrameData> taken = pushAndPop(*pipe, frames);
         QCOMPARE(taken.size(), 22);
-        QVERIFY(pipe->pushImageToOutput(taken[20], 21));
+        QVERIFY(placeResult(*pipe, taken[20]));
         QVERIFY(LogCapture::contains(QStringLiteral("Frame:21 DROPPED from output queue. Items left: 21")));
-        QVERIFY(pipe->pushImageToOutput(taken[19], 20));
+        QVERIFY(placeResult(*pipe, taken[19]));
         QVERIFY(LogCapture::contains(QStringLiteral("Frame:20 in output queue. Items: 21")));
         for (int i = 0; i < 19; ++i)
-            QVERIFY(pipe->pushImageToOutput(taken[i], i + 1));
+            QVERIFY(placeResult(*pipe, taken[i]));
         QVERIFY(receiver.waitForFrames(20));
-        QVERIFY(pipe->pushImageToOutput(taken[21], 22));
+        QVERIFY(placeResult(*pipe, taken[21]));
         QVERIFY(receiver.waitForFrames(21));
         frames.removeOne(21);
         QCOMPARE(receiver.frames, frames);
@@ -194,8 +253,9 @@ private Q_SLOTS:
         Receiver receiver;
         auto pipe = makeManualPipe(receiver);
         QVERIFY(pipe);
-        qDeleteAll(pushAndPop(*pipe, accepted));
-        QVERIFY(!pipe->pushImageToOutput(makeFrame(), 9));
+        for (const FrameData& popped : pushAndPop(*pipe, accepted))
+            delete popped.image;
+        QVERIFY(!pipe->pushImageToOutput(makeFrame(), 9, 1));
         QVERIFY(LogCapture::contains(message));
         QVERIFY(LogCapture::contains(QStringLiteral("PushImageToOuput()")));
     }
@@ -363,6 +423,34 @@ private Q_SLOTS:
         QVERIFY(idleDestroyed);
     }
 
+    void undeliveredImageIsDeleted_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("pipe destroyed with the frame's event queued") << true;
+        QTest::newRow("nothing connected to the pipe's signal") << false;
+    }
+
+    // A delivered image that no receiver takes goes with its event. The pool shows the deletion:
+    // the image's buffer returns to it.
+    void undeliveredImageIsDeleted()
+    {
+        QFETCH(bool, connected);
+        NvImage::setUseMemPool(true, qint64(1) << 20);
+        const auto poolOff = qScopeGuard([] { NvImage::setUseMemPool(false, 0); });
+        Receiver receiver;
+        auto pipe = connected ? makePipe(receiver) : std::make_unique<NvImageFilterPipe>();
+        auto* image = new NvImage(PROBE_WIDTH, PROBE_HEIGHT, 3, nullptr);
+        image->fillColor(0, 0, 0, false);
+        QVERIFY(pipe->pushImageToInput(image, 1, true));
+        if (connected) {
+            // Taken out of the pipe and posted, but the event loop never ran before the pipe went.
+            QVERIFY(LogCapture::waitFor(QStringLiteral(" Frame:1 taken from output.")));
+            pipe.reset();
+        }
+        QTRY_VERIFY(probeReturnedToPool());
+        QVERIFY(receiver.frames.isEmpty());
+    }
+
     void paceFor_data()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -399,13 +487,16 @@ private Q_SLOTS:
     // parameter change leave at once.
     void deliveryIsPaced()
     {
+        // Measured from the push: the third frame leaves two intervals after the first one at the
+        // earliest, however late the event loop takes the first one in.
         Receiver receiver;
         auto pipe = makePipe(receiver);
+        qint64 pushed = receiver.elapsed();
         for (qint64 frame = 0; frame < 3; ++frame)
             QVERIFY(pipe->pushImageToInput(makeFrame(), frame, false));
         QVERIFY(receiver.waitForFrames(3));
-        QVERIFY2(receiver.arrivals[2] - receiver.arrivals[0] >= 2 * (NvDeliverThread::DEFAULT_PACE - 1),
-                 qPrintable(QString::number(receiver.arrivals[2] - receiver.arrivals[0])));
+        QVERIFY2(receiver.arrivals[2] - pushed >= 2 * (NvDeliverThread::DEFAULT_PACE - 1),
+                 qPrintable(QString::number(receiver.arrivals[2] - pushed)));
 
         NvTZKernelData* kernelData = NvTZKernelData::getInstance();
         const NvMediaInfo before = kernelData->mediaInfo;
@@ -413,11 +504,11 @@ private Q_SLOTS:
         kernelData->mediaInfo.fps = 25.0;
         Q_EMIT NvTZSignalCenter::getInstance()->signalMediaLoaded();
         receiver.clear();
+        pushed = receiver.elapsed();
         for (qint64 frame = 3; frame < 6; ++frame)
             QVERIFY(pipe->pushImageToInput(makeFrame(), frame, false));
         QVERIFY(receiver.waitForFrames(3));
-        QVERIFY2(receiver.arrivals[2] - receiver.arrivals[0] >= 2 * 39,
-                 qPrintable(QString::number(receiver.arrivals[2] - receiver.arrivals[0])));
+        QVERIFY2(receiver.arrivals[2] - pushed >= 2 * 39, qPrintable(QString::number(receiver.arrivals[2] - pushed)));
 
         // Two seconds between frames: a parameter change does not wait for them.
         kernelData->mediaInfo.fps = 0.5;

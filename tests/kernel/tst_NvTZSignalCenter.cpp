@@ -2,6 +2,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 #include "NvTZSignalCenter.h"
 
 namespace {
@@ -133,15 +135,22 @@ private Q_SLOTS:
         QCOMPARE(receiver.frames, QList<Int64>{0x123456789LL});
 
         QThread worker;
+        // QThread::wait orders the thread's end through locks that ThreadSanitizer cannot see: the
+        // thread's last act sets this flag, and reading it orders the thread's work before ours.
+        std::atomic<bool> ended(false);
+        connect(&worker, &QThread::finished, [&ended] { ended.store(true, std::memory_order_release); });
         Module remote(QStringLiteral("Remote"), {}, &journal);
         remote.moveToThread(&worker);
-        worker.start();
+        // Queued before the thread starts, so that the start orders the event's arguments, written
+        // inside QtCore, before their use for ThreadSanitizer, which does not see the queue's lock.
         Q_EMIT center->signalFrameArrived(Int64(-7));
+        worker.start();
         // A blocking call queued behind the frame returns once the frame was delivered.
         QMetaObject::invokeMethod(
             &remote, [] {}, Qt::BlockingQueuedConnection);
         worker.quit();
         worker.wait();
+        QVERIFY(ended.load(std::memory_order_acquire));
         QCOMPARE(remote.frames, QList<Int64>{-7});
     }
 
