@@ -16,14 +16,19 @@ int luvLightness(const QColor& color)
     return l;
 }
 
-QPen objectPen(qreal width)
+// New objects copy these, so their pens share one pen record until recoloured or restyled: a
+// canvas with thousands of objects then holds two pen records instead of two per object, and the
+// items the view walks on every repaint lie closer together in memory.
+const QPen& objectPen(bool highlight)
 {
-    return QPen(QBrush(QColor("black")), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    static const QPen normal(QBrush(QColor("black")), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    static const QPen highlighted(QBrush(QColor("black")), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    return highlight ? highlighted : normal;
 }
 } // namespace
 
 NvCvObject::NvCvObject(NvCvManipulator* manipulator, QGraphicsScene* canvas, const QString& name, NvCvEditor* view)
-    : name(name), editor(view), step(0.0), highlightPen(objectPen(2.0)), normalPen(objectPen(0)),
+    : name(name), editor(view), step(0.0), highlightPen(objectPen(true)), normalPen(objectPen(false)),
       labelPen(QColor("white")), penStyle(Qt::SolidLine), active(false), locked(false), manipulator(manipulator),
       selected(false), boundsValid(false)
 {
