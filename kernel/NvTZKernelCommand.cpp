@@ -37,22 +37,34 @@ qint64 NvTZKernelCommand::currentFrame() const
 
 bool NvTZKernelCommand::storeObject(int type, int index, NvKernelObjectData* data)
 {
-    QMutexLocker lock(&kernelData->objectsMutex);
-    auto typeIt = kernelData->objects.find(type);
-    if (typeIt == kernelData->objects.end())
-        return false;
-    typeIt->insert(index, data);
+    {
+        QMutexLocker lock(&kernelData->objectsMutex);
+        auto typeIt = kernelData->objects.find(type);
+        if (typeIt == kernelData->objects.end())
+            return false;
+        typeIt->insert(index, data);
+    }
+    Q_EMIT signalCenter->signalObjectCreated(type, index, data);
     return true;
 }
 
 bool NvTZKernelCommand::takeObject(int type, int index, const NvKernelObjectData* data)
 {
-    QMutexLocker lock(&kernelData->objectsMutex);
-    auto typeIt = kernelData->objects.find(type);
     // Only the command's own data is taken out: anything else under the index is not ours to hold.
-    if (typeIt == kernelData->objects.end() || typeIt->value(index, nullptr) != data)
-        return false;
-    typeIt->remove(index);
+    {
+        QMutexLocker lock(&kernelData->objectsMutex);
+        if (kernelData->getObjectUnlocked(type, index) != data)
+            return false;
+    }
+    Q_EMIT signalCenter->signalObjectBeforeRemove(type, index);
+    {
+        QMutexLocker lock(&kernelData->objectsMutex);
+        auto typeIt = kernelData->objects.find(type);
+        if (typeIt == kernelData->objects.end() || typeIt->value(index, nullptr) != data)
+            return false;
+        typeIt->remove(index);
+    }
+    Q_EMIT signalCenter->signalObjectRemoved(type, index);
     return true;
 }
 
@@ -91,26 +103,14 @@ CmdCreateObject::~CmdCreateObject()
 
 void CmdCreateObject::redo()
 {
-    if (!valid || !ownsData || !storeObject(type, index, data))
-        return;
-    ownsData = false;
-    Q_EMIT signalCenter->signalObjectCreated(type, index, data);
+    if (valid && ownsData && storeObject(type, index, data))
+        ownsData = false;
 }
 
 void CmdCreateObject::undo()
 {
-    if (!valid || ownsData)
-        return;
-    {
-        QMutexLocker lock(&kernelData->objectsMutex);
-        if (kernelData->getObjectUnlocked(type, index) != data)
-            return;
-    }
-    Q_EMIT signalCenter->signalObjectBeforeRemove(type, index);
-    if (!takeObject(type, index, data))
-        return;
-    ownsData = true;
-    Q_EMIT signalCenter->signalObjectRemoved(type, index);
+    if (valid && !ownsData && takeObject(type, index, data))
+        ownsData = true;
 }
 
 // --- CmdRemoveObject
@@ -130,26 +130,14 @@ CmdRemoveObject::~CmdRemoveObject()
 
 void CmdRemoveObject::redo()
 {
-    if (!valid || ownsData)
-        return;
-    {
-        QMutexLocker lock(&kernelData->objectsMutex);
-        if (kernelData->getObjectUnlocked(type, index) != data)
-            return;
-    }
-    Q_EMIT signalCenter->signalObjectBeforeRemove(type, index);
-    if (!takeObject(type, index, data))
-        return;
-    ownsData = true;
-    Q_EMIT signalCenter->signalObjectRemoved(type, index);
+    if (valid && !ownsData && takeObject(type, index, data))
+        ownsData = true;
 }
 
 void CmdRemoveObject::undo()
 {
-    if (!valid || !ownsData || !storeObject(type, index, data))
-        return;
-    ownsData = false;
-    Q_EMIT signalCenter->signalObjectCreated(type, index, data);
+    if (valid && ownsData && storeObject(type, index, data))
+        ownsData = false;
 }
 
 // --- CmdChangeObject

@@ -32,8 +32,11 @@ protected:
     static QString commandText(const char* text);
     // The kernel data's current frame, widened without sign.
     qint64 currentFrame() const;
-    // Stores or removes an entry of a type that has one in the store; false when it has none.
+    // Stores the data under a type that has an entry in the store and announces it; false when the
+    // type has none.
     bool storeObject(int type, int index, NvKernelObjectData* data);
+    // Takes the command's own data out of the store, announcing it before and after; false when
+    // something else is stored under the index. Signals go out with the store's mutex released.
     bool takeObject(int type, int index, const NvKernelObjectData* data);
     // setKeyframe on parameter `param` of the stored object at the current frame; null when the
     // object is gone.
