@@ -45,11 +45,14 @@ ColourConversion ownConversion(NvPixelRoutines::ColourModel model, bool toRgb)
     };
 }
 
-// Source ROI into the destination's first pixel; without a destination the image is converted
-// only when its ROI covers it, as the result would otherwise have no place to go.
+// The whole of a colour-model operation after its record is reset: source ROI into the
+// destination's first pixel; without a destination the image is converted only when its ROI
+// covers it, as the result would otherwise have no place to go.
 void convertColours(NvPixelCore* core, const QString& name, NvImage* src, NvImage* dst,
                     const ColourConversion& conversion)
 {
+    if (!core->validateImage(src, name, true) || !core->validateImage(dst, name, false))
+        return;
     if (!checkChannels(core, name, (src->channels == 3 || src->channels == 4) && (!dst || dst->channels == src->channels)))
         return;
     const cv::Rect area = roiRect(src);
@@ -261,73 +264,57 @@ int NvPixelCore::YUV422toRGB(NvImage* src, NvImage* dst)
 
 int NvPixelCore::YUVtoRGB(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("YUVtoRGB");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, openCvConversion(cv::COLOR_YUV2RGB));
+    convertColours(this, QStringLiteral("YUVtoRGB"), src, dst, openCvConversion(cv::COLOR_YUV2RGB));
     return result();
 }
 
 int NvPixelCore::RGBtoYUV(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("RGBtoYUV");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, openCvConversion(cv::COLOR_RGB2YUV));
+    convertColours(this, QStringLiteral("RGBtoYUV"), src, dst, openCvConversion(cv::COLOR_RGB2YUV));
     return result();
 }
 
 int NvPixelCore::LUVtoRGB(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("LUVtoRGB");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, ownConversion(NvPixelRoutines::MODEL_LUV, true));
+    convertColours(this, QStringLiteral("LUVtoRGB"), src, dst, ownConversion(NvPixelRoutines::MODEL_LUV, true));
     return result();
 }
 
 int NvPixelCore::RGBtoLUV(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("RGBtoLUV");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, ownConversion(NvPixelRoutines::MODEL_LUV, false));
+    convertColours(this, QStringLiteral("RGBtoLUV"), src, dst, ownConversion(NvPixelRoutines::MODEL_LUV, false));
     return result();
 }
 
 int NvPixelCore::HLStoRGB(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("HLStoRGB");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, ownConversion(NvPixelRoutines::MODEL_HLS, true));
+    convertColours(this, QStringLiteral("HLStoRGB"), src, dst, ownConversion(NvPixelRoutines::MODEL_HLS, true));
     return result();
 }
 
 int NvPixelCore::RGBtoHLS(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("RGBtoHLS");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, ownConversion(NvPixelRoutines::MODEL_HLS, false));
+    convertColours(this, QStringLiteral("RGBtoHLS"), src, dst, ownConversion(NvPixelRoutines::MODEL_HLS, false));
     return result();
 }
 
 int NvPixelCore::HSVtoRGB(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("HSVtoRGB");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, ownConversion(NvPixelRoutines::MODEL_HSV, true));
+    convertColours(this, QStringLiteral("HSVtoRGB"), src, dst, ownConversion(NvPixelRoutines::MODEL_HSV, true));
     return result();
 }
 
 int NvPixelCore::RGBtoHSV(NvImage* src, NvImage* dst)
 {
-    const QString where = QStringLiteral("RGBtoHSV");
     record().reset();
-    if (validateImage(src, where, true) && validateImage(dst, where, false))
-        convertColours(this, where, src, dst, ownConversion(NvPixelRoutines::MODEL_HSV, false));
+    convertColours(this, QStringLiteral("RGBtoHSV"), src, dst, ownConversion(NvPixelRoutines::MODEL_HSV, false));
     return result();
 }
 
