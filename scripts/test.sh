@@ -3,15 +3,21 @@
 #   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer, then 20 s of each fuzz
 #                            target (what CI runs)
 #   scripts/test.sh --tsan   ThreadSanitizer, for the threaded code
+#   scripts/test.sh --no-fuzz [ctest arguments...]   the tests alone, e.g. -R tst_NvPhotoEditor
+# CORVANTA_JOBS limits the build and test parallelism of every script (default: every processor).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
 sanitize="address,undefined"
 build="$root/build/test"
-if [ "${1:-}" = "--tsan" ]; then
-  sanitize="thread"
-  build="$root/build/tsan"
-fi
+fuzz=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tsan) sanitize="thread"; build="$root/build/tsan"; shift ;;
+    --no-fuzz) fuzz=0; shift ;;
+    *) break ;;
+  esac
+done
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_SANITIZE="$sanitize" >/dev/null
@@ -33,9 +39,9 @@ export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1"
 # A short pass of every fuzz target (side by side), so that they keep building and finding
 # nothing; scripts/fuzz.sh runs them for longer. It goes first so that the test summary closes
 # the output.
-if [ "$sanitize" = "address,undefined" ]; then
+if [ "$sanitize" = "address,undefined" ] && [ "$fuzz" = 1 ]; then
   bash "$root/scripts/fuzz.sh" 20
 fi
 
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+ctest --output-on-failure -j "$jobs" "$@"
