@@ -285,6 +285,33 @@ private Q_SLOTS:
         QVERIFY(!shown);
         QVERIFY(!chooser->isVisible());
     }
+
+    // Both windows paint with a report and its picture; CORVANTA_SCREENSHOTS names a folder to
+    // keep the pictures in for a person to look at.
+    void windowsPaint()
+    {
+        ReportKitTestKit::writeFile(kit->templatesDir() + "/Inspection.cvtpl",
+                                    "<h2>Inspection of #NAME</h2><p>Date: #DATE</p>"
+                                    "<p><img id=TEMPLATE_IMG src=></p><p>Findings:</p>");
+        ReportKitTestKit::writeFile(kit->templatesDir() + "/Blank.cvtpl", "<p></p>");
+        chooser->show();
+        QMetaObject::invokeMethod(chooser, "prepareLists");
+        selectEntry(QStringLiteral("Inspection"));
+        widget<QLineEdit>("theLeName")->setText(QStringLiteral("bench 4"));
+        const QImage chooserPicture = chooser->grab().toImage();
+        QTest::mouseClick(widget<QPushButton>("thePbOk"), Qt::LeftButton);
+        QDialog* shown = editor();
+        QVERIFY(shown);
+        QTest::qWait(50);
+        const QImage editorPicture = shown->grab().toImage();
+        QCOMPARE(chooserPicture.size(), chooser->size());
+        QVERIFY(!editorPicture.isNull());
+        const QString folder = qEnvironmentVariable("CORVANTA_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            chooserPicture.save(folder + "/report-chooser.png");
+            editorPicture.save(folder + "/report-editor.png");
+        }
+    }
 };
 
 QTEST_MAIN(TestTzGuiReportSelector)
