@@ -202,6 +202,21 @@ void NvCvPatternManipulator::storeNewItem(NvCvObject* item, int index, const QSt
     updateDisplayValue(item, valueName, true, true);
 }
 
+void NvCvPatternManipulator::abandonNewItem()
+{
+    delete newItem;
+    newItem = nullptr;
+    repaintCanvas();
+}
+
+void NvCvPatternManipulator::removeCvObject(NvCvObject* object)
+{
+    if (object && object == newItem)
+        abandonNewItem();
+    else
+        NvCvManipulator::removeCvObject(object);
+}
+
 void NvCvPatternManipulator::mousePressEvent(QMouseEvent* event)
 {
     // A second press before the release starts over instead of leaving a stray item behind.

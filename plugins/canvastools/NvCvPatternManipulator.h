@@ -31,6 +31,8 @@ public:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void recreateCanvasObjects(QPoint offset, qint64 frame, bool all) override;
+    // The item under construction is dropped, unstored; stored objects are removed as usual.
+    void removeCvObject(NvCvObject* object) override;
     void constructDataObject(const QDomElement& element, QProgressDialog* progress) override;
     QVariant getValue(const QString& name, const NvCvObject* object, QString& unit) override;
     QList<QVariant> getValues(const QStringList& names, const NvKernelObjectData* data, QStringList& units) override;
@@ -80,6 +82,8 @@ protected:
     virtual QVariant measureItem(int which, const NvCvObject* item, double scale, QString& unit) = 0;
     virtual QVariant measureData(int which, const NvParamKeyframeVector& values, double scale, QString& unit) = 0;
 
+    // Deletes the item under construction without storing anything.
+    virtual void abandonNewItem();
     // The largest index of the item table plus one.
     int nextIndex() const;
     // Colour, calibration, zoom and selection of an item the user starts to draw.
