@@ -76,6 +76,17 @@ QPoint constrainToAxes(const QPoint& fixed, const QPoint& pointer)
     return result;
 }
 
+double labelTurn(const QPoint& from, const QPoint& to)
+{
+    const int dx = to.x() - from.x();
+    const int dy = to.y() - from.y();
+    if (dy == 0)
+        return 0.0;
+    if (dx == 0)
+        return dy > 0 ? 90.0 : -90.0;
+    return std::atan(double(dy) / double(dx)) * kDegreesPerRadian;
+}
+
 QString labelText(const QString& name, const QString& displayValue)
 {
     QString text = QLatin1Char(' ') + name + QLatin1Char(' ');

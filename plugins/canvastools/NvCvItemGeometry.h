@@ -38,6 +38,10 @@ bool segmentHitsSquare(const QPoint& a, const QPoint& b, const QPoint& point, in
 // or at 45 degrees, whichever is nearest.
 QPoint constrainToAxes(const QPoint& fixed, const QPoint& pointer);
 
+// The turn in degrees that lays a label along the line from `from` to `to`, never upside down;
+// 0 for a point, which has no direction.
+double labelTurn(const QPoint& from, const QPoint& to);
+
 // What an item's label shows: its name and, when one is chosen, the value in angle brackets.
 QString labelText(const QString& name, const QString& displayValue);
 

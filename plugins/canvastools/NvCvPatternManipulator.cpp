@@ -211,10 +211,16 @@ void NvCvPatternManipulator::abandonNewItem()
 
 void NvCvPatternManipulator::removeCvObject(NvCvObject* object)
 {
-    if (object && object == newItem)
-        abandonNewItem();
-    else
-        NvCvManipulator::removeCvObject(object);
+    if (object && object == newItem) {
+        // An item that is not stored yet has nothing to undo; a stored one being extended goes
+        // the usual way.
+        if (getObjectIdx(object) < 0) {
+            abandonNewItem();
+            return;
+        }
+        newItem = nullptr;
+    }
+    NvCvManipulator::removeCvObject(object);
 }
 
 void NvCvPatternManipulator::mousePressEvent(QMouseEvent* event)
@@ -236,7 +242,7 @@ void NvCvPatternManipulator::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     dragItem(newItem, pressPoint, event->position().toPoint(), event->modifiers());
-    updateDisplayValue(newItem, theLastUsedValueName, false, true);
+    updateDisplayValue(newItem, newObjectValueName(), false, true);
     event->accept();
 }
 
@@ -246,7 +252,7 @@ void NvCvPatternManipulator::mouseReleaseEvent(QMouseEvent* event)
         return;
     NvCvObject* item = newItem;
     newItem = nullptr;
-    storeNewItem(item, nextIndex(), theLastUsedValueName);
+    storeNewItem(item, nextIndex(), newObjectValueName());
     event->accept();
 }
 

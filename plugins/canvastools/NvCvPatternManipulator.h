@@ -84,6 +84,8 @@ protected:
 
     // Deletes the item under construction without storing anything.
     virtual void abandonNewItem();
+    // The value a new object shows: the one chosen last.
+    virtual QString newObjectValueName() const { return theLastUsedValueName; }
     // The largest index of the item table plus one.
     int nextIndex() const;
     // Colour, calibration, zoom and selection of an item the user starts to draw.

@@ -13,7 +13,6 @@ using NvCvItemGeometry::roundedMidpoint;
 
 namespace {
 const double kDefaultHeadSize = 10.0;
-const double kDegreesPerRadian = 57.295779513260925;
 // Below this length the heads point outwards, beyond the end points.
 const double kShortLength = 30.0;
 
@@ -92,17 +91,6 @@ void NvCvDistance::updateLabel()
     update();
 }
 
-double NvCvDistance::labelAngle() const
-{
-    const int dx = end.x() - start.x();
-    const int dy = end.y() - start.y();
-    if (dy == 0)
-        return 0.0;
-    if (dx == 0)
-        return dy > 0 ? 90.0 : -90.0;
-    return std::atan(double(dy) / double(dx)) * kDegreesPerRadian;
-}
-
 void NvCvDistance::drawShape(QPainter& painter)
 {
     painter.save();
@@ -120,7 +108,7 @@ void NvCvDistance::drawShape(QPainter& painter)
     painter.save();
     const QPointF middle = roundedMidpoint(start, end);
     painter.translate(middle);
-    painter.rotate(labelAngle());
+    painter.rotate(NvCvItemGeometry::labelTurn(start, end));
     painter.translate(-middle);
     painter.setBrush(QBrush(getColor()));
     painter.setPen(normalPen);

@@ -45,8 +45,6 @@ public:
     const QRect& getLabelBox() const { return labelBox; }
 
 private:
-    // The label turns with the line, never upside down; a point has no direction.
-    double labelAngle() const;
     void placeLabelBox(int bottomGap);
 
     QPoint start;
