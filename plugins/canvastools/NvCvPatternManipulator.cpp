@@ -47,9 +47,7 @@ QVariant scaledValue(const QVariant& value, double ratio)
 }
 } // namespace
 
-NvCvPatternManipulator::NvCvPatternManipulator(QObject* parent) : NvCvManipulator(parent), newItem(nullptr)
-{
-}
+NvCvPatternManipulator::NvCvPatternManipulator(QObject* parent) : NvCvManipulator(parent), newItem(nullptr) {}
 
 bool NvCvPatternManipulator::initPattern(QToolBar* bar, int type, const QList<ParamSpec>& ownParams,
                                          const QString& iconFile)

@@ -10,8 +10,8 @@
 
 QStringList NvAdvManipPlugin::featureList() const
 {
-    return {QStringLiteral("Region"),        QStringLiteral("Counter"), QStringLiteral("Dimension"),
-            QStringLiteral("Distance"),      QStringLiteral("Angle"),   QStringLiteral("Measure_window"),
+    return {QStringLiteral("Region"),     QStringLiteral("Counter"), QStringLiteral("Dimension"),
+            QStringLiteral("Distance"),   QStringLiteral("Angle"),   QStringLiteral("Measure_window"),
             QStringLiteral("Auto_create")};
 }
 
@@ -36,8 +36,7 @@ bool NvAdvManipPlugin::createManipulator(const QString& feature, NvCvManipulator
     return tool != nullptr;
 }
 
-bool NvAdvManipPlugin::addFeatures(const QString&, TzGuiMainWindow*, QMenu**, QUndoStack*, NvPhotoEditor*,
-                                   NvCvEditor*)
+bool NvAdvManipPlugin::addFeatures(const QString&, TzGuiMainWindow*, QMenu**, QUndoStack*, NvPhotoEditor*, NvCvEditor*)
 {
     return false;
 }

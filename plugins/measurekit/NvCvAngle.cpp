@@ -162,8 +162,8 @@ QPolygon NvCvAngle::areaPoints() const
     const int y1 = arcRect.top();
     const int x2 = arcRect.right();
     const int y2 = arcRect.bottom();
-    QPoint corners[5] = {QPoint(x2 + 1, y2 + 1), QPoint(x1 - 1, y2 + 1), QPoint(x1 - 1, y1 - 1),
-                         QPoint(x2 + 1, y1 - 1), QPoint(x2 + 1, (y1 + y2) / 2)};
+    QPoint corners[5] = {QPoint(x2 + 1, y2 + 1), QPoint(x1 - 1, y2 + 1), QPoint(x1 - 1, y1 - 1), QPoint(x2 + 1, y1 - 1),
+                         QPoint(x2 + 1, (y1 + y2) / 2)};
     if (labelBox.left() < corners[1].x()) {
         corners[1].setX(labelBox.left());
         corners[2].setX(labelBox.left());
@@ -228,8 +228,8 @@ bool NvCvAngle::isPointOnObject(const QPoint& point, int& node, int size)
     const QPoint d = point - vertex;
     if (std::hypot(double(d.x()), double(d.y())) < kArcRadius) {
         const double f = directionOf(point);
-        const bool inSector = direction1 > direction2 ? (direction2 < f && f < direction1)
-                                                      : (f < direction1 || f > direction2);
+        const bool inSector =
+            direction1 > direction2 ? (direction2 < f && f < direction1) : (f < direction1 || f > direction2);
         if (inSector)
             return true;
     }

@@ -115,7 +115,8 @@ void NvCvDimension::drawShape(QPainter& painter)
         painter.setBrush(QBrush(Qt::white));
         const int diameter = int(2.0 * handleRadius);
         for (const QPoint& handle : std::as_const(handles))
-            painter.drawEllipse(QRect(int(handle.x() - handleRadius), int(handle.y() - handleRadius), diameter, diameter));
+            painter.drawEllipse(
+                QRect(int(handle.x() - handleRadius), int(handle.y() - handleRadius), diameter, diameter));
     }
 
     if (pairCount() > 0) {

@@ -8,8 +8,8 @@
 
 #include "NvCvItemGeometry.h"
 
-using NvCvItemGeometry::roundHalfUp;
 using NvCvItemGeometry::roundedMidpoint;
+using NvCvItemGeometry::roundHalfUp;
 
 namespace {
 const double kDefaultHeadSize = 10.0;

@@ -187,8 +187,9 @@ void NvCvManipAngle::copyAnimKeyframes(const NvCvObject* object, const QPoint& p
         // The arm end's track in image coordinates; the default keyframe stays with its object.
         for (const NvParamKeyframe& keyframe : ends) {
             if (keyframe.getFrame() >= 0)
-                theClipboardKeyframes.append(NvParamKeyframe(
-                    keyframe.getFrame(), pointAt(data, PARAM_POS, keyframe.getFrame()) + keyframe.getValue().toPoint()));
+                theClipboardKeyframes.append(
+                    NvParamKeyframe(keyframe.getFrame(),
+                                    pointAt(data, PARAM_POS, keyframe.getFrame()) + keyframe.getValue().toPoint()));
         }
     } else if (const_cast<NvCvAngle*>(angle)->isPointOnObject(point, node, kBodyHitSize) ||
                angle->isPointOnStart(point)) {

@@ -179,9 +179,8 @@ QVariant NvCvManipDim::measure(int which, const QPolygon& points, double scale)
             firsts += points.at(2 * pair);
             seconds += points.at(2 * pair + 1);
         }
-        return vectorLength(QPoint(seconds.x() / widths - firsts.x() / widths,
-                                   seconds.y() / widths - firsts.y() / widths),
-                            scale);
+        return vectorLength(
+            QPoint(seconds.x() / widths - firsts.x() / widths, seconds.y() / widths - firsts.y() / widths), scale);
     }
     default:
         return QVariant();

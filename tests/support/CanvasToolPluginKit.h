@@ -24,10 +24,7 @@ public:
     }
 
     // The plug-in's root; null with the loader's error text when it does not load.
-    NvCvManipulatorPluginInterface* root()
-    {
-        return qobject_cast<NvCvManipulatorPluginInterface*>(loader.instance());
-    }
+    NvCvManipulatorPluginInterface* root() { return qobject_cast<NvCvManipulatorPluginInterface*>(loader.instance()); }
     QString errorString() const { return loader.errorString(); }
 
     // The canvas, view, tool bar and undo stack that the tools are given.

@@ -60,8 +60,7 @@ void TestNvCvItemGeometry::segments_data()
     QTest::newRow("end on the other") << QPoint(0, 0) << QPoint(10, 0) << QPoint(5, 0) << QPoint(5, 9) << true;
     QTest::newRow("collinear overlapping") << QPoint(0, 0) << QPoint(10, 10) << QPoint(5, 5) << QPoint(20, 20) << true;
     // On one line but far apart: no hit anywhere along the line.
-    QTest::newRow("collinear apart") << QPoint(0, 0) << QPoint(10, 10) << QPoint(196, 196) << QPoint(203, 203)
-                                     << false;
+    QTest::newRow("collinear apart") << QPoint(0, 0) << QPoint(10, 10) << QPoint(196, 196) << QPoint(203, 203) << false;
     QTest::newRow("large coordinates") << QPoint(-2000000000, 0) << QPoint(2000000000, 0) << QPoint(0, -2000000000)
                                        << QPoint(1, 2000000000) << true;
 }

@@ -38,25 +38,35 @@ void TestNvAdvManipPlugin::rootAnswersTheInterface()
     QVERIFY(root->qt_metacast("com.Vantorel.plugin.CvManipulatorPluginInterface/1.0"));
     QCOMPARE(kit->loader.metaData().value("IID").toString(),
              QString("com.Vantorel.plugin.CvManipulatorPluginInterface/1.0"));
-    QCOMPARE(kit->root()->featureList(), QStringList({"Region", "Counter", "Dimension", "Distance", "Angle",
-                                                      "Measure_window", "Auto_create"}));
+    QCOMPARE(kit->root()->featureList(),
+             QStringList({"Region", "Counter", "Dimension", "Distance", "Angle", "Measure_window", "Auto_create"}));
 }
 
 void TestNvAdvManipPlugin::featuresAndTheirTools_data()
 {
     QTest::addColumn<QString>("feature");
     QTest::addColumn<QString>("className");
-    QTest::newRow("Region") << "Region" << "NvCvManipRegion";
-    QTest::newRow("Counter") << "Counter" << "NvCvManipCounter";
-    QTest::newRow("Dimension") << "Dimension" << "NvCvManipDim";
-    QTest::newRow("Distance") << "Distance" << "NvCvManipDist";
-    QTest::newRow("Angle") << "Angle" << "NvCvManipAngle";
-    QTest::newRow("Measure_window") << "Measure_window" << "NvCvManipMeasure";
-    QTest::newRow("Auto_create") << "Auto_create" << "NvCvManipAutoCreate";
+    QTest::newRow("Region") << "Region"
+                            << "NvCvManipRegion";
+    QTest::newRow("Counter") << "Counter"
+                             << "NvCvManipCounter";
+    QTest::newRow("Dimension") << "Dimension"
+                               << "NvCvManipDim";
+    QTest::newRow("Distance") << "Distance"
+                              << "NvCvManipDist";
+    QTest::newRow("Angle") << "Angle"
+                           << "NvCvManipAngle";
+    QTest::newRow("Measure_window") << "Measure_window"
+                                    << "NvCvManipMeasure";
+    QTest::newRow("Auto_create") << "Auto_create"
+                                 << "NvCvManipAutoCreate";
     // Names are compared exactly.
-    QTest::newRow("lower case") << "distance" << "";
-    QTest::newRow("unknown") << "Ruler" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("lower case") << "distance"
+                                << "";
+    QTest::newRow("unknown") << "Ruler"
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestNvAdvManipPlugin::featuresAndTheirTools()

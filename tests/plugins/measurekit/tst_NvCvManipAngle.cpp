@@ -53,8 +53,7 @@ private:
     NvCvAngle* item(int index) { return static_cast<NvCvAngle*>(tool->getCvObject(index)); }
     // Mouse events on the view port, at zoom 1 in canvas coordinates; moves with the button held
     // or, when `held` is false, without a button.
-    void send(QEvent::Type type, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-              bool held = false);
+    void send(QEvent::Type type, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool held = false);
 
     CanvasToolPluginKit* kit = nullptr;
     NvCvManipulator* tool = nullptr;

@@ -251,9 +251,8 @@ void TestNvCvManipDim::handlesCapsAndZoom()
     NvCvDimension* dimension = createDimension(1, QPolygon({QPoint(100, 100), QPoint(100, 200), QPoint(90, 150),
                                                             QPoint(90, 150), QPoint(50, 50), QPoint(80, 90)}));
     // Handles lie 4 beyond each end on the pair's line; a pair without length has them on its points.
-    QCOMPARE(dimension->getHandles(),
-             QVector<QPoint>({QPoint(100, 96), QPoint(100, 204), QPoint(90, 150), QPoint(90, 150), QPoint(48, 47),
-                              QPoint(82, 93)}));
+    QCOMPARE(dimension->getHandles(), QVector<QPoint>({QPoint(100, 96), QPoint(100, 204), QPoint(90, 150),
+                                                       QPoint(90, 150), QPoint(48, 47), QPoint(82, 93)}));
     kit->view->setWorldMatrix(QTransform::fromScale(0.5, 0.5));
     QCOMPARE(dimension->getHandleRadius(), 8.0);
     QCOMPARE(dimension->getCapSize(), 40.0);

@@ -334,7 +334,6 @@ void TestNvCvManipDist::editsThroughThePointerTool()
     QCOMPARE(storedPoint(1, POS, 7), QPoint(44, 16));
     QCOMPARE(storedPoint(1, POS, -1), QPoint(34, 16));
     QCOMPARE(kernel->getObject(TYPE, 1)->getAnimationKeyframes(POS).last().getFrame(), qint64(7));
-
 }
 
 void TestNvCvManipDist::headsAndZoom_data()
@@ -349,8 +348,8 @@ void TestNvCvManipDist::headsAndZoom_data()
     QTest::addColumn<int>("hit");
     QTest::addColumn<double>("font");
     QTest::addColumn<double>("pen");
-    QTest::newRow("long") << QPoint(100, 0) << 1.0 << QPoint(9, 3) << QPoint(9, -3) << QPoint(0, -20)
-                          << QPoint(-10, 0) << 10.0 << 8 << 10.0 << 2.0;
+    QTest::newRow("long") << QPoint(100, 0) << 1.0 << QPoint(9, 3) << QPoint(9, -3) << QPoint(0, -20) << QPoint(-10, 0)
+                          << 10.0 << 8 << 10.0 << 2.0;
     QTest::newRow("short") << QPoint(20, 0) << 1.0 << QPoint(-9, -3) << QPoint(-9, 3) << QPoint(0, -20)
                            << QPoint(-10, 0) << 10.0 << 8 << 10.0 << 2.0;
     QTest::newRow("vertical") << QPoint(0, 100) << 1.0 << QPoint(-3, 9) << QPoint(3, 9) << QPoint(20, 0)
@@ -585,8 +584,7 @@ void TestNvCvManipDist::cameraRescale()
     NvCvDistance* distance = createDistance(1, pos - ep, pos + ep);
     const int before = kit->stack->count();
     QSignalSpy changes(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalObjectChanged);
-    Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentResChangedByCamera(QSize(oldWidth, 480),
-                                                                            QSize(newWidth, 960));
+    Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentResChangedByCamera(QSize(oldWidth, 480), QSize(newWidth, 960));
     QCOMPARE(storedPoint(1, POS), newPos);
     QCOMPARE(storedPoint(1, EP), newEp);
     QCOMPARE(kit->stack->count(), before);
@@ -680,9 +678,9 @@ void TestNvCvManipDist::clipboardMovesOneEnd()
 void TestNvCvManipDist::drawsHeadsAndTurnedLabels()
 {
     const QList<QPair<QPoint, QPoint>> lines{{QPoint(30, 40), QPoint(230, 40)},
-                                              {QPoint(40, 90), QPoint(200, 250)},
-                                              {QPoint(300, 40), QPoint(300, 260)},
-                                              {QPoint(330, 200), QPoint(350, 200)}};
+                                             {QPoint(40, 90), QPoint(200, 250)},
+                                             {QPoint(300, 40), QPoint(300, 260)},
+                                             {QPoint(330, 200), QPoint(350, 200)}};
     for (int index = 1; index <= lines.size(); ++index) {
         NvCvDistance* distance = createDistance(index, lines[index - 1].first, lines[index - 1].second);
         distance->setDisplayValue(QString::number(index * 11.5, 'f', 2) + "pix");
