@@ -178,7 +178,9 @@ void TestNvCvManipDist::registration()
     QCOMPARE(kit->view->viewport()->cursor().hotSpot(), QPoint(7, 24));
 
     // A second distance tool cannot own the type: it stays with its bare button.
-    NvCvManipulator* second = kit->createTool("Distance");
+    NvCvManipulator* second = nullptr;
+    QVERIFY(kit->root()->createManipulator("Distance", &second, nullptr));
+    second->initManipulator(kit->toolBar);
     QVERIFY(!second->isValid());
     QVERIFY(second->getButton()->toolTip().isEmpty());
     delete second;
@@ -254,6 +256,18 @@ void TestNvCvManipDist::indicesAndUndoFollowTheTable()
     drag(QPoint(20, 200), {QPoint(40, 200)});
     QVERIFY(item(6));
     QCOMPARE(storedPoint(6, POS), QPoint(30, 200));
+
+    // A second press before the release starts over: no unstored item stays behind.
+    QTest::mousePress(kit->view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 30));
+    QTest::mousePress(kit->view->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(300, 60));
+    QTest::mouseRelease(kit->view->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(300, 60));
+    QTest::mouseRelease(kit->view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 60));
+    int distances = 0;
+    const QList<QGraphicsItem*> onCanvas = kit->scene->items();
+    for (QGraphicsItem* each : onCanvas)
+        distances += each->type() == QGraphicsItem::UserType + TYPE ? 1 : 0;
+    QCOMPARE(distances, 5);
+    QCOMPARE(storedPoint(7, POS), QPoint(300, 60));
 }
 
 void TestNvCvManipDist::shiftDragCreation_data()
