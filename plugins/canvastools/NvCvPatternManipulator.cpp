@@ -49,7 +49,7 @@ QVariant scaledValue(const QVariant& value, double ratio)
 
 NvCvPatternManipulator::NvCvPatternManipulator(QObject* parent) : NvCvManipulator(parent), newItem(nullptr) {}
 
-bool NvCvPatternManipulator::initPattern(QToolBar* bar, int type, const QList<ParamSpec>& ownParams,
+bool NvCvPatternManipulator::initPattern(QToolBar* bar, int type, const QList<OwnParam>& ownParams,
                                          const QString& iconFile)
 {
     NvCvManipulator::initManipulator(bar);
@@ -62,7 +62,7 @@ bool NvCvPatternManipulator::initPattern(QToolBar* bar, int type, const QList<Pa
     descr->addParamDescr(PARAM_COLOR, "col", QMetaType::QColor, ParamDescr::KF_CONSTANT);
     descr->addParamDescr(PARAM_DISPLAYED_VALUE, "dispv", QMetaType::QString, ParamDescr::KF_CONSTANT);
     unsigned int index = COMMON_PARAMS;
-    for (const ParamSpec& param : ownParams)
+    for (const OwnParam& param : ownParams)
         descr->addParamDescr(index++, QString::fromLatin1(param.name), param.type, param.keyframeType);
     valid = kernelData->registerDataDescriptor(descr, typeId);
     if (!valid) {

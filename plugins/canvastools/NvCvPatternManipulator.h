@@ -57,7 +57,7 @@ public Q_SLOTS:
     virtual void slotCurrentResChangedByCameraInKernel(QSize oldSize, QSize newSize);
 
 protected:
-    struct ParamSpec
+    struct OwnParam
     {
         const char* name;
         QMetaType::Type type;
@@ -66,7 +66,7 @@ protected:
 
     // Registers the type with "vis", "col", "dispv" and `ownParams`, connects the kernel signals
     // and dresses the button with `iconFile`. False leaves the tool invalid with its bare button.
-    bool initPattern(QToolBar* bar, int type, const QList<ParamSpec>& ownParams, const QString& iconFile);
+    bool initPattern(QToolBar* bar, int type, const QList<OwnParam>& ownParams, const QString& iconFile);
 
     // A new item of the tool's class, named by the index, on the view's canvas.
     virtual NvCvObject* createItem(int index) = 0;
