@@ -27,29 +27,37 @@ struct SimFeedShared
     bool stopping = false;
     bool held = false;
     std::vector<unsigned char*> freeBuffers;
+    std::vector<NvImage*> freeImages;
 
     ~SimFeedShared()
     {
         for (unsigned char* buffer : freeBuffers)
             delete[] buffer;
+        for (NvImage* image : freeImages)
+            delete image;
     }
 };
 
 namespace {
 
-// A frame record that gives its raw buffer back to the feed instead of freeing it.
+// A frame record that gives a raw buffer or an NvImage that the receiver did not take back to
+// the feed instead of freeing it.
 class SimFrameData : public TransferData
 {
 public:
-    SimFrameData(std::shared_ptr<SimFeedShared> shared, void* data, unsigned int size, bool recycled)
-        : TransferData(data, size), shared(std::move(shared)), recycled(recycled)
+    SimFrameData(std::shared_ptr<SimFeedShared> shared, void* data, unsigned int size)
+        : TransferData(data, size), shared(std::move(shared))
     {
     }
     ~SimFrameData() override
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        if (recycled && data) {
-            shared->freeBuffers.push_back(static_cast<unsigned char*>(data));
+        // QImage frames are the base's to free.
+        if (data && size != Q_IMAGE) {
+            if (size == NV_IMAGE)
+                shared->freeImages.push_back(static_cast<NvImage*>(data));
+            else
+                shared->freeBuffers.push_back(static_cast<unsigned char*>(data));
             data = nullptr;
         }
         --shared->inFlight;
@@ -58,8 +66,18 @@ public:
 
 private:
     std::shared_ptr<SimFeedShared> shared;
-    bool recycled;
 };
+
+// A free object of the feed, or null when none is left.
+template <class T> T* takeFree(SimFeedShared& shared, std::vector<T*>& free)
+{
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (free.empty())
+        return nullptr;
+    T* object = free.back();
+    free.pop_back();
+    return object;
+}
 
 void stamp(unsigned char* bytes, quint32 number)
 {
@@ -124,37 +142,38 @@ QEvent* SimLiveFeed::makeFrame(quint32 number)
     TransferData* record = nullptr;
     switch (kind) {
     case SimFrameKind::Raw: {
-        unsigned char* buffer = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            if (!shared->freeBuffers.empty()) {
-                buffer = shared->freeBuffers.back();
-                shared->freeBuffers.pop_back();
-            }
-        }
-        if (!buffer)
+        // A recycled buffer still holds the pattern: like a capture device writing by DMA, only
+        // the frame number changes.
+        unsigned char* buffer = takeFree(*shared, shared->freeBuffers);
+        if (!buffer) {
             buffer = new unsigned char[rawPattern.size()];
-        std::memcpy(buffer, rawPattern.data(), rawPattern.size());
+            std::memcpy(buffer, rawPattern.data(), rawPattern.size());
+        }
         stamp(buffer, number);
-        record = new SimFrameData(shared, buffer, unsigned(rawPattern.size()), true);
+        record = new SimFrameData(shared, buffer, unsigned(rawPattern.size()));
         break;
     }
     case SimFrameKind::NvImageFrame: {
-        auto* image = new NvImage(size.width(), size.height(), 3, rawPattern.data(), 4);
+        NvImage* image = takeFree(*shared, shared->freeImages);
+        if (!image)
+            image = new NvImage(size.width(), size.height(), 3, rawPattern.data(), 4);
         stamp(image->data, number);
-        record = new SimFrameData(shared, image, TransferData::NV_IMAGE, false);
+        record = new SimFrameData(shared, image, TransferData::NV_IMAGE);
         break;
     }
     case SimFrameKind::QImageFrame: {
         auto* image = new QImage(imagePattern.copy());
         stamp(image->bits(), number);
-        record = new SimFrameData(shared, image, TransferData::Q_IMAGE, false);
+        record = new SimFrameData(shared, image, TransferData::Q_IMAGE);
         break;
     }
     case SimFrameKind::Encoded: {
-        auto* bytes = new unsigned char[encodedPattern.size()];
-        std::memcpy(bytes, encodedPattern.constData(), encodedPattern.size());
-        record = new SimFrameData(shared, bytes, unsigned(encodedPattern.size()), false);
+        unsigned char* bytes = takeFree(*shared, shared->freeBuffers);
+        if (!bytes) {
+            bytes = new unsigned char[encodedPattern.size()];
+            std::memcpy(bytes, encodedPattern.constData(), encodedPattern.size());
+        }
+        record = new SimFrameData(shared, bytes, unsigned(encodedPattern.size()));
         break;
     }
     }

@@ -16,9 +16,10 @@ class QWidget;
 struct SimFeedShared;
 
 // Posts live-preview frames to a receiver from a thread of its own, as a capture driver does. The
-// frames are copied from a pattern made once; raw rows come from a small set of recycled buffers,
-// so a frame costs one copy and no allocation. At most two frames are in flight: the next one is
-// made while the receiver handles the last.
+// frames show a pattern made once. Buffers and NvImages that the receiver leaves to the event come
+// back to the feed still holding the pattern, so, like a capture device writing by DMA, the feed
+// then only stamps the frame number: no copy, no allocation. At most two frames are in flight:
+// the next one is made while the receiver handles the last.
 class SimLiveFeed : public QThread
 {
 public:
