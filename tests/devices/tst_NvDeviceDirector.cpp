@@ -124,9 +124,14 @@ private Q_SLOTS:
     {
         SimDriverSetup refused = driver("Refused", {camera("Never", 1)});
         refused.createFails = true;
+        SimDriverSetup nothing = driver("Nothing", {});
+        nothing.createsNothing = true;
+        LogCapture log;
         NvAppSettings::theDebugMessages = true;
-        auto director = makeDirector({driver("Drv", {camera("First", 1)}), refused, driver("Drv", {camera("Second", 2)})});
+        auto director =
+            makeDirector({driver("Drv", {camera("First", 1)}), refused, nothing, driver("Drv", {camera("Second", 2)})});
         NvAppSettings::theDebugMessages = false;
+        QCOMPARE(log.count("handed over no new driver"), 1);
 
         QCOMPARE(director->getPhotoDeviceNameList(), QStringList{"First (Drv)"});
         const QList<SimCameraDriverControl*> drivers = cameras->drivers();
@@ -137,12 +142,15 @@ private Q_SLOTS:
         QVERIFY(!drivers.at(1)->callLog().contains("enumerateDevices()"));
     }
 
-    void emptyCameraNamesArePassedOverWithALogEntry()
+    void emptyAndCollidingCameraNamesAreLogged()
     {
         LogCapture log;
-        auto director = makeDirector({driver("Drv", {camera("", 1), camera("Named", 2)})});
-        QCOMPARE(director->getPhotoDeviceNameList(), QStringList{"Named (Drv)"});
+        auto director = makeDirector({driver("Drv", {camera("", 1), camera("Named", 2), camera("Long camera name A", 3),
+                                                     camera("Long camera name B", 4)})});
+        QCOMPARE(director->getPhotoDeviceNameList(),
+                 (QStringList{"Long camera na... (Drv)", "Long camera na... (Drv)_1", "Named (Drv)"}));
         QCOMPARE(log.count("Camera without a name passed over: driver Drv, device id 1"), 1);
+        QCOMPARE(log.count("Camera name Long camera na... (Drv) taken, listed as Long camera na... (Drv)_1"), 1);
     }
 
     void refreshRebuildsSilentlyAfterReleasingTheDevices()

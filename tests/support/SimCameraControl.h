@@ -43,6 +43,8 @@ struct SimDriverSetup
     QList<SimCameraSetup> cameras;
     // create() answers false for this entry.
     bool createFails = false;
+    // create() answers true but hands over no driver.
+    bool createsNothing = false;
 };
 
 // What takePicture() hands over: the picture encoded as JPEG or PNG bytes, the picture as an

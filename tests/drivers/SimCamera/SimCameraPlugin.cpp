@@ -50,6 +50,10 @@ bool SimCameraPlugin::create(NvPhotoDeviceDriver*& driver, QString& text)
         text = QStringLiteral("Driver %1 refused").arg(setup.driverName);
         return false;
     }
+    if (setup.createsNothing) {
+        driver = nullptr;
+        return true;
+    }
     auto* simDriver = new SimCameraDriver(setup);
     liveDrivers.append(simDriver);
     connect(simDriver, &QObject::destroyed, this, [this, simDriver] { liveDrivers.removeOne(simDriver); });
