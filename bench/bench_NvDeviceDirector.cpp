@@ -14,8 +14,8 @@
 #include <QPluginLoader>
 #include <QWidget>
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -141,7 +141,10 @@ void plainCopy(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(liveFrames, raw, SimFrameKind::Raw)->Name("liveRaw/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(liveFrames, raw, SimFrameKind::Raw)
+    ->Name("liveRaw/ours")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(plainCopy)->Name("liveRaw/raw")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(liveFrames, nvImage, SimFrameKind::NvImageFrame)
     ->Name("liveNvImage/ours")

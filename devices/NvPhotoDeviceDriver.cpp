@@ -1,7 +1,6 @@
 #include "NvPhotoDeviceDriver.h"
 
-NvPhotoDeviceDriver::NvPhotoDeviceDriver()
-    : thePreviewIsProcessing(false), theDebugMessages(false), theRecording(false)
+NvPhotoDeviceDriver::NvPhotoDeviceDriver() : thePreviewIsProcessing(false), theDebugMessages(false), theRecording(false)
 {
 }
 

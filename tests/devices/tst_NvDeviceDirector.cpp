@@ -84,7 +84,8 @@ private Q_SLOTS:
             twelve.append(QStringLiteral("Camera model X%1").arg(i, 2, 10, QLatin1Char('0')));
         for (int i = 1; i <= 9; ++i)
             numbered.append(QStringLiteral("Camera model X... (Drv)_%1").arg(i));
-        numbered << "Camera model X... (Drv)_10" << "Camera model X... (Drv)_10_11";
+        numbered << "Camera model X... (Drv)_10"
+                 << "Camera model X... (Drv)_10_11";
         QTest::newRow("colliding long names numbered") << twelve << numbered;
     }
 
@@ -111,8 +112,8 @@ private Q_SLOTS:
 
     void listsEveryDriverSortedAndLooksUpWithoutAdding()
     {
-        auto director = makeDirector({driver("Zeta", {camera("Alpha", 1)}), driver("Beta", {camera("Gamma", 7)}),
-                                      driver("Empty", {})});
+        auto director = makeDirector(
+            {driver("Zeta", {camera("Alpha", 1)}), driver("Beta", {camera("Gamma", 7)}), driver("Empty", {})});
         QCOMPARE(director->getPhotoDeviceNameList(), (QStringList{"Alpha (Zeta)", "Gamma (Beta)"}));
         QVERIFY(!director->getPhotoDevice("Nothing (Zeta)"));
         QCOMPARE(director->getPhotoDeviceNameList().size(), 2);
@@ -173,8 +174,7 @@ private Q_SLOTS:
 
     void hotPlugRebuildsAndSignals()
     {
-        auto director =
-            makeDirector({driver("Drv", {camera("Camera model X01", 1), camera("Camera model X02", 2)})});
+        auto director = makeDirector({driver("Drv", {camera("Camera model X01", 1), camera("Camera model X02", 2)})});
         SimCameraDriverControl* control = onlyDriver(cameras);
         QVERIFY(control);
         QSignalSpy connected(director.get(), &NvDeviceDirector::signalNewPhotoDeviceConnected);
@@ -209,7 +209,8 @@ private Q_SLOTS:
         stageOnly.xyName = "Stage";
         auto director = makeDirector({}, {allKinds("Acc"), stageOnly});
 
-        QCOMPARE(accessories->createCalls(), (QStringList{"XY", "Filter", "Z", "Shutter", "XY", "Filter", "Z", "Shutter"}));
+        QCOMPARE(accessories->createCalls(),
+                 (QStringList{"XY", "Filter", "Z", "Shutter", "XY", "Filter", "Z", "Shutter"}));
         QCOMPARE(director->theXYDevices.keys(), (QStringList{"Stage (Acc)", "Stage (Other)"}));
         QCOMPARE(director->theFilterDevices.keys(), QStringList{"Wheel (Acc)"});
         QCOMPARE(director->theZDevices.keys(), QStringList{"Focus (Acc)"});

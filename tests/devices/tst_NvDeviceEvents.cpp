@@ -166,7 +166,8 @@ private Q_SLOTS:
 
     void eventsOwnTheirRecordWhenTold()
     {
-        PreviewReadyEvent preview(new TransferData(new QImage(2, 2, QImage::Format_RGB32), TransferData::Q_IMAGE), true);
+        PreviewReadyEvent preview(new TransferData(new QImage(2, 2, QImage::Format_RGB32), TransferData::Q_IMAGE),
+                                  true);
         QCOMPARE(int(preview.type()), 1103);
         QCOMPARE(preview.width, 0);
         QCOMPARE(preview.height, 0);

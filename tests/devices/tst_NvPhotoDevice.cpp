@@ -87,8 +87,8 @@ private:
             return taken && TransferData::copyQImage(*taken, image);
         }
         case SimFrameKind::Encoded:
-            return TransferData::copyQImage(
-                QImage::fromData(static_cast<const uchar*>(frame->data), int(frame->size)), image);
+            return TransferData::copyQImage(QImage::fromData(static_cast<const uchar*>(frame->data), int(frame->size)),
+                                            image);
         }
         return false;
     }
@@ -151,10 +151,9 @@ private Q_SLOTS:
         QTest::addColumn<FacadeCall>("call");
         QTest::addColumn<QString>("expected");
 
-        auto row = [](const char* name, FacadeCall call) {
-            QTest::newRow(name) << call << QString::fromLatin1(name);
-        };
-        row("setRenderFile(/tmp/capture.avi,null)", [](NvPhotoDevice& d) { d.setRenderFile("/tmp/capture.avi", nullptr); });
+        auto row = [](const char* name, FacadeCall call) { QTest::newRow(name) << call << QString::fromLatin1(name); };
+        row("setRenderFile(/tmp/capture.avi,null)",
+            [](NvPhotoDevice& d) { d.setRenderFile("/tmp/capture.avi", nullptr); });
         row("getImageSize(5)", [](NvPhotoDevice& d) { d.getImageSize(); });
         row("setExpTime(5,0.25)", [](NvPhotoDevice& d) { d.setExpTime(0.25); });
         row("getExpTime(5)", [](NvPhotoDevice& d) { d.getExpTime(); });
@@ -241,15 +240,14 @@ private Q_SLOTS:
         QVERIFY(device.getResolutionTypes().isEmpty() && device.getFlashModes().isEmpty() &&
                 device.getFocusModes().isEmpty() && device.getISOValues().isEmpty() &&
                 device.getQualityModes().isEmpty());
-        const bool anyTrue = device.setRenderFile("x", nullptr) || device.setExpTime(1.0) ||
-                             device.activateDevice(true) || device.setFlashMode(0) || device.setFocusMode(0) ||
-                             device.setISO(100) || device.setQualityMode(0) || device.setZoom(1) ||
-                             device.setResolution(0) || device.takePicture(false) ||
-                             device.setLiveVideo(true, nullptr, nullptr) || device.holdLiveVideo(true) ||
-                             device.startVideoRecording() || device.switchLCD(true) || device.switchVideo(true) ||
-                             device.isLCDOn() || device.execCrossbarPropertyDialog(nullptr) ||
-                             device.execFilterPropertyDialog(nullptr) || device.execCapturePropertyDialog(nullptr) ||
-                             device.isVideoDevice() || device.isRecording();
+        const bool anyTrue =
+            device.setRenderFile("x", nullptr) || device.setExpTime(1.0) || device.activateDevice(true) ||
+            device.setFlashMode(0) || device.setFocusMode(0) || device.setISO(100) || device.setQualityMode(0) ||
+            device.setZoom(1) || device.setResolution(0) || device.takePicture(false) ||
+            device.setLiveVideo(true, nullptr, nullptr) || device.holdLiveVideo(true) || device.startVideoRecording() ||
+            device.switchLCD(true) || device.switchVideo(true) || device.isLCDOn() ||
+            device.execCrossbarPropertyDialog(nullptr) || device.execFilterPropertyDialog(nullptr) ||
+            device.execCapturePropertyDialog(nullptr) || device.isVideoDevice() || device.isRecording();
         QVERIFY(!anyTrue);
         device.dummyShot();
         device.canvasWindowResized(10, 10);
@@ -432,10 +430,7 @@ private Q_SLOTS:
     }
 
     // A receiver that takes nothing leaves each frame to its event, which frees it by its kind.
-    void droppedFramesAreFreed_data()
-    {
-        liveFrames_data();
-    }
+    void droppedFramesAreFreed_data() { liveFrames_data(); }
 
     void droppedFramesAreFreed()
     {

@@ -67,7 +67,8 @@ public:
     virtual void plugCamera(const SimCameraSetup& camera) = 0;
     virtual void unplugCamera(int id) = 0;
     virtual void setBatteryStatus(int id, int percent) = 0;
-    virtual void setPicture(SimPicture kind, const QImage& image = QImage(), const QByteArray& bytes = QByteArray()) = 0;
+    virtual void setPicture(SimPicture kind, const QImage& image = QImage(),
+                            const QByteArray& bytes = QByteArray()) = 0;
     // fps 0: as fast as the receiver takes them (at most two frames in flight).
     virtual void setLiveFrames(SimFrameKind kind, const QSize& size, double fps) = 0;
     // Frames posted since live video was last switched on.

@@ -111,8 +111,8 @@ void SimLiveFeed::makePattern()
             row[3 * x + 2] = uchar(x + y);
         }
     }
-    imagePattern = QImage(rawPattern.data(), width, height, rawStep, QImage::Format_BGR888)
-                       .convertToFormat(QImage::Format_RGB32);
+    imagePattern =
+        QImage(rawPattern.data(), width, height, rawStep, QImage::Format_BGR888).convertToFormat(QImage::Format_RGB32);
     if (kind == SimFrameKind::Encoded) {
         QBuffer buffer(&encodedPattern);
         buffer.open(QIODevice::WriteOnly);
@@ -195,9 +195,8 @@ void SimLiveFeed::run()
     for (quint32 number = 0;;) {
         {
             std::unique_lock<std::mutex> lock(shared->mutex);
-            shared->changed.wait(lock, [&] {
-                return shared->stopping || (!shared->held && shared->inFlight < MAX_IN_FLIGHT);
-            });
+            shared->changed.wait(
+                lock, [&] { return shared->stopping || (!shared->held && shared->inFlight < MAX_IN_FLIGHT); });
             if (intervalNs > 0)
                 shared->changed.wait_for(lock, std::chrono::nanoseconds(due - clock.nsecsElapsed()),
                                          [&] { return shared->stopping; });
