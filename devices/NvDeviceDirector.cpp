@@ -63,6 +63,9 @@ NvDeviceDirector::NvDeviceDirector(QObject* parent, const char* name, const QStr
 
 NvDeviceDirector::~NvDeviceDirector()
 {
+    // The program never deletes its director; a test that does must not leave it reachable.
+    if (theInstance == this)
+        theInstance = nullptr;
     for (NvPhotoDeviceDriver* driver : std::as_const(theDrivers)) {
         removePhotoDevicesOfDriver(driver);
         delete driver;
@@ -196,15 +199,17 @@ void NvDeviceDirector::installAutoDevices()
         auto* plugin = qobject_cast<AutoDeviceDriverPluginInterface*>(instance);
         if (!plugin)
             continue;
+        // The four creates of one key share one message string.
+        QString text;
         // A create that reports success without a device is passed over like a failed one.
         auto create = [&](auto createDevice, auto& map) {
-            QString text;
             std::remove_reference_t<decltype(*map.begin())> device = nullptr;
             if ((plugin->*createDevice)(device, text) && device)
                 storeAccessory(map, device);
         };
         const qsizetype keyCount = plugin->keys().size();
         for (qsizetype key = 0; key < keyCount; ++key) {
+            text.clear();
             create(&AutoDeviceDriverPluginInterface::createXYDevice, theXYDevices);
             create(&AutoDeviceDriverPluginInterface::createFilterDevice, theFilterDevices);
             create(&AutoDeviceDriverPluginInterface::createZDevice, theZDevices);
