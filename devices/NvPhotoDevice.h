@@ -68,10 +68,6 @@ public:
     bool isError(QString& text);
     void setPreviewIsProcessing(bool processing);
 
-    // Decodes an encoded image file held in memory: the document's decoder first, then Qt's image
-    // readers. A new image owned by the caller, or null when no decoder read the bytes.
-    static NvImage* decodePicture(const uchar* buffer, uint size);
-
     // The camera's own name as its driver reported it.
     QString theName;
 
@@ -89,6 +85,10 @@ public Q_SLOTS:
 private:
     // The director finds a disconnected camera by its device id.
     friend class NvDeviceDirector;
+
+    // Decodes an encoded image file held in memory: the document's decoder first, then Qt's image
+    // readers. A new image owned by the caller, or null when no decoder read the bytes.
+    static NvImage* decodePicture(const uchar* buffer, uint size);
 
     NvPhotoDeviceDriver* theDriver;
     int theID;

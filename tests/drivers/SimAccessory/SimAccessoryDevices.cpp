@@ -1,21 +1,5 @@
 #include "SimAccessoryDevices.h"
 
-namespace {
-
-void name(NvAutoDevice& device, const QString& driver, const QString& deviceName)
-{
-    device.theDriverName = driver;
-    device.theDeviceName = deviceName;
-}
-
-} // namespace
-
-SimXYDevice::SimXYDevice(const QString& driver, const QString& deviceName, std::atomic<int>& liveCount)
-    : counter(liveCount)
-{
-    name(*this, driver, deviceName);
-}
-
 bool SimXYDevice::moveTo(double x, double y)
 {
     if (!limits.contains(x, y))
@@ -34,10 +18,20 @@ bool SimXYDevice::getPosition(double& x, double& y)
     return true;
 }
 
-SimZDevice::SimZDevice(const QString& driver, const QString& deviceName, std::atomic<int>& liveCount)
-    : counter(liveCount)
+bool SimXYDevice::setSpeed(double value)
 {
-    name(*this, driver, deviceName);
+    if (value <= 0.0)
+        return false;
+    speed = value;
+    return true;
+}
+
+bool SimXYDevice::setLimits(const QRectF& value)
+{
+    if (value.isEmpty())
+        return false;
+    limits = value;
+    return true;
 }
 
 bool SimZDevice::moveTo(double z)
@@ -50,6 +44,14 @@ bool SimZDevice::moveTo(double z)
     return true;
 }
 
+bool SimZDevice::setSpeed(double value)
+{
+    if (value <= 0.0)
+        return false;
+    speed = value;
+    return true;
+}
+
 bool SimZDevice::setLimits(double low, double high)
 {
     if (low > high)
@@ -59,24 +61,12 @@ bool SimZDevice::setLimits(double low, double high)
     return true;
 }
 
-SimFilterDevice::SimFilterDevice(const QString& driver, const QString& deviceName, std::atomic<int>& liveCount)
-    : counter(liveCount)
-{
-    name(*this, driver, deviceName);
-}
-
 bool SimFilterDevice::selectFilter(int filter)
 {
     if (filter < 0 || filter >= names.size())
         return false;
     selected = filter;
     return true;
-}
-
-SimShutterDevice::SimShutterDevice(const QString& driver, const QString& deviceName, std::atomic<int>& liveCount)
-    : counter(liveCount)
-{
-    name(*this, driver, deviceName);
 }
 
 bool SimShutterDevice::setDelay(int shutter, int milliseconds)

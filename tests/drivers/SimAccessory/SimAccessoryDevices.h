@@ -8,103 +8,100 @@
 
 #include "NvAutoDevice.h"
 
-// Accessories that move at once and report it. Each counts itself in liveCount while it exists,
-// so a test can tell whether the director freed them.
-struct SimAccessoryCounter
+// What every simulated accessory shares: its names, opening and closing, and its place in the
+// plug-in's count of live devices, so a test can tell whether the director freed it.
+template <class Base> class SimAccessory : public Base
 {
-    explicit SimAccessoryCounter(std::atomic<int>& count) : count(count) { ++count; }
-    ~SimAccessoryCounter() { --count; }
-    std::atomic<int>& count;
+public:
+    SimAccessory(const QString& driver, const QString& name, std::atomic<int>& liveCount) : liveCount(liveCount)
+    {
+        ++liveCount;
+        this->theDriverName = driver;
+        this->theDeviceName = name;
+    }
+    ~SimAccessory() override { --liveCount; }
+
+    bool openDevice() override
+    {
+        opened = true;
+        return true;
+    }
+    bool closeDevice() override
+    {
+        opened = false;
+        return true;
+    }
+    bool isDeviceReady() override { return opened; }
+
+private:
+    std::atomic<int>& liveCount;
+    bool opened = false;
 };
 
-class SimXYDevice : public NvXYDevice
+// Moves at once within its limits and reports it.
+class SimXYDevice : public SimAccessory<NvXYDevice>
 {
-    Q_OBJECT
-
 public:
-    SimXYDevice(const QString& driver, const QString& name, std::atomic<int>& liveCount);
+    using SimAccessory::SimAccessory;
 
-    bool openDevice() override { return opened = true; }
-    bool closeDevice() override { return !(opened = false); }
-    bool isDeviceReady() override { return opened; }
     bool moveTo(double x, double y) override;
     bool moveBy(double dx, double dy) override { return moveTo(positionX + dx, positionY + dy); }
     bool getPosition(double& x, double& y) override;
     bool stop() override { return true; }
     bool home() override { return moveTo(0.0, 0.0); }
-    bool setSpeed(double value) override { return (speed = value) > 0.0; }
+    bool setSpeed(double value) override;
     double getSpeed() override { return speed; }
-    bool setLimits(const QRectF& value) override { return !(limits = value).isEmpty(); }
+    bool setLimits(const QRectF& value) override;
     QRectF getLimits() override { return limits; }
 
 private:
-    SimAccessoryCounter counter;
-    bool opened = false;
     double positionX = 0.0;
     double positionY = 0.0;
     double speed = 1.0;
     QRectF limits{-1000.0, -1000.0, 2000.0, 2000.0};
 };
 
-class SimZDevice : public NvZDevice
+class SimZDevice : public SimAccessory<NvZDevice>
 {
-    Q_OBJECT
-
 public:
-    SimZDevice(const QString& driver, const QString& name, std::atomic<int>& liveCount);
+    using SimAccessory::SimAccessory;
 
-    bool openDevice() override { return opened = true; }
-    bool closeDevice() override { return !(opened = false); }
-    bool isDeviceReady() override { return opened; }
     bool moveTo(double z) override;
     bool moveBy(double dz) override { return moveTo(position + dz); }
     double getPosition() override { return position; }
     bool stop() override { return true; }
     bool home() override { return moveTo(0.0); }
-    bool setSpeed(double value) override { return (speed = value) > 0.0; }
+    bool setSpeed(double value) override;
     bool setLimits(double low, double high) override;
 
 private:
-    SimAccessoryCounter counter;
-    bool opened = false;
     double position = 0.0;
     double speed = 1.0;
     double minimum = -100.0;
     double maximum = 100.0;
 };
 
-class SimFilterDevice : public NvFilterDevice
+class SimFilterDevice : public SimAccessory<NvFilterDevice>
 {
-    Q_OBJECT
-
 public:
-    SimFilterDevice(const QString& driver, const QString& name, std::atomic<int>& liveCount);
+    using SimAccessory::SimAccessory;
 
-    bool openDevice() override { return opened = true; }
-    bool closeDevice() override { return !(opened = false); }
-    bool isDeviceReady() override { return opened; }
     int getFilterCount() override { return int(names.size()); }
     QStringList getFilterNames() override { return names; }
     bool selectFilter(int filter) override;
     int getSelectedFilter() override { return selected; }
 
 private:
-    SimAccessoryCounter counter;
-    bool opened = false;
     QStringList names{QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue")};
     int selected = 0;
 };
 
-class SimShutterDevice : public NvShutterDevice
+// One shutter, number 0.
+class SimShutterDevice : public SimAccessory<NvShutterDevice>
 {
-    Q_OBJECT
-
 public:
-    SimShutterDevice(const QString& driver, const QString& name, std::atomic<int>& liveCount);
+    using SimAccessory::SimAccessory;
 
-    bool openDevice() override { return opened = true; }
-    bool closeDevice() override { return !(opened = false); }
-    bool isDeviceReady() override { return opened; }
     bool openShutter(int shutter) override { return switchShutter(shutter, true); }
     bool closeShutter(int shutter) override { return switchShutter(shutter, false); }
     bool isShutterOpen(int shutter) override { return shutter == 0 && open; }
@@ -113,8 +110,6 @@ public:
 private:
     bool switchShutter(int shutter, bool on);
 
-    SimAccessoryCounter counter;
-    bool opened = false;
     bool open = false;
     int delay = 0;
 };
