@@ -1,0 +1,459 @@
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "DeviceTestKit.h"
+#include "NvDeviceDirector.h"
+#include "NvDeviceEvents.h"
+#include "NvImage.h"
+#include "NvPhotoDevice.h"
+#include "NvPhotoDeviceDriver.h"
+
+using namespace DeviceTestKit;
+
+typedef std::function<void(NvPhotoDevice&)> FacadeCall;
+Q_DECLARE_METATYPE(FacadeCall)
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage gradient(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(10 * x, 10 * y, 100));
+    return image.convertToFormat(format);
+}
+
+// Receives live frames the way the camera panel does: flags the camera busy, copies the frame
+// into its own image and notes the frame number; in drop mode it leaves every frame to its event.
+class FrameReceiver : public QWidget
+{
+public:
+    FrameReceiver(NvPhotoDevice* device, SimFrameKind kind) : device(device), kind(kind) {}
+
+    NvPhotoDevice* device;
+    SimFrameKind kind;
+    bool dropping = false;
+    NvImage image;
+    QList<quint32> numbers;
+    QList<float> rates;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (int(event->type()) != PREVIEW_READY_EVENT || dropping)
+            return;
+        auto* preview = static_cast<PreviewReadyEvent*>(event);
+        device->setPreviewIsProcessing(true);
+        if (take(preview))
+            numbers.append(kind == SimFrameKind::Encoded ? quint32(numbers.size()) : firstWord());
+        rates.append(preview->fps);
+        device->setPreviewIsProcessing(false);
+    }
+
+private:
+    bool take(PreviewReadyEvent* preview)
+    {
+        TransferData* frame = preview->transferData;
+        switch (kind) {
+        case SimFrameKind::Raw:
+            return frame->copyRawFrame(preview->width, preview->height, image);
+        case SimFrameKind::NvImageFrame: {
+            std::unique_ptr<NvImage> taken(frame->takeNvImage());
+            if (taken)
+                image = *taken;
+            return taken != nullptr;
+        }
+        case SimFrameKind::QImageFrame: {
+            std::unique_ptr<QImage> taken(frame->takeQImage());
+            return taken && TransferData::copyQImage(*taken, image);
+        }
+        case SimFrameKind::Encoded:
+            return TransferData::copyQImage(QImage::fromData(static_cast<const uchar*>(frame->data), int(frame->size)),
+                                            image);
+        }
+        return false;
+    }
+
+    quint32 firstWord() const
+    {
+        quint32 number;
+        std::memcpy(&number, image.data, sizeof(number));
+        return number;
+    }
+};
+
+} // namespace
+
+class tst_NvPhotoDevice : public QObject
+{
+    Q_OBJECT
+
+private:
+    SimCameraControl* plugin = nullptr;
+    PhotoDeviceDriverPluginInterface* driverPlugin = nullptr;
+
+    // A driver made by the simulated plug-in, with one camera of id 5 and full settings tables.
+    std::unique_ptr<NvPhotoDeviceDriver> makeDriver()
+    {
+        SimCameraSetup setup = camera("Cam", 5);
+        setup.resolutionTypes = {{"Small", 10}, {"Large", 11}};
+        setup.resolutionSizes = {{10, QSize(320, 240)}, {11, QSize(2592, 1944)}};
+        setup.qualityModes = {{"Fine", 0}, {"Economy", 1}};
+        setup.qualityForcesResolution = {{1, 10}};
+        setup.isoValues = {{"100", 100}, {"400", 400}};
+        setup.flashModes = {{"Off", 0}, {"On", 1}};
+        setup.focusModes = {{"Auto", 0}};
+        setup.zoomRange = 40;
+        plugin->setDriverSetups({driver("Drv", {setup})});
+        driverPlugin->keys();
+        NvPhotoDeviceDriver* made = nullptr;
+        QString text;
+        if (!driverPlugin->create(made, text))
+            return nullptr;
+        return std::unique_ptr<NvPhotoDeviceDriver>(made);
+    }
+
+    static SimCameraDriverControl* control(NvPhotoDeviceDriver* driver)
+    {
+        return qobject_cast<SimCameraDriverControl*>(driver);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        plugin = cameraPlugin();
+        driverPlugin = pluginControl<PhotoDeviceDriverPluginInterface>("SimCamera");
+        QVERIFY(plugin && driverPlugin);
+        qRegisterMetaType<NvImage*>();
+    }
+
+    void forwarding_data()
+    {
+        QTest::addColumn<FacadeCall>("call");
+        QTest::addColumn<QString>("expected");
+
+        auto row = [](const char* name, FacadeCall call) { QTest::newRow(name) << call << QString::fromLatin1(name); };
+        row("setRenderFile(/tmp/capture.avi,null)",
+            [](NvPhotoDevice& d) { d.setRenderFile("/tmp/capture.avi", nullptr); });
+        row("getImageSize(5)", [](NvPhotoDevice& d) { d.getImageSize(); });
+        row("setExpTime(5,0.25)", [](NvPhotoDevice& d) { d.setExpTime(0.25); });
+        row("getExpTime(5)", [](NvPhotoDevice& d) { d.getExpTime(); });
+        row("getDevicePossibilities(5)", [](NvPhotoDevice& d) { d.getDevicePossibilities(); });
+        row("activateDevice(5,true)", [](NvPhotoDevice& d) { d.activateDevice(true); });
+        row("setFlashMode(5,1)", [](NvPhotoDevice& d) { d.setFlashMode(1); });
+        row("getFlashMode(5)", [](NvPhotoDevice& d) { d.getFlashMode(); });
+        row("setFocusMode(5,2)", [](NvPhotoDevice& d) { d.setFocusMode(2); });
+        row("getFocusMode(5)", [](NvPhotoDevice& d) { d.getFocusMode(); });
+        row("setISO(5,400)", [](NvPhotoDevice& d) { d.setISO(400); });
+        row("getISO(5)", [](NvPhotoDevice& d) { d.getISO(); });
+        row("setQualityMode(5,1)", [](NvPhotoDevice& d) { d.setQualityMode(1); });
+        row("getQualityMode(5)", [](NvPhotoDevice& d) { d.getQualityMode(); });
+        row("getBatteryStatus(5)", [](NvPhotoDevice& d) { d.getBatteryStatus(); });
+        row("setZoom(5,12)", [](NvPhotoDevice& d) { d.setZoom(12); });
+        row("getZoom(5)", [](NvPhotoDevice& d) { d.getZoom(); });
+        row("getZoomRange(5)", [](NvPhotoDevice& d) { d.getZoomRange(); });
+        row("setResolution(5,11)", [](NvPhotoDevice& d) { d.setResolution(11); });
+        row("getResolution(5)", [](NvPhotoDevice& d) { d.getResolution(); });
+        row("getResolutionTypes(5)", [](NvPhotoDevice& d) { d.getResolutionTypes(); });
+        row("getFlashModes(5)", [](NvPhotoDevice& d) { d.getFlashModes(); });
+        row("getFocusModes(5)", [](NvPhotoDevice& d) { d.getFocusModes(); });
+        row("getISOValues(5)", [](NvPhotoDevice& d) { d.getISOValues(); });
+        row("getQualityModes(5)", [](NvPhotoDevice& d) { d.getQualityModes(); });
+        row("takePicture(5,true)", [](NvPhotoDevice& d) { d.takePicture(true); });
+        row("dummyShot(5)", [](NvPhotoDevice& d) { d.dummyShot(); });
+        row("setLiveVideo(5,false,null,null)", [](NvPhotoDevice& d) { d.setLiveVideo(false, nullptr, nullptr); });
+        row("holdLiveVideo(5,true)", [](NvPhotoDevice& d) { d.holdLiveVideo(true); });
+        row("startVideoRecording(5)", [](NvPhotoDevice& d) { d.startVideoRecording(); });
+        row("switchLCD(5,true)", [](NvPhotoDevice& d) { d.switchLCD(true); });
+        row("switchVideo(5,false)", [](NvPhotoDevice& d) { d.switchVideo(false); });
+        row("isLCDOn(5)", [](NvPhotoDevice& d) { d.isLCDOn(); });
+        row("execCrossbarPropertyDialog(5,null)", [](NvPhotoDevice& d) { d.execCrossbarPropertyDialog(nullptr); });
+        row("execFilterPropertyDialog(5,null)", [](NvPhotoDevice& d) { d.execFilterPropertyDialog(nullptr); });
+        row("execCapturePropertyDialog(5,null)", [](NvPhotoDevice& d) { d.execCapturePropertyDialog(nullptr); });
+        row("isVideoDevice(5)", [](NvPhotoDevice& d) { d.isVideoDevice(); });
+        row("isRecording(5)", [](NvPhotoDevice& d) { d.isRecording(); });
+        row("canvasWindowResized(640,480)", [](NvPhotoDevice& d) { d.canvasWindowResized(640, 480); });
+        row("isError()", [](NvPhotoDevice& d) {
+            QString text;
+            d.isError(text);
+        });
+    }
+
+    // Each facade call reaches the driver once, with the camera's id first where it concerns
+    // the camera.
+    void forwarding()
+    {
+        QFETCH(FacadeCall, call);
+        QFETCH(QString, expected);
+        std::unique_ptr<NvPhotoDeviceDriver> driver = makeDriver();
+        QVERIFY(driver);
+        control(driver.get())->setPicture(SimPicture::Null);
+        NvPhotoDevice device(driver.get(), 5, "Cam");
+        control(driver.get())->clearCallLog();
+        call(device);
+        QCOMPARE(control(driver.get())->callLog(), QStringList{expected});
+    }
+
+    void previewFlagReachesTheDriver()
+    {
+        std::unique_ptr<NvPhotoDeviceDriver> driver = makeDriver();
+        NvPhotoDevice device(driver.get(), 5, "Cam");
+        device.setPreviewIsProcessing(true);
+        QVERIFY(driver->thePreviewIsProcessing);
+        device.setPreviewIsProcessing(false);
+        QVERIFY(!driver->thePreviewIsProcessing);
+    }
+
+    void withoutDriver()
+    {
+        NvPhotoDevice device(nullptr, 3, "Gone");
+        QCOMPARE(device.getFlashMode(), -1);
+        QCOMPARE(device.getFocusMode(), -1);
+        QCOMPARE(device.getISO(), -1);
+        QCOMPARE(device.getQualityMode(), -1);
+        QCOMPARE(device.getBatteryStatus(), -1);
+        QCOMPARE(device.getZoom(), -1);
+        QCOMPARE(device.getZoomRange(), -1);
+        QCOMPARE(device.getResolution(), -1);
+        QCOMPARE(device.getDevicePossibilities(), 0);
+        QCOMPARE(device.getExpTime(), 0.0);
+        QCOMPARE(device.getImageSize(), QSize(0, 0));
+        QVERIFY(device.getResolutionTypes().isEmpty() && device.getFlashModes().isEmpty() &&
+                device.getFocusModes().isEmpty() && device.getISOValues().isEmpty() &&
+                device.getQualityModes().isEmpty());
+        const bool anyTrue =
+            device.setRenderFile("x", nullptr) || device.setExpTime(1.0) || device.activateDevice(true) ||
+            device.setFlashMode(0) || device.setFocusMode(0) || device.setISO(100) || device.setQualityMode(0) ||
+            device.setZoom(1) || device.setResolution(0) || device.takePicture(false) ||
+            device.setLiveVideo(true, nullptr, nullptr) || device.holdLiveVideo(true) || device.startVideoRecording() ||
+            device.switchLCD(true) || device.switchVideo(true) || device.isLCDOn() ||
+            device.execCrossbarPropertyDialog(nullptr) || device.execFilterPropertyDialog(nullptr) ||
+            device.execCapturePropertyDialog(nullptr) || device.isVideoDevice() || device.isRecording();
+        QVERIFY(!anyTrue);
+        device.dummyShot();
+        device.canvasWindowResized(10, 10);
+        device.setPreviewIsProcessing(true);
+        QString text;
+        QVERIFY(!device.isError(text));
+        QCOMPARE(text, QString("No driver"));
+    }
+
+    // The settings tables and read-back rules that the camera panel relies on.
+    void settingsReadBack()
+    {
+        std::unique_ptr<NvPhotoDeviceDriver> driver = makeDriver();
+        NvPhotoDevice device(driver.get(), 5, "Cam");
+        QCOMPARE(device.getResolution(), 11);
+        QCOMPARE(device.getImageSize(), QSize(2592, 1944));
+        QVERIFY(device.setQualityMode(1));
+        QCOMPARE(device.getResolution(), 10);
+        QCOMPARE(device.getImageSize(), QSize(320, 240));
+        QVERIFY(!device.setISO(300));
+        QCOMPARE(device.getISO(), 100);
+        QVERIFY(device.setZoom(40));
+        QVERIFY(!device.setZoom(41));
+        QCOMPARE(device.getZoom(), 40);
+        control(driver.get())->setBatteryStatus(5, 17);
+        QCOMPARE(device.getBatteryStatus(), 17);
+        QString text;
+        NvPhotoDevice unknown(driver.get(), 9, "Unknown");
+        QVERIFY(!unknown.activateDevice(true));
+        QVERIFY(device.isError(text));
+        QCOMPARE(text, QString("No camera with id 9"));
+    }
+
+    void transferDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<int>("channels");
+
+        QTest::newRow("JPEG") << encoded(gradient(40, 30), "JPG") << true << 3;
+        QTest::newRow("PNG") << encoded(gradient(40, 30), "PNG") << true << 3;
+        // The document refuses images narrower than 4 pixels; Qt's readers take them.
+        QTest::newRow("narrow colour PNG") << encoded(gradient(3, 5), "PNG") << true << 4;
+        QTest::newRow("narrow grey PNG") << encoded(gradient(3, 5, QImage::Format_Grayscale8), "PNG") << true << 1;
+        QTest::newRow("narrow 1-bit PNG") << encoded(gradient(3, 5, QImage::Format_Mono), "PNG") << true << 1;
+        QByteArray noise(4096, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QTest::newRow("random bytes") << noise << false << 0;
+        QByteArray truncated = encoded(gradient(40, 30), "PNG").left(40);
+        QTest::newRow("truncated PNG") << truncated << false << 0;
+    }
+
+    void transferDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, decoded);
+        QFETCH(int, channels);
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        QCOMPARE(complete.count(), 1);
+        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
+        QCOMPARE(complete.at(0).at(1).toBool(), decoded);
+        QCOMPARE(image != nullptr, decoded);
+        if (decoded) {
+            QCOMPARE(image->channels, channels);
+            QVERIFY(image->data && image->width > 0 && image->height > 0);
+        }
+    }
+
+    void transferOfImageObjectAndOfNothing()
+    {
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        auto* made = new NvImage(8, 8, 3, nullptr);
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(made), TransferData::NV_IMAGE);
+        device.slotTransferComplete(nullptr, 0);
+        device.slotTransferComplete(nullptr, 4096);
+        QCOMPARE(complete.count(), 3);
+        QCOMPARE(complete.at(0).at(0).value<NvImage*>(), made);
+        QVERIFY(complete.at(0).at(1).toBool());
+        delete made;
+        for (int i = 1; i < 3; ++i) {
+            QVERIFY(!complete.at(i).at(0).value<NvImage*>());
+            QVERIFY(complete.at(i).at(1).toBool());
+        }
+    }
+
+    void takePictureThroughTheDirector_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("hasImage");
+        QTest::addColumn<bool>("formatKnown");
+
+        QTest::newRow("JPEG") << int(SimPicture::Jpeg) << QByteArray() << true << true;
+        QTest::newRow("PNG") << int(SimPicture::Png) << QByteArray() << true << true;
+        QTest::newRow("NvImage") << int(SimPicture::NvImageObject) << QByteArray() << true << true;
+        QTest::newRow("garbage") << int(SimPicture::Bytes) << QByteArray(300, 'x') << false << false;
+        QTest::newRow("nothing") << int(SimPicture::Null) << QByteArray() << false << true;
+    }
+
+    // The picture's road from the camera to the receiver, in the order the panel expects.
+    void takePictureThroughTheDirector()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, hasImage);
+        QFETCH(bool, formatKnown);
+        plugin->setDriverSetups({driver("Drv", {camera("Cam", 4)})});
+        NvDeviceDirector director(nullptr, nullptr, driversFolder());
+        NvPhotoDevice* device = director.getPhotoDevice("Cam (Drv)");
+        QVERIFY(device);
+        plugin->drivers().first()->setPicture(SimPicture(kind), gradient(64, 48), bytes);
+
+        QStringList order;
+        connect(device, &NvPhotoDevice::signalShutterReleaseReady, this, [&] { order << "shutter"; });
+        connect(device, &NvPhotoDevice::signalPhotoDeviceTransferStatus, this,
+                [&](const QString&) { order << "status"; });
+        connect(device, &NvPhotoDevice::signalPhotoDeviceTransferProgress, this,
+                [&](int progress) { order << QString::number(progress); });
+        QSignalSpy complete(device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        QVERIFY(device->takePicture(false));
+        QVERIFY(complete.wait(5000));
+        QCOMPARE(order, (QStringList{"shutter", "status", "0", "50", "100"}));
+        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
+        QCOMPARE(image != nullptr, hasImage);
+        QCOMPARE(complete.at(0).at(1).toBool(), formatKnown);
+        if (image) {
+            QCOMPARE(image->width, 64);
+            QCOMPARE(image->height, 48);
+        }
+    }
+
+    void liveFrames_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("raw rows") << int(SimFrameKind::Raw) << 3;
+        QTest::newRow("NvImage") << int(SimFrameKind::NvImageFrame) << 3;
+        QTest::newRow("QImage") << int(SimFrameKind::QImageFrame) << 4;
+        QTest::newRow("JPEG") << int(SimFrameKind::Encoded) << 4;
+    }
+
+    // Frames arrive in order at no more than the chosen rate, with their pixels intact, and stop
+    // with live video.
+    void liveFrames()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, channels);
+        std::unique_ptr<NvPhotoDeviceDriver> driver = makeDriver();
+        SimCameraDriverControl* sim = control(driver.get());
+        sim->setLiveFrames(SimFrameKind(kind), QSize(160, 120), 100.0);
+        NvPhotoDevice device(driver.get(), 5, "Cam");
+        FrameReceiver receiver(&device, SimFrameKind(kind));
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(device.setLiveVideo(true, &receiver, nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.numbers.size() >= 10, 10000);
+        QVERIFY(clock.elapsed() >= 80);
+        QVERIFY(device.setLiveVideo(false, &receiver, nullptr));
+        QCoreApplication::sendPostedEvents();
+        const int posted = sim->postedFrames();
+        QCOMPARE(receiver.numbers.size(), posted);
+        for (int i = 0; i < receiver.numbers.size(); ++i)
+            QCOMPARE(receiver.numbers.at(i), quint32(i));
+        QCOMPARE(receiver.rates.first(), 100.0f);
+
+        QCOMPARE(receiver.image.width, 160);
+        QCOMPARE(receiver.image.channels, channels);
+        // Pixel (5, 7) of the pattern is blue 5, green 7, red 12.
+        const unsigned char* pixel = receiver.image.data + 7 * receiver.image.step + 5 * channels;
+        const int tolerance = kind == int(SimFrameKind::Encoded) ? 6 : 0;
+        QVERIFY(qAbs(pixel[0] - 5) <= tolerance && qAbs(pixel[1] - 7) <= tolerance && qAbs(pixel[2] - 12) <= tolerance);
+
+        QTest::qWait(50);
+        QCOMPARE(sim->postedFrames(), posted);
+    }
+
+    // A receiver that takes nothing leaves each frame to its event, which frees it by its kind.
+    void droppedFramesAreFreed_data() { liveFrames_data(); }
+
+    void droppedFramesAreFreed()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<NvPhotoDeviceDriver> driver = makeDriver();
+        SimCameraDriverControl* sim = control(driver.get());
+        sim->setLiveFrames(SimFrameKind(kind), QSize(64, 48), 0.0);
+        NvPhotoDevice device(driver.get(), 5, "Cam");
+        FrameReceiver receiver(&device, SimFrameKind(kind));
+        receiver.dropping = true;
+        QVERIFY(device.setLiveVideo(true, &receiver, nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(sim->postedFrames() >= 20, 10000);
+        // Held: the camera stops sending.
+        QVERIFY(device.holdLiveVideo(true));
+        QCoreApplication::sendPostedEvents();
+        const int held = sim->postedFrames();
+        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(sim->postedFrames() <= held + 2);
+        driver.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+QTEST_MAIN(tst_NvPhotoDevice)
+#include "tst_NvPhotoDevice.moc"
