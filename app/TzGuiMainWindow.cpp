@@ -48,7 +48,7 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theHistogramDock(nullptr), theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr),
       theViewMenu(nullptr), theToolMenu(nullptr), theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr),
       thePhotoEditor(nullptr), theAbout(nullptr), theHelp(nullptr), theHistoryDialog(nullptr),
-      theHistoryView(nullptr), theUndoStack(nullptr)
+      theHistoryView(nullptr), theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
@@ -254,6 +254,14 @@ void TzGuiMainWindow::openStartDocument()
 
 void TzGuiMainWindow::showEvent(QShowEvent*)
 {
+    if (shownBefore)
+        return;
+    shownBefore = true;
+    // A floating dock is a window of its own, which showing this one does not show; one that the
+    // restored layout hid stays hidden.
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        if (dock->isFloating() && !dock->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            dock->show();
     if (!theSplash)
         return;
     theSplash->hide();

@@ -133,6 +133,7 @@ private:
     QUndoView* theHistoryView;
     QUndoStack* theUndoStack;
     QString theSplashHeader;
+    bool shownBefore;
 };
 
 #endif

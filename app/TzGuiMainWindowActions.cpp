@@ -122,8 +122,14 @@ QDockWidget* TzGuiMainWindow::createDock(const QString& title, Qt::DockWidgetAre
     dock->setSizePolicy(horizontal, QSizePolicy::Minimum);
     addDockWidget(area, dock);
     dock->setFloating(floating);
-    if (firstGeometry.isValid())
+    if (!firstGeometry.isValid())
+        return dock;
+    if (floating) {
         dock->setGeometry(firstGeometry);
+    } else {
+        resizeDocks({dock}, {firstGeometry.width()}, Qt::Horizontal);
+        resizeDocks({dock}, {firstGeometry.height()}, Qt::Vertical);
+    }
     return dock;
 }
 

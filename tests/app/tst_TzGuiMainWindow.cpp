@@ -218,6 +218,7 @@ void TestTzGuiMainWindow::docks()
     QCOMPARE(dock->windowTitle(), title);
     QCOMPARE(int(window->dockWidgetArea(dock)), area);
     QCOMPARE(dock->isFloating(), floating);
+    QVERIFY(dock->isVisible());
     QCOMPARE(dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
 }
 
