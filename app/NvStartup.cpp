@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTranslator>
+#include <QWidget>
+
+#include "NvErrorLog.h"
+#include "NvImageFilterPipe.h"
+#include "NvTZKernelData.h"
 
 void prependQtPluginPath(const QString& programFolder)
 {
@@ -30,4 +35,13 @@ void installTranslations(const QString& folder, const QString& language)
         else
             delete translator;
     }
+}
+
+void shutDownProgram(QWidget* mainWindow)
+{
+    NvImageFilterPipe* pipe = NvTZKernelData::getInstance()->filterPipe;
+    pipe->blockInput(true);
+    pipe->stopThreads();
+    delete mainWindow;
+    destroyLogMutex();
 }

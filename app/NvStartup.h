@@ -19,4 +19,11 @@ QStringList translationFiles(const QString& folder, const QString& language);
 // skipped. The translators stay installed until the process ends.
 void installTranslations(const QString& folder, const QString& language);
 
+class QWidget;
+
+// Tears the program down after its event loop: the filter pipe's threads stop first, so that no
+// frame in flight reaches the window and tools being deleted or runs on into the process's exit
+// (where OpenCV's thread data is gone); then the main window goes, then the error log's mutex.
+void shutDownProgram(QWidget* mainWindow);
+
 #endif

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QLocale>
 #include <QMessageBox>
-#include <QMutex>
 #include <QPalette>
 #include <QPixmap>
 #include <QSplashScreen>
@@ -15,11 +14,9 @@
 #include "NvAppSettings.h"
 #include "NvErrorLog.h"
 #include "NvImage.h"
-#include "NvImageFilterPipe.h"
 #include "NvProgramOptions.h"
 #include "NvSingleApplication.h"
 #include "NvStartup.h"
-#include "NvTZKernelData.h"
 #include "TzGuiMainWindow.h"
 
 namespace {
@@ -101,13 +98,7 @@ int main(int argc, char** argv)
 
     const int result = QApplication::exec();
 
-    // Frames still in flight must not reach the windows and tools being torn down, nor run on
-    // into the process's exit, where OpenCV's thread data is gone.
-    NvImageFilterPipe* pipe = NvTZKernelData::getInstance()->filterPipe;
-    pipe->blockInput(true);
-    pipe->stopThreads();
-    delete window;
-    destroyLogMutex();
+    shutDownProgram(window);
     delete application;
     return result;
 }
