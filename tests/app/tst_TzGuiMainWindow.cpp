@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSplashScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,7 +90,9 @@ private Q_SLOTS:
     void aboutDialog();
     void visibleGeometry_data();
     void visibleGeometry();
+    void splashAnnouncesTheStages();
     void closeAsksBeforeDroppingAnUnsavedImage();
+    void nextStartRestoresGeometryAndDocks();
 
 private:
     TzGuiMainWindow* window = nullptr;
@@ -392,6 +396,21 @@ void TestTzGuiMainWindow::visibleGeometry()
     QCOMPARE(TzGuiMainWindow::visibleGeometry(stored, screens, fallback), kept ? stored : fallback);
 }
 
+void TestTzGuiMainWindow::splashAnnouncesTheStages()
+{
+    QPixmap picture(64, 64);
+    picture.fill(Qt::white);
+    QPointer<QSplashScreen> splash = new QSplashScreen(picture);
+    splash->show();
+    TzGuiMainWindow second(splash, nullptr, nullptr, Qt::Window);
+    QVERIFY(splash);
+    QCOMPARE(splash->message(), QString("\n      Vantorel v.2.0.1\n      Finishing..."));
+    second.show();
+    QVERIFY(!splash); // the first show deletes it
+    second.hide();
+    second.show();
+}
+
 void TestTzGuiMainWindow::closeAsksBeforeDroppingAnUnsavedImage()
 {
     QSettings settings(QSettings::UserScope, "Vantorel Software", "Vantorel");
@@ -414,6 +433,8 @@ void TestTzGuiMainWindow::closeAsksBeforeDroppingAnUnsavedImage()
     QVERIFY(!settings.contains("/2.0/Geometry/MWx"));
 
     window->setGeometry(120, 130, 700, 620);
+    auto* histogram = window->findChild<QDockWidget*>("Histogram");
+    window->addDockWidget(Qt::LeftDockWidgetArea, histogram);
     question.clear();
     answerModal([&question](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -428,6 +449,16 @@ void TestTzGuiMainWindow::closeAsksBeforeDroppingAnUnsavedImage()
     QCOMPARE(settings.value("/2.0/Geometry/MWx").toInt(), window->geometry().x());
     QCOMPARE(settings.value("/2.0/Geometry/MWwidth").toInt(), window->geometry().width());
     QVERIFY(!settings.value("/2.0/Geometry/DockLayout").toString().isEmpty());
+}
+
+void TestTzGuiMainWindow::nextStartRestoresGeometryAndDocks()
+{
+    NvAppSettings::theMWindowX = 0;
+    NvAppSettings::theDockLayout.clear();
+    TzGuiMainWindow next(nullptr, nullptr, nullptr, Qt::Window);
+    QCOMPARE(next.geometry(), QRect(120, 130, 700, 620));
+    QCOMPARE(next.dockWidgetArea(next.findChild<QDockWidget*>("Histogram")), Qt::LeftDockWidgetArea);
+    QCOMPARE(next.dockWidgetArea(next.findChild<QDockWidget*>("Image filters")), Qt::RightDockWidgetArea);
 }
 
 QTEST_MAIN(TestTzGuiMainWindow)
