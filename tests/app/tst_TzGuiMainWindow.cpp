@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplashScreen>
+#include <QTemporaryDir>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void manualPath_data();
     void manualPath();
     void aboutDialog();
+    void printing();
     void visibleGeometry_data();
     void visibleGeometry();
     void splashAnnouncesTheStages();
@@ -373,6 +376,36 @@ void TestTzGuiMainWindow::aboutDialog()
         QCOMPARE(about->minimumSize(), about->maximumSize());
     }
     QCOMPARE(window->findChildren<TzGuiAbout*>().size(), 1);
+}
+
+void TestTzGuiMainWindow::printing()
+{
+    // With the print file written, Qt's print dialog comes up; cancelling it is no failure.
+    QTemporaryDir folder;
+    const QString settingsFolder = NvAppSettings::theAppSettingsPath;
+    NvAppSettings::theAppSettingsPath = folder.path();
+    QStringList shown;
+    auto record = [&shown](QWidget* modal) {
+        shown << modal->metaObject()->className();
+        static_cast<QDialog*>(modal)->reject();
+    };
+    answerModal(record);
+    window->thePrintAction->trigger();
+    QCOMPARE(shown, QStringList{"QPrintDialog"});
+    QVERIFY(QFile::exists(folder.path() + "/PrintTmp.bmp"));
+
+    // A print file that cannot be written gives the error box.
+    NvAppSettings::theAppSettingsPath = folder.path() + "/missing";
+    QString error;
+    answerModal([&error](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        error = box->windowTitle() + "|" + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    window->thePrintAction->trigger();
+    QCOMPARE(error, QString("Error|Cannot initialize Photo printing wizard.\nMake sure that WIA Automation module "
+                            "(wiaaut.dll) is present."));
+    NvAppSettings::theAppSettingsPath = settingsFolder;
 }
 
 void TestTzGuiMainWindow::visibleGeometry_data()
