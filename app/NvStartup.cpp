@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "NvErrorLog.h"
-#include "NvImageFilterPipe.h"
 #include "NvTZKernelData.h"
 
 void prependQtPluginPath(const QString& programFolder)
@@ -39,9 +38,7 @@ void installTranslations(const QString& folder, const QString& language)
 
 void shutDownProgram(QWidget* mainWindow)
 {
-    NvImageFilterPipe* pipe = NvTZKernelData::getInstance()->filterPipe;
-    pipe->blockInput(true);
-    pipe->stopThreads();
+    NvTZKernelData::getInstance()->stopPipe();
     delete mainWindow;
     destroyLogMutex();
 }

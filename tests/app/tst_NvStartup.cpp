@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <opencv2/imgproc.hpp>
 
 #include "NvAppError.h"
 #include "NvAppSettings.h"
@@ -35,6 +38,39 @@ private:
     std::atomic<int>* runs;
 };
 
+// Keeps each frame in OpenCV calls for a while, so that frames are inside OpenCV when the process
+// ends.
+class BlurFilter : public NvImageFilter
+{
+public:
+    BlurFilter() : NvImageFilter(0) {}
+    int rtti() const override { return 2003; }
+    NvImage* processImage(NvImage* image, qint64) override
+    {
+        cv::Mat pixels(image->height, image->width, CV_8UC3, image->data, image->step);
+        cv::Mat edges;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) {
+            cv::GaussianBlur(pixels, pixels, cv::Size(5, 5), 0);
+            cv::Canny(pixels, edges, 10, 50);
+        }
+        return image;
+    }
+};
+
+// A program that ends with frames in flight and leaves the pipe to the kernel.
+int endWithFramesInFlight(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    NvImageFilterPipe* pipe = NvTZKernelData::getInstance()->filterPipe;
+    pipe->appendFilter(new BlurFilter);
+    for (int frame = 0; pipe->canProcess(); ++frame)
+        pipe->pushImageToInput(new NvImage(640, 480, 3, nullptr), frame, false);
+    QThread::msleep(50);
+    return 0;
+}
+
 void touch(const QString& path)
 {
     QFile file(path);
@@ -52,6 +88,7 @@ private Q_SLOTS:
     void translationFiles();
     void qtPluginPathIsPrepended();
     void quittingWithFramesInFlight();
+    void processEndsCleanlyWithFramesInFlight();
 };
 
 void TestNvStartup::translationFiles_data()
@@ -126,5 +163,24 @@ void TestNvStartup::quittingWithFramesInFlight()
     QVERIFY(!pipe->pushImageToInput(&late, pushed, false));
 }
 
-QTEST_MAIN(TestNvStartup)
+void TestNvStartup::processEndsCleanlyWithFramesInFlight()
+{
+    for (int round = 0; round < 5; ++round) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), {"--end-with-frames-in-flight"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--end-with-frames-in-flight") == 0)
+        return endWithFramesInFlight(argc, argv);
+    QApplication application(argc, argv);
+    TestNvStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_NvStartup.moc"
