@@ -129,7 +129,7 @@ void TzGuiMainWindow::createCanvas()
     theCvEditor->unitLabel = theTlUnit;
     theCvEditor->setUndoStack(theUndoStack);
     theCvEditor->slotUpdateRulersUnits();
-    theCvEditor->setZoomButtons(theTbGrow, theTbShrink, theTb11, theTbFit);
+    theCvEditor->setZoomButtons(theTbGrow, theTbShrink, theTbFit, theTb11);
     thePhotoEditor->cvEditor = theCvEditor;
 
     // The form already places the spacers, the unit label and the rulers; the button column spans

@@ -258,6 +258,14 @@ void TestTzGuiMainWindow::centralGrid()
 
     QVERIFY(window->theTbMaskOn->isChecked());
     QVERIFY(!window->theTbMaskInv->isChecked());
+
+    // The zoom tool's zoomIn shrinks the image: the "-" button is its zoom-in button.
+    QToolButton *zoomIn, *zoomOut, *zoomFit, *zoomOne;
+    view->getZoomButtons(&zoomIn, &zoomOut, &zoomFit, &zoomOne);
+    QCOMPARE(zoomIn, window->theTbGrow);
+    QCOMPARE(zoomOut, window->theTbShrink);
+    QCOMPARE(zoomFit, window->theTbFit);
+    QCOMPARE(zoomOne, window->theTb11);
 }
 
 void TestTzGuiMainWindow::startDocument()
