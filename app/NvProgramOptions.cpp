@@ -24,8 +24,7 @@ qint64 NvProgramOptions::poolLimit(const QString& value, bool* valid)
 
 bool NvProgramOptions::isPlainPaletteName(const QString& name)
 {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QLatin1String(".."));
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."));
 }
 
 QString NvProgramOptions::paletteFile(const QString& paletteFolder, const QString& name)
@@ -93,8 +92,8 @@ NvProgramOptions NvProgramOptions::read(const QStringList& words, QPalette& pale
                                         .arg(kDefaultPoolLimit);
         } else if (word == QLatin1String("-pal") || word == QLatin1String("-savepal")) {
             if (!isPlainPaletteName(value)) {
-                options.problems << QStringLiteral("%1: '%2' is not a plain palette name; the option is skipped")
-                                        .arg(word, value);
+                options.problems
+                    << QStringLiteral("%1: '%2' is not a plain palette name; the option is skipped").arg(word, value);
                 continue;
             }
             const QString path = paletteFile(paletteFolder, value);
@@ -105,8 +104,8 @@ NvProgramOptions NvProgramOptions::read(const QStringList& words, QPalette& pale
             const PaletteRead result = readPalette(path, palette);
             options.paletteRead = options.paletteRead || result == PaletteReadOk;
             if (result == PaletteFileCorrupt) {
-                options.problems << QStringLiteral("-pal: the palette file %1 is damaged; the palette is not changed")
-                                        .arg(path);
+                options.problems
+                    << QStringLiteral("-pal: the palette file %1 is damaged; the palette is not changed").arg(path);
             }
         } else if (word == QLatin1String("-lang")) {
             options.language = value;

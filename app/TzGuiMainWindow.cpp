@@ -39,16 +39,15 @@ void logWarning(const QString& location, const QString& message)
 } // namespace
 
 TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const char* name, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), theLoadPhotoAction(nullptr), theSavePhotoAction(nullptr),
-      theFileExitAction(nullptr), thePrintAction(nullptr), theHelpHelpAction(nullptr), theHelpAboutAction(nullptr),
+    : QMainWindow(parent, flags), theLoadPhotoAction(nullptr), theSavePhotoAction(nullptr), theFileExitAction(nullptr),
+      thePrintAction(nullptr), theHelpHelpAction(nullptr), theHelpAboutAction(nullptr),
       theHelpWhats_thisAction(nullptr), theShowAllAction(nullptr), theExportPhotoAction(nullptr),
       theHideAllAction(nullptr), theDeleteAllAction(nullptr), theHistoryAction(nullptr), theUndoAction(nullptr),
       theRedoAction(nullptr), theFileToolBar(nullptr), theCalibrationToolBar(nullptr), theAnnotationToolBar(nullptr),
-      theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr),
-      theHistogramDock(nullptr), theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr),
-      theViewMenu(nullptr), theToolMenu(nullptr), theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr),
-      thePhotoEditor(nullptr), theAbout(nullptr), theHelp(nullptr), theHistoryDialog(nullptr),
-      theHistoryView(nullptr), theUndoStack(nullptr), shownBefore(false)
+      theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
+      theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
+      theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
+      theHelp(nullptr), theHistoryDialog(nullptr), theHistoryView(nullptr), theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);

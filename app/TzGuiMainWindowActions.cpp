@@ -73,8 +73,7 @@ void TzGuiMainWindow::createActions()
     redoIcon.addFile(QStringLiteral(":/Redo_d.svg"), QSize(), QIcon::Disabled, QIcon::Off);
     theRedoAction->setIcon(redoIcon);
 
-    theExportPhotoAction =
-        createAction("theExportPhotoAction", QStringLiteral("Export Image"), QString(), QString());
+    theExportPhotoAction = createAction("theExportPhotoAction", QStringLiteral("Export Image"), QString(), QString());
     theFileExitAction = createAction("theFileExitAction", QStringLiteral("Exit"), QString(), QString());
     theHelpHelpAction = createAction("theHelpHelpAction", QStringLiteral("Help"), QString(), QString());
     theHelpHelpAction->setShortcut(QKeySequence(tr("F1")));
@@ -139,8 +138,8 @@ void TzGuiMainWindow::createDocks()
                                QRect(0, 76, 336, 504), true);
     theImageProcessingDock = createDock(tr("Image processing"), Qt::RightDockWidgetArea, {}, QSizePolicy::Maximum,
                                         QRect(336, 79, 332, 375), false);
-    theHistogramDock = createDock(tr("Histogram"), Qt::RightDockWidgetArea, {}, QSizePolicy::Minimum,
-                                  QRect(670, 79, 264, 124), false);
+    theHistogramDock =
+        createDock(tr("Histogram"), Qt::RightDockWidgetArea, {}, QSizePolicy::Minimum, QRect(670, 79, 264, 124), false);
     theImageFiltersDock =
         createDock(tr("Image filters"), Qt::RightDockWidgetArea, {}, QSizePolicy::Minimum, QRect(), false);
 }
@@ -293,9 +292,9 @@ void TzGuiMainWindow::slotPrintMedia()
 {
     if (thePhotoEditor->isImageNull())
         return;
-    const bool printed = thePhotoEditor->printPhoto() &&
-                         printFile(QFileInfo(NvAppSettings::theAppSettingsPath + QStringLiteral("/PrintTmp.bmp"))
-                                       .absoluteFilePath());
+    const bool printed =
+        thePhotoEditor->printPhoto() &&
+        printFile(QFileInfo(NvAppSettings::theAppSettingsPath + QStringLiteral("/PrintTmp.bmp")).absoluteFilePath());
     if (!printed)
         QMessageBox::warning(this, tr("Error"),
                              tr("Cannot initialize Photo printing wizard.\nMake sure that WIA Automation module "

@@ -88,7 +88,8 @@ int main(int argc, char** argv)
     logError(QObject::tr("Sesion started"));
     for (const QString& problem : std::as_const(options.problems))
         logWarning(problem);
-    if (QFileInfo(settingsFolder).absoluteFilePath() != QFileInfo(QCoreApplication::applicationDirPath()).absoluteFilePath())
+    if (QFileInfo(settingsFolder).absoluteFilePath() !=
+        QFileInfo(QCoreApplication::applicationDirPath()).absoluteFilePath())
         logWarning(QStringLiteral("The program folder %1 is not writable; settings are kept in %2")
                        .arg(QCoreApplication::applicationDirPath(), settingsFolder));
 

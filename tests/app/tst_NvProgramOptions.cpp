@@ -61,12 +61,12 @@ void TestNvProgramOptions::options_data()
     QTest::addColumn<int>("problems");
 
     QTest::newRow("none") << QStringList{"/opt/Corvanta"} << true << false << false << qint64(0) << "" << 0;
-    QTest::newRow("no splash, debug") << QStringList{"Corvanta", "-ns", "-debug"} << false << true << false
-                                      << qint64(0) << "" << 0;
+    QTest::newRow("no splash, debug") << QStringList{"Corvanta", "-ns", "-debug"} << false << true << false << qint64(0)
+                                      << "" << 0;
     QTest::newRow("capitals") << QStringList{"Corvanta", "-NS", "-Debug", "-MEMPOOL", "20", "-LANG", "DE"} << false
                               << true << true << qint64(20000000) << "de" << 0;
-    QTest::newRow("pool of x") << QStringList{"Corvanta", "-mempool", "x"} << true << false << true
-                               << qint64(10000000) << "" << 1;
+    QTest::newRow("pool of x") << QStringList{"Corvanta", "-mempool", "x"} << true << false << true << qint64(10000000)
+                               << "" << 1;
     // The word after -mempool is its value, never an option.
     QTest::newRow("pool value that looks like an option")
         << QStringList{"Corvanta", "-mempool", "-ns"} << true << false << true << qint64(10000000) << "" << 1;
@@ -74,8 +74,8 @@ void TestNvProgramOptions::options_data()
                                        << qint64(10000000) << "" << 1;
     QTest::newRow("-lang -ns takes -ns as the language")
         << QStringList{"Corvanta", "-lang", "-ns"} << true << false << false << qint64(0) << "-ns" << 0;
-    QTest::newRow("-lang as last word") << QStringList{"Corvanta", "-lang"} << true << false << false << qint64(0)
-                                        << "" << 0;
+    QTest::newRow("-lang as last word") << QStringList{"Corvanta", "-lang"} << true << false << false << qint64(0) << ""
+                                        << 0;
     QTest::newRow("unknown words are ignored and reported")
         << QStringList{"Corvanta", "--help", "picture.jpg", "-ns"} << false << false << false << qint64(0) << "" << 2;
     QTest::newRow("program path matching an option is no option")

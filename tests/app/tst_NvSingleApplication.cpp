@@ -58,9 +58,8 @@ void TestNvSingleApplication::firstInstanceListensInThePrivateFolder()
     QVERIFY(socket.exists());
     QCOMPARE(socket.absolutePath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     QCOMPARE(QFileInfo(socket.absolutePath()).ownerId(), uint(getuid()));
-    QCOMPARE(QFile::permissions(socket.absolutePath()) &
-                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                  QFile::ExeOther),
+    QCOMPARE(QFile::permissions(socket.absolutePath()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
              QFile::Permissions());
     QVERIFY(path.endsWith(QString("-%1").arg(getuid())));
 }

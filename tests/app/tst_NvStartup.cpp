@@ -106,8 +106,8 @@ void TestNvStartup::translationFiles()
     QFETCH(QString, language);
     QFETCH(QStringList, files);
     QTemporaryDir folder;
-    for (const QString& name : {"Corvanta_DE.qm", "kernel_de.qm", "Corvanta_en.qm", "Corvanta_en_US.qm",
-                                "de.qm", "Corvanta_de.qm.bak"})
+    for (const QString& name :
+         {"Corvanta_DE.qm", "kernel_de.qm", "Corvanta_en.qm", "Corvanta_en_US.qm", "de.qm", "Corvanta_de.qm.bak"})
         touch(folder.path() + "/" + name);
     QVERIFY(QDir(folder.path()).mkdir("Sub_de.qm")); // a folder is no translation
     QStringList found = ::translationFiles(folder.path(), language);

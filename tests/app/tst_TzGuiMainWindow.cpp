@@ -9,10 +9,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSplashScreen>
-#include <QTemporaryDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplashScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -62,8 +62,9 @@ QStringList entries(const QMenu* menu)
 {
     QStringList texts;
     for (const QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->menu() ? action->menu()->title()
-                                                                                 : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("-")
+                  : action->menu()      ? action->menu()->title()
+                                        : action->text());
     return texts;
 }
 
@@ -119,13 +120,17 @@ void TestTzGuiMainWindow::menus_data()
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("File") << "theFileMenu" << "File"
+    QTest::newRow("File") << "theFileMenu"
+                          << "File"
                           << QStringList{"Load Image", "Save Image", "Export Image", "Print Image", "-", "Exit"};
-    QTest::newRow("Edit") << "theEditMenu" << "Edit" << QStringList{"Undo", "Redo", "History"};
-    QTest::newRow("View") << "theViewMenu" << "View"
-                          << QStringList{"Windows", "Show All", "Hide All", "-", "Delete All"};
-    QTest::newRow("Tools") << "theToolMenu" << "Tools" << QStringList{};
-    QTest::newRow("Help") << "theHelpMenu" << "Help" << QStringList{"Help", "What's This?", "-", "Help About"};
+    QTest::newRow("Edit") << "theEditMenu"
+                          << "Edit" << QStringList{"Undo", "Redo", "History"};
+    QTest::newRow("View") << "theViewMenu"
+                          << "View" << QStringList{"Windows", "Show All", "Hide All", "-", "Delete All"};
+    QTest::newRow("Tools") << "theToolMenu"
+                           << "Tools" << QStringList{};
+    QTest::newRow("Help") << "theHelpMenu"
+                          << "Help" << QStringList{"Help", "What's This?", "-", "Help About"};
 }
 
 void TestTzGuiMainWindow::menus()
@@ -152,19 +157,32 @@ void TestTzGuiMainWindow::actions_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QKeySequence>("shortcut");
     QTest::addColumn<bool>("hasIcon");
-    QTest::newRow("load") << "theLoadPhotoAction" << "Load Image" << QKeySequence() << true;
-    QTest::newRow("save") << "theSavePhotoAction" << "Save Image" << QKeySequence() << true;
-    QTest::newRow("print") << "thePrintAction" << "Print Image" << QKeySequence() << true;
-    QTest::newRow("undo") << "theUndoAction" << "Undo" << QKeySequence("Ctrl+Z") << true;
-    QTest::newRow("redo") << "theRedoAction" << "Redo" << QKeySequence("Ctrl+R") << true;
-    QTest::newRow("export") << "theExportPhotoAction" << "Export Image" << QKeySequence() << false;
-    QTest::newRow("exit") << "theFileExitAction" << "Exit" << QKeySequence() << false;
-    QTest::newRow("help") << "theHelpHelpAction" << "Help" << QKeySequence("F1") << false;
-    QTest::newRow("about") << "theHelpAboutAction" << "Help About" << QKeySequence() << false;
-    QTest::newRow("history") << "theHistoryAction" << "History" << QKeySequence() << true;
-    QTest::newRow("show all") << "theShowAllAction" << "Show All" << QKeySequence() << false;
-    QTest::newRow("hide all") << "theHideAllAction" << "Hide All" << QKeySequence() << false;
-    QTest::newRow("delete all") << "theDeleteAllAction" << "Delete All" << QKeySequence() << false;
+    QTest::newRow("load") << "theLoadPhotoAction"
+                          << "Load Image" << QKeySequence() << true;
+    QTest::newRow("save") << "theSavePhotoAction"
+                          << "Save Image" << QKeySequence() << true;
+    QTest::newRow("print") << "thePrintAction"
+                           << "Print Image" << QKeySequence() << true;
+    QTest::newRow("undo") << "theUndoAction"
+                          << "Undo" << QKeySequence("Ctrl+Z") << true;
+    QTest::newRow("redo") << "theRedoAction"
+                          << "Redo" << QKeySequence("Ctrl+R") << true;
+    QTest::newRow("export") << "theExportPhotoAction"
+                            << "Export Image" << QKeySequence() << false;
+    QTest::newRow("exit") << "theFileExitAction"
+                          << "Exit" << QKeySequence() << false;
+    QTest::newRow("help") << "theHelpHelpAction"
+                          << "Help" << QKeySequence("F1") << false;
+    QTest::newRow("about") << "theHelpAboutAction"
+                           << "Help About" << QKeySequence() << false;
+    QTest::newRow("history") << "theHistoryAction"
+                             << "History" << QKeySequence() << true;
+    QTest::newRow("show all") << "theShowAllAction"
+                              << "Show All" << QKeySequence() << false;
+    QTest::newRow("hide all") << "theHideAllAction"
+                              << "Hide All" << QKeySequence() << false;
+    QTest::newRow("delete all") << "theDeleteAllAction"
+                                << "Delete All" << QKeySequence() << false;
 }
 
 void TestTzGuiMainWindow::actions()
@@ -349,13 +367,27 @@ void TestTzGuiMainWindow::manualPath_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("path");
-    QTest::newRow("en") << "/opt/v/Corvanta" << "en" << "/opt/v/doc/Vantorel_manual_en.pdf";
-    QTest::newRow("EN") << "/opt/v/Corvanta" << "EN" << "/opt/v/doc/Vantorel_manual_en.pdf";
-    QTest::newRow("en_GB") << "/opt/v/Corvanta" << "en_GB" << "/opt/v/doc/Vantorel_manual_en.pdf";
-    QTest::newRow("de") << "/opt/v/Corvanta" << "de" << "/opt/v/doc/Vantorel_manual_de.pdf";
-    QTest::newRow("DE keeps its case") << "/opt/v/Corvanta" << "DE" << "/opt/v/doc/Vantorel_manual_DE.pdf";
-    QTest::newRow("relative start") << "bin/Corvanta" << "de" << "bin/doc/Vantorel_manual_de.pdf";
-    QTest::newRow("started from its folder") << "Corvanta" << "en" << "./doc/Vantorel_manual_en.pdf";
+    QTest::newRow("en") << "/opt/v/Corvanta"
+                        << "en"
+                        << "/opt/v/doc/Vantorel_manual_en.pdf";
+    QTest::newRow("EN") << "/opt/v/Corvanta"
+                        << "EN"
+                        << "/opt/v/doc/Vantorel_manual_en.pdf";
+    QTest::newRow("en_GB") << "/opt/v/Corvanta"
+                           << "en_GB"
+                           << "/opt/v/doc/Vantorel_manual_en.pdf";
+    QTest::newRow("de") << "/opt/v/Corvanta"
+                        << "de"
+                        << "/opt/v/doc/Vantorel_manual_de.pdf";
+    QTest::newRow("DE keeps its case") << "/opt/v/Corvanta"
+                                       << "DE"
+                                       << "/opt/v/doc/Vantorel_manual_DE.pdf";
+    QTest::newRow("relative start") << "bin/Corvanta"
+                                    << "de"
+                                    << "bin/doc/Vantorel_manual_de.pdf";
+    QTest::newRow("started from its folder") << "Corvanta"
+                                             << "en"
+                                             << "./doc/Vantorel_manual_en.pdf";
 }
 
 void TestTzGuiMainWindow::manualPath()
