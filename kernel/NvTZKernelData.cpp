@@ -1,5 +1,6 @@
 #include "NvTZKernelData.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 
 #include "NvCvManipulator.h"
@@ -11,11 +12,34 @@
 
 NvTZKernelData* NvTZKernelData::theKernelData = nullptr;
 
+namespace {
+
+// The kernel data lives until the process ends, but its pipe's threads must not: a frame still in
+// a filter when the process exits runs into OpenCV's torn-down thread data and aborts. They stop
+// with the application object, before main returns.
+void stopPipeWithApplication()
+{
+    if (NvTZKernelData::theKernelData)
+        NvTZKernelData::theKernelData->stopPipe();
+}
+
+} // namespace
+
 NvTZKernelData* NvTZKernelData::getInstance()
 {
-    if (!theKernelData)
+    if (!theKernelData) {
         theKernelData = new NvTZKernelData();
+        qAddPostRoutine(stopPipeWithApplication);
+    }
     return theKernelData;
+}
+
+void NvTZKernelData::stopPipe()
+{
+    filterPipe->blockInput(true);
+    // Each round waits about a second; a frame deep in a slow filter may need more.
+    while (filterPipe->stopThreads())
+        continue;
 }
 
 NvTZKernelData::NvTZKernelData()

@@ -47,6 +47,10 @@ public:
     NvTZKernelData(const NvTZKernelData&) = delete;
     NvTZKernelData& operator=(const NvTZKernelData&) = delete;
 
+    // Blocks the pipe's input and stops its threads for good, letting the frames in a filter finish.
+    // Runs by itself when the application object goes, and when the kernel data is destroyed.
+    void stopPipe();
+
     // Registration: a type id belongs to one canvas tool or one filter tool.
     bool registerObjectType(NvCvManipulator* tool, int type);
     bool registerFilterType(NvFilterManipulator* tool, int type);

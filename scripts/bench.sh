@@ -7,7 +7,7 @@ build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTA_BUILD_TESTS=OFF -DCORVANTA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 benches=("$@")
-[ ${#benches[@]} -eq 0 ] && benches=($(ls "$build/benchbin"))
+[ ${#benches[@]} -eq 0 ] && benches=($(cd "$build/benchbin" && ls bench_*))
 for b in "${benches[@]}"; do
   echo "== $b"
   "$build/benchbin/$b" --benchmark_min_time=0.2

@@ -5,8 +5,4 @@ source "$(dirname "$0")/env.sh"
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" -j "$jobs"
-program="$root/build/release/bin/Corvanta"
-if [ -x "$program" ]; then
-  exec "$program" "$@"
-fi
-echo "Built the libraries in $root/build/release/bin; there is no program to start."
+exec "$root/build/release/bin/Corvanta" "$@"
