@@ -1,6 +1,7 @@
 #include "TzImageFilterColorSelect.h"
 
 #include <QColor>
+#include <opencv2/core.hpp>
 
 #include "ColorFilterParameters.h"
 #include "NvPixelCore.h"
@@ -45,13 +46,13 @@ unsigned char hueBound(const QVariant& value)
     return static_cast<unsigned char>(qBound(0, value.toInt(), kHueMax) / kHueDivisor);
 }
 
-// Every channel of the working image becomes 255 inside its range (or above its Otsu threshold)
-// and 0 elsewhere.
-void thresholdChannels(NvPixelCore* core, NvImage* work, const NvParamKeyframeVector& values, int model,
-                       bool automatic)
+// Every channel of the source becomes 255 inside its range (or above its Otsu threshold) and 0
+// elsewhere, in the destination or, without one, in place.
+void thresholdChannels(NvPixelCore* core, NvImage* source, NvImage* destination, const NvParamKeyframeVector& values,
+                       int model, bool automatic)
 {
     if (automatic) {
-        core->tresholdAuto(work);
+        core->tresholdAuto(source, nullptr, destination);
         return;
     }
     typedef TzImageFilterColorSelect F;
@@ -73,7 +74,7 @@ void thresholdChannels(NvPixelCore* core, NvImage* work, const NvParamKeyframeVe
         high[0] = high[1] = high[2] = byteBound(at(F::GrHi));
         break;
     }
-    core->treshold(work, low, high);
+    core->treshold(source, low, high, destination);
 }
 
 // Positive: opening radius; negative: closing radius. Then a box blur of side n (1 changes nothing).
@@ -92,12 +93,17 @@ void cleanSelection(NvPixelCore* core, NvImage* selection, int open, unsigned in
 void buildMask(NvPixelCore* core, NvImage* image, const NvParamKeyframeVector& values, int model, bool automatic,
                bool narrow, NvImage* mask)
 {
-    NvImage work(*image);
-    if (model == HsvModel)
-        core->RGBtoHSV(&work);
-    else if (model == GreyModel)
-        core->RGBtoGrayscale(&work);
-    thresholdChannels(core, &work, values, model, automatic);
+    // The working image is written straight from the frame, without a copy of it first.
+    NvImage work(image->width, image->height, model == GreyModel ? 1 : image->channels, nullptr);
+    if (model == RgbModel) {
+        thresholdChannels(core, image, &work, values, model, automatic);
+    } else {
+        if (model == HsvModel)
+            core->RGBtoHSV(image, &work);
+        else
+            core->RGBtoGrayscale(image, &work);
+        thresholdChannels(core, &work, nullptr, values, model, automatic);
+    }
     // Hue, saturation, value: the value decides.
     core->copyChannel(&work, model == HsvModel ? 2 : 0, mask, 0);
     if (!narrow)
@@ -150,7 +156,7 @@ NvImage* TzImageFilterColorSelect::processImage(NvImage* image, qint64 frame)
     if (blackAndWhite && model == GreyModel && useBackground) {
         if (channels != 1)
             core->RGBtoGrayscale(image);
-        thresholdChannels(core, image, values, GreyModel, automatic);
+        thresholdChannels(core, image, nullptr, values, GreyModel, automatic);
         cleanSelection(core, image, open, n);
         if (dest.isAll(0))
             core->invert(image);
@@ -162,7 +168,7 @@ NvImage* TzImageFilterColorSelect::processImage(NvImage* image, qint64 frame)
     NvImage mask(image->width, image->height, 1, nullptr);
     buildMask(core, image, values, model, automatic, channels != 1, &mask);
     NvImage overlay(image->width, image->height, 4, nullptr);
-    overlay.fillColor(dest.r, dest.g, dest.b, false);
+    overlay.cvMat().setTo(cv::Scalar(dest.r, dest.g, dest.b, 0));
     if (useBackground)
         image->fillColor(bkgr.r, bkgr.g, bkgr.b, false);
     cleanSelection(core, &mask, open, n);
