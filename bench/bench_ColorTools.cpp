@@ -66,11 +66,19 @@ Setup& setup()
     return instance;
 }
 
-const QVariantMap CORRECTION_ALL = {{"VGamma", 1.6}, {"SGamma", 0.7}, {"AutoC", 1},
+const QVariantMap CORRECTION_ALL = {{"VGamma", 1.6}, {"SGamma", 0.7},  {"AutoC", 1},
                                     {"AutoS", 1},    {"TargG", 58000}, {"TargB", 47000}};
-const QVariantMap SELECTOR_GENERAL = {{"Model", 2},     {"AThr", false}, {"Open", 3},       {"Smooth", 2},
-                                      {"HLo", 20000},   {"HHi", 70000},  {"SLo", 10000},    {"SHi", 60000},
-                                      {"LLo", 20000},   {"LHi", 60000},  {"DestColor", QColor(255, 0, 0)},
+const QVariantMap SELECTOR_GENERAL = {{"Model", 2},
+                                      {"AThr", false},
+                                      {"Open", 3},
+                                      {"Smooth", 2},
+                                      {"HLo", 20000},
+                                      {"HHi", 70000},
+                                      {"SLo", 10000},
+                                      {"SHi", 60000},
+                                      {"LLo", 20000},
+                                      {"LHi", 60000},
+                                      {"DestColor", QColor(255, 0, 0)},
                                       {"BkgrColor", QColor(0, 0, 80)}};
 
 // Runs `filter` on a fresh copy of the frame per iteration; the copy is not timed.
@@ -123,7 +131,8 @@ void correctionRaw(benchmark::State& state)
             entry[0] = cv::saturate_cast<uchar>(v);
             for (int k = 1; k < 3; ++k) {
                 const double stretched = (v - low[k]) / std::max(1.0, high[k] - low[k]);
-                entry[k] = cv::saturate_cast<uchar>(255.0 * std::pow(std::clamp(stretched, 0.0, 1.0), k == 1 ? 1 / 1.6 : 1 / 0.7));
+                entry[k] = cv::saturate_cast<uchar>(
+                    255.0 * std::pow(std::clamp(stretched, 0.0, 1.0), k == 1 ? 1 / 1.6 : 1 / 0.7));
             }
         }
         cv::LUT(hls, lut, hls);
@@ -213,7 +222,8 @@ void throughPipe(benchmark::State& state, int type, const QVariantMap& values)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
         }
-        state.counters["fps"] = benchmark::Counter(double(state.iterations()) * PIPE_FRAMES, benchmark::Counter::kIsRate);
+        state.counters["fps"] =
+            benchmark::Counter(double(state.iterations()) * PIPE_FRAMES, benchmark::Counter::kIsRate);
         state.counters["workers"] = double(pipe.findChildren<QThread*>().size() - 1);
         for (NvImage* image : spare)
             delete image;
@@ -230,10 +240,12 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("selectorGeneral/raw", selectorGeneralRaw)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("selectorBlackWhite/ours", selectorBlackWhite)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("selectorBlackWhite/raw", selectorBlackWhiteRaw)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("pipeCorrection4/ours", [](benchmark::State& s) { throughPipe(s, 2001, CORRECTION_ALL); })
+    benchmark::RegisterBenchmark("pipeCorrection4/ours",
+                                 [](benchmark::State& s) { throughPipe(s, 2001, CORRECTION_ALL); })
         ->Unit(ms)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("pipeSelector4/ours", [](benchmark::State& s) { throughPipe(s, 2009, SELECTOR_GENERAL); })
+    benchmark::RegisterBenchmark("pipeSelector4/ours",
+                                 [](benchmark::State& s) { throughPipe(s, 2009, SELECTOR_GENERAL); })
         ->Unit(ms)
         ->UseRealTime();
     return true;

@@ -14,11 +14,14 @@ struct ParamInfo
 };
 
 // Registration order: "TargB" comes last.
-const ParamInfo kParams[TzImageFilterColor::Count] = {
-    {"Enabled", QMetaType::Int, ParamDescr::KF_CONSTANT},   {"VGamma", QMetaType::Double, ParamDescr::KF_INTERPOLATED},
-    {"SGamma", QMetaType::Double, ParamDescr::KF_INTERPOLATED}, {"TargR", QMetaType::Int, ParamDescr::KF_INTERPOLATED},
-    {"TargG", QMetaType::Int, ParamDescr::KF_INTERPOLATED},  {"AutoC", QMetaType::Int, ParamDescr::KF_STEP},
-    {"AutoS", QMetaType::Int, ParamDescr::KF_STEP},          {"TargB", QMetaType::Int, ParamDescr::KF_INTERPOLATED}};
+const ParamInfo kParams[TzImageFilterColor::Count] = {{"Enabled", QMetaType::Int, ParamDescr::KF_CONSTANT},
+                                                      {"VGamma", QMetaType::Double, ParamDescr::KF_INTERPOLATED},
+                                                      {"SGamma", QMetaType::Double, ParamDescr::KF_INTERPOLATED},
+                                                      {"TargR", QMetaType::Int, ParamDescr::KF_INTERPOLATED},
+                                                      {"TargG", QMetaType::Int, ParamDescr::KF_INTERPOLATED},
+                                                      {"AutoC", QMetaType::Int, ParamDescr::KF_STEP},
+                                                      {"AutoS", QMetaType::Int, ParamDescr::KF_STEP},
+                                                      {"TargB", QMetaType::Int, ParamDescr::KF_INTERPOLATED}};
 } // namespace
 
 TzFilterManipColor::TzFilterManipColor(QObject* parent) : NvFilterManipulator(parent)
@@ -73,8 +76,7 @@ QWidget* TzFilterManipColor::createFilterGuiInstance(TzGuiImageFilter* host)
     return new QWidget(host);
 }
 
-bool TzFilterManipColor::fillDataVector(const NvKernelObjectDataDescr* descriptor, NvParamKeyframeVector& vector,
-                                        int)
+bool TzFilterManipColor::fillDataVector(const NvKernelObjectDataDescr* descriptor, NvParamKeyframeVector& vector, int)
 {
     return descriptor->setValue(vector, QStringLiteral("Enabled"), 1) &&
            descriptor->setValue(vector, QStringLiteral("VGamma"), 1.0) &&

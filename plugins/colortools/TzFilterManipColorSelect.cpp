@@ -111,8 +111,8 @@ QWidget* TzFilterManipColorSelect::createFilterGuiInstance(TzGuiImageFilter* hos
     return new QWidget(host);
 }
 
-bool TzFilterManipColorSelect::fillDataVector(const NvKernelObjectDataDescr* descriptor,
-                                              NvParamKeyframeVector& vector, int)
+bool TzFilterManipColorSelect::fillDataVector(const NvKernelObjectDataDescr* descriptor, NvParamKeyframeVector& vector,
+                                              int)
 {
     for (const ParamInfo& param : params()) {
         if (!descriptor->setValue(vector, QLatin1String(param.name), param.initial))

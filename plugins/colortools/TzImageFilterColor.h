@@ -16,7 +16,17 @@ public:
     static const int TYPE = 2001;
 
     // Parameter slots, in registration order.
-    enum Param { Enabled = 0, VGamma = 1, SGamma = 2, TargR = 3, TargG = 4, AutoC = 5, AutoS = 6, TargB = 7, Count = 8 };
+    enum Param {
+        Enabled = 0,
+        VGamma = 1,
+        SGamma = 2,
+        TargR = 3,
+        TargG = 4,
+        AutoC = 5,
+        AutoS = 6,
+        TargB = 7,
+        Count = 8
+    };
 
     explicit TzImageFilterColor(int index);
 

@@ -49,8 +49,7 @@ inline QMap<int, NvFilterManipulator*> makeTools(QToolBox* box, QUndoStack* stac
 
 // A filter instance of the tool whose stored parameters are the tool's defaults with `values`
 // (by name) written over them, kept under `index` in the object store. The caller owns the filter.
-inline NvImageFilter* storedFilter(NvFilterManipulator* tool, int index, const QVariantMap& values,
-                                   QUndoStack* stack)
+inline NvImageFilter* storedFilter(NvFilterManipulator* tool, int index, const QVariantMap& values, QUndoStack* stack)
 {
     const NvKernelObjectDataDescr* descr = NvTZKernelData::getInstance()->getDataDescriptor(tool->getTypeId());
     if (!descr)
@@ -62,8 +61,8 @@ inline NvImageFilter* storedFilter(NvFilterManipulator* tool, int index, const Q
         if (!descr->setValue(vector, it.key(), it.value()))
             return nullptr;
     }
-    stack->push(new CmdCreateObject(tool->getTypeId(), index,
-                                    new NvKernelObjectData(vector, descr->getKeyframeTypes(), 0)));
+    stack->push(
+        new CmdCreateObject(tool->getTypeId(), index, new NvKernelObjectData(vector, descr->getKeyframeTypes(), 0)));
     return tool->createFilterInstance(index);
 }
 

@@ -290,8 +290,7 @@ QtwColor QtwColorLine::getHiRangeColor() const
 {
     const QRect r = getPickerRect();
     const int hi = getHiRangeOffset();
-    return getColorFromPoint(orientation == Qt::Horizontal ? QPoint(r.right() + hi, 1)
-                                                           : QPoint(1, r.bottom() + hi));
+    return getColorFromPoint(orientation == Qt::Horizontal ? QPoint(r.right() + hi, 1) : QPoint(1, r.bottom() + hi));
 }
 
 bool QtwColorLine::shouldPreparePixmap(const QtwColor& aColor) const

@@ -98,7 +98,6 @@ protected:
 
     // Marks the gradient for rebuilding and repaints at once.
     void markDirty();
-    const QPixmap& getPix() const { return gradient; }
 
 private:
     void moveLoGrip(const QPoint& target, int x);

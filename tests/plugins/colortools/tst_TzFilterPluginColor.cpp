@@ -5,8 +5,8 @@
 
 #include "ColorToolsPluginKit.h"
 #include "NvImageFilterPipe.h"
-#include "TzGuiImageFilter.h"
 #include "NvTZSignalCenter.h"
+#include "TzGuiImageFilter.h"
 
 namespace {
 const int kCorrection = 2001;
@@ -68,6 +68,7 @@ void tst_TzFilterPluginColor::loadsFromFiltersFolder()
     QObject* instance = loader.instance();
     QVERIFY(qobject_cast<NvFilterManipulatorPluginInterface*>(instance));
     QVERIFY(instance->qt_metacast("com.Vantorel.plugin.FilterManipulatorPluginInterface/1.0"));
+    QVERIFY(instance->qt_metacast("NvFilterManipulatorPluginInterface"));
     // One root per process.
     QCOMPARE(QPluginLoader(file.absoluteFilePath()).instance(), instance);
 }
@@ -76,11 +77,16 @@ void tst_TzFilterPluginColor::featuresByExactName_data()
 {
     QTest::addColumn<QString>("feature");
     QTest::addColumn<QString>("className");
-    QTest::newRow("correction") << "Color correction" << "TzFilterManipColor";
-    QTest::newRow("selector") << "Color selector" << "TzFilterManipColorSelect";
-    QTest::newRow("other case") << "Color Correction" << "";
-    QTest::newRow("shown name") << "Color threshold" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("correction") << "Color correction"
+                                << "TzFilterManipColor";
+    QTest::newRow("selector") << "Color selector"
+                              << "TzFilterManipColorSelect";
+    QTest::newRow("other case") << "Color Correction"
+                                << "";
+    QTest::newRow("shown name") << "Color threshold"
+                                << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_TzFilterPluginColor::featuresByExactName()
@@ -108,8 +114,10 @@ void tst_TzFilterPluginColor::toolsNamesAndIcons_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<QString>("filterName");
-    QTest::newRow("correction") << kCorrection << "Color correction" << "Color";
-    QTest::newRow("selector") << kSelector << "Color threshold" << "Color threshold";
+    QTest::newRow("correction") << kCorrection << "Color correction"
+                                << "Color";
+    QTest::newRow("selector") << kSelector << "Color threshold"
+                              << "Color threshold";
 }
 
 void tst_TzFilterPluginColor::toolsNamesAndIcons()
@@ -150,48 +158,45 @@ void tst_TzFilterPluginColor::parameters_data()
         int keyframeType;
         QVariant initial;
     };
-    const QList<Row> correction = {
-        {"Enabled", QMetaType::Int, 2, 1},        {"VGamma", QMetaType::Double, 0, 1.0},
-        {"SGamma", QMetaType::Double, 0, 1.0},    {"TargR", QMetaType::Int, 0, 65535},
-        {"TargG", QMetaType::Int, 0, 65535},      {"AutoC", QMetaType::Int, 1, 0},
-        {"AutoS", QMetaType::Int, 1, 0},          {"TargB", QMetaType::Int, 0, 65535}};
-    const QList<Row> selector = {
-        {"Enabled", QMetaType::Int, 2, 1},
-        {"LSource", QMetaType::Int, 0, 0},
-        {"SSource", QMetaType::Int, 0, 0},
-        {"HSource", QMetaType::Int, 0, 0},
-        {"DestColor", QMetaType::QColor, 1, QColor(255, 255, 255)},
-        {"LLo", QMetaType::Int, 0, 0},
-        {"LHi", QMetaType::Int, 0, 4095},
-        {"SLo", QMetaType::Int, 0, 0},
-        {"SHi", QMetaType::Int, 0, 4095},
-        {"HLo", QMetaType::Int, 0, 0},
-        {"HHi", QMetaType::Int, 0, 4095},
-        {"Smooth", QMetaType::Int, 0, 0},
-        {"Open", QMetaType::Int, 0, 0},
-        {"UseBkgr", QMetaType::Bool, 1, true},
-        {"BkgrColor", QMetaType::QColor, 1, QColor(0, 0, 0)},
-        {"AThr", QMetaType::Bool, 1, true},
-        {"Model", QMetaType::Int, 2, 0},
-        {"GrSource", QMetaType::Int, 0, 49151},
-        {"RSource", QMetaType::Int, 0, 49151},
-        {"GSource", QMetaType::Int, 0, 49151},
-        {"BSource", QMetaType::Int, 0, 49151},
-        {"GrLo", QMetaType::Int, 0, 32767},
-        {"GrHi", QMetaType::Int, 0, 65535},
-        {"RLo", QMetaType::Int, 0, 32767},
-        {"RHi", QMetaType::Int, 0, 65535},
-        {"GLo", QMetaType::Int, 0, 32767},
-        {"GHi", QMetaType::Int, 0, 65535},
-        {"BLo", QMetaType::Int, 0, 32767},
-        {"BHi", QMetaType::Int, 0, 65535}};
+    const QList<Row> correction = {{"Enabled", QMetaType::Int, 2, 1},     {"VGamma", QMetaType::Double, 0, 1.0},
+                                   {"SGamma", QMetaType::Double, 0, 1.0}, {"TargR", QMetaType::Int, 0, 65535},
+                                   {"TargG", QMetaType::Int, 0, 65535},   {"AutoC", QMetaType::Int, 1, 0},
+                                   {"AutoS", QMetaType::Int, 1, 0},       {"TargB", QMetaType::Int, 0, 65535}};
+    const QList<Row> selector = {{"Enabled", QMetaType::Int, 2, 1},
+                                 {"LSource", QMetaType::Int, 0, 0},
+                                 {"SSource", QMetaType::Int, 0, 0},
+                                 {"HSource", QMetaType::Int, 0, 0},
+                                 {"DestColor", QMetaType::QColor, 1, QColor(255, 255, 255)},
+                                 {"LLo", QMetaType::Int, 0, 0},
+                                 {"LHi", QMetaType::Int, 0, 4095},
+                                 {"SLo", QMetaType::Int, 0, 0},
+                                 {"SHi", QMetaType::Int, 0, 4095},
+                                 {"HLo", QMetaType::Int, 0, 0},
+                                 {"HHi", QMetaType::Int, 0, 4095},
+                                 {"Smooth", QMetaType::Int, 0, 0},
+                                 {"Open", QMetaType::Int, 0, 0},
+                                 {"UseBkgr", QMetaType::Bool, 1, true},
+                                 {"BkgrColor", QMetaType::QColor, 1, QColor(0, 0, 0)},
+                                 {"AThr", QMetaType::Bool, 1, true},
+                                 {"Model", QMetaType::Int, 2, 0},
+                                 {"GrSource", QMetaType::Int, 0, 49151},
+                                 {"RSource", QMetaType::Int, 0, 49151},
+                                 {"GSource", QMetaType::Int, 0, 49151},
+                                 {"BSource", QMetaType::Int, 0, 49151},
+                                 {"GrLo", QMetaType::Int, 0, 32767},
+                                 {"GrHi", QMetaType::Int, 0, 65535},
+                                 {"RLo", QMetaType::Int, 0, 32767},
+                                 {"RHi", QMetaType::Int, 0, 65535},
+                                 {"GLo", QMetaType::Int, 0, 32767},
+                                 {"GHi", QMetaType::Int, 0, 65535},
+                                 {"BLo", QMetaType::Int, 0, 32767},
+                                 {"BHi", QMetaType::Int, 0, 65535}};
     for (int k = 0; k < correction.size(); ++k)
-        QTest::addRow("2001 %s", correction[k].name) << kCorrection << correction[k].name << k
-                                                      << correction[k].metaType << correction[k].keyframeType
-                                                      << correction[k].initial;
+        QTest::addRow("2001 %s", correction[k].name) << kCorrection << correction[k].name << k << correction[k].metaType
+                                                     << correction[k].keyframeType << correction[k].initial;
     for (int k = 0; k < selector.size(); ++k)
         QTest::addRow("2009 %s", selector[k].name) << kSelector << selector[k].name << k << selector[k].metaType
-                                                    << selector[k].keyframeType << selector[k].initial;
+                                                   << selector[k].keyframeType << selector[k].initial;
 }
 
 void tst_TzFilterPluginColor::parameters()

@@ -220,8 +220,8 @@ void tst_TzImageFilterColor::whiteBalanceShiftsChromaticity()
     core->RGBtoLUV(&luv);
     const cv::Vec3b after = luv.cvMat().at<cv::Vec3b>(5, 5);
     QVERIFY(qAbs(after[0] - beforeLuv[0]) <= 1);
-    QVERIFY2(qAbs(after[1] - beforeLuv[1] - du) <= 1, qPrintable(QStringLiteral("u %1 -> %2, du %3")
-                                                                     .arg(beforeLuv[1]).arg(after[1]).arg(du)));
+    QVERIFY2(qAbs(after[1] - beforeLuv[1] - du) <= 1,
+             qPrintable(QStringLiteral("u %1 -> %2, du %3").arg(beforeLuv[1]).arg(after[1]).arg(du)));
     QVERIFY(qAbs(after[2] - beforeLuv[2] - dv) <= 1);
     // The target is warm: the grey leans to red and away from blue.
     const cv::Vec3b rgb = grey->cvMat().at<cv::Vec3b>(5, 5);

@@ -218,8 +218,8 @@ void tst_TzImageFilterColorSelect::selectionPaintedOverImage()
 
     // With the background on, the rest takes the background colour.
     const QColor red(255, 0, 0);
-    const cv::Mat onBackground = run({{"DestColor", kBlack}, {"BkgrColor", red}, {"AThr", false}, {"GrLo", 120 << 8}},
-                                     pixels);
+    const cv::Mat onBackground =
+        run({{"DestColor", kBlack}, {"BkgrColor", red}, {"AThr", false}, {"GrLo", 120 << 8}}, pixels);
     cv::Mat expected(pixels.size(), CV_8UC3, cv::Scalar(255, 0, 0));
     expected.setTo(cv::Scalar::all(0), squareMask());
     QVERIFY(equal(onBackground, expected));
@@ -228,9 +228,8 @@ void tst_TzImageFilterColorSelect::selectionPaintedOverImage()
 void tst_TzImageFilterColorSelect::rgbOnGreyUsesRedBoundsOnly()
 {
     // Red bounds take the square; green and blue bounds would take nothing.
-    const QVariantMap values = {{"Model", 1},   {"AThr", false},      {"UseBkgr", false},
-                                {"RLo", 150 << 8}, {"RHi", 65535},     {"GLo", 0},
-                                {"GHi", 10 << 8},  {"BLo", 0},         {"BHi", 10 << 8}};
+    const QVariantMap values = {{"Model", 1}, {"AThr", false},  {"UseBkgr", false}, {"RLo", 150 << 8}, {"RHi", 65535},
+                                {"GLo", 0},   {"GHi", 10 << 8}, {"BLo", 0},         {"BHi", 10 << 8}};
     const cv::Mat grey = twoLevels(1);
     const cv::Mat result = run(values, grey);
     QCOMPARE(result.channels(), 3);
@@ -265,8 +264,8 @@ void tst_TzImageFilterColorSelect::hsvAndGreyBounds_data()
 {
     QTest::addColumn<QVariantMap>("values");
     QTest::addColumn<int>("selected");
-    const QVariantMap hsv = {{"Model", 2}, {"AThr", false}, {"UseBkgr", false}, {"SLo", 0},
-                             {"SHi", 65535}, {"LLo", 0},    {"LHi", 65535}};
+    const QVariantMap hsv = {{"Model", 2},   {"AThr", false}, {"UseBkgr", false}, {"SLo", 0},
+                             {"SHi", 65535}, {"LLo", 0},      {"LHi", 65535}};
     // 92160 / 361 = 255 and 360 / 361 = 0: the whole hue axis.
     QVariantMap allHues = hsv;
     allHues.insert("HLo", 360);
@@ -367,8 +366,12 @@ void tst_TzImageFilterColorSelect::storedValuesBeyondThePanel()
 
 void tst_TzImageFilterColorSelect::workersShareAnInstance()
 {
-    FilterPtr filter = filterWith({{"Model", 2}, {"Open", 3}, {"Smooth", 2}, {"UseBkgr", true},
-                                   {"DestColor", QColor(250, 20, 20)}, {"BkgrColor", QColor(10, 10, 90)}});
+    FilterPtr filter = filterWith({{"Model", 2},
+                                   {"Open", 3},
+                                   {"Smooth", 2},
+                                   {"UseBkgr", true},
+                                   {"DestColor", QColor(250, 20, 20)},
+                                   {"BkgrColor", QColor(10, 10, 90)}});
     const int frames = 8;
     std::vector<ImagePtr> serial, parallel;
     for (int k = 0; k < frames; ++k) {

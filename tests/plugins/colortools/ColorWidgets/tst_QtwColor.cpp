@@ -119,8 +119,9 @@ void tst_QtwColor::rgbRoundTrip()
                 int r2, g2, b2;
                 c.getRGB(r2, g2, b2);
                 worst = qMax(worst, qMax(qAbs(r - r2), qMax(qAbs(g - g2), qAbs(b - b2))));
-                QVERIFY2(worst <= 16, qPrintable(QStringLiteral("%1 %2 %3 -> %4 %5 %6")
-                                                     .arg(r).arg(g).arg(b).arg(r2).arg(g2).arg(b2)));
+                QVERIFY2(
+                    worst <= 16,
+                    qPrintable(QStringLiteral("%1 %2 %3 -> %4 %5 %6").arg(r).arg(g).arg(b).arg(r2).arg(g2).arg(b2)));
             }
         }
     }
@@ -184,8 +185,7 @@ void tst_QtwColor::blends_data()
     const QtwColor blue(61440, 65535, 65535, 65535);
     // Full alpha times a full component exceeds the int range.
     QTest::newRow("opaque") << opaqueRed << blue << QColor(255, 0, 0) << QColor(255, 0, 0) << QColor(255, 0, 0);
-    QTest::newRow("transparent") << clearRed << blue << QColor(0, 0, 0) << QColor(255, 255, 255)
-                                 << QColor(0, 0, 255);
+    QTest::newRow("transparent") << clearRed << blue << QColor(0, 0, 0) << QColor(255, 255, 255) << QColor(0, 0, 255);
     QTest::newRow("half") << halfWhite << blue << QColor(128, 128, 128) << QColor(255, 255, 255)
                           << QColor(128, 128, 255);
 }
@@ -233,12 +233,18 @@ void tst_QtwColor::setElement_data()
     QTest::addColumn<QString>("saturation");
     QTest::addColumn<int>("expectedHue");
     QTest::addColumn<int>("expectedSaturation");
-    QTest::newRow("bounded") << "100000" << "-5" << 92160 << 0;
-    QTest::newRow("empty") << "" << "" << 0 << 0;
-    QTest::newRow("not a number") << "red" << "12abc" << 0 << 0;
-    QTest::newRow("beyond 32 bits") << "4294967296" << "-4294967296" << 92160 << 0;
-    QTest::newRow("beyond 64 bits") << "99999999999999999999" << "1e5" << 0 << 0;
-    QTest::newRow("plain") << "46080" << "32768" << 46080 << 32768;
+    QTest::newRow("bounded") << "100000"
+                             << "-5" << 92160 << 0;
+    QTest::newRow("empty") << ""
+                           << "" << 0 << 0;
+    QTest::newRow("not a number") << "red"
+                                  << "12abc" << 0 << 0;
+    QTest::newRow("beyond 32 bits") << "4294967296"
+                                    << "-4294967296" << 92160 << 0;
+    QTest::newRow("beyond 64 bits") << "99999999999999999999"
+                                    << "1e5" << 0 << 0;
+    QTest::newRow("plain") << "46080"
+                           << "32768" << 46080 << 32768;
 }
 
 void tst_QtwColor::setElement()

@@ -169,8 +169,7 @@ void tst_QtwColorLine::pointToColor()
     QFETCH(QPoint, point);
     ShownLine shown(100, Qt::Orientation(orientation));
     shown.line.slotShowComponent(QtwColorPicker::Component(component));
-    QCOMPARE(shown.line.contentsRect().size(),
-             orientation == Qt::Horizontal ? QSize(100, 20) : QSize(20, 100));
+    QCOMPARE(shown.line.contentsRect().size(), orientation == Qt::Horizontal ? QSize(100, 20) : QSize(20, 100));
     QTEST(componentOf(shown.line.getColorFromPoint(point), QtwColorPicker::Component(component)), "expected");
 }
 
@@ -202,7 +201,10 @@ void tst_QtwColorLine::colorToPointRoundTrip()
             const QPoint p = orientation == Qt::Horizontal ? QPoint(i, 0) : QPoint(0, i);
             const QPoint back = shown.line.getPointFromColor(shown.line.getColorFromPoint(p));
             QVERIFY2(back == p, qPrintable(QStringLiteral("length %1, pixel %2 comes back at %3, %4")
-                                               .arg(length).arg(i).arg(back.x()).arg(back.y())));
+                                               .arg(length)
+                                               .arg(i)
+                                               .arg(back.x())
+                                               .arg(back.y())));
         }
     }
 }
@@ -300,23 +302,23 @@ void tst_QtwColorLine::slotColorRebuildsOnlyWhenNeeded_data()
     QTest::addColumn<bool>("builds");
     const QtwColor start(65535, 65535, 65535, 0);
     QTest::newRow("equal colour") << int(QtwColorPicker::Value) << false << start << false << false;
-    QTest::newRow("value on a value line") << int(QtwColorPicker::Value) << false << QtwColor(65535, 65535, 100, 0)
-                                           << true << false;
+    QTest::newRow("value on a value line")
+        << int(QtwColorPicker::Value) << false << QtwColor(65535, 65535, 100, 0) << true << false;
     QTest::newRow("hue on a value line") << int(QtwColorPicker::Value) << false << QtwColor(100, 65535, 65535, 0)
                                          << true << true;
-    QTest::newRow("hue on a hue line") << int(QtwColorPicker::Hue) << false << QtwColor(100, 65535, 65535, 0)
-                                       << true << false;
-    QTest::newRow("saturation on a hue line") << int(QtwColorPicker::Hue) << false << QtwColor(65535, 5, 65535, 0)
-                                              << true << true;
-    QTest::newRow("red on a red line") << int(QtwColorPicker::Red) << false << QtwColor(65535, 65535, 30000, 0)
-                                       << true << true;
+    QTest::newRow("hue on a hue line") << int(QtwColorPicker::Hue) << false << QtwColor(100, 65535, 65535, 0) << true
+                                       << false;
+    QTest::newRow("saturation on a hue line")
+        << int(QtwColorPicker::Hue) << false << QtwColor(65535, 5, 65535, 0) << true << true;
+    QTest::newRow("red on a red line") << int(QtwColorPicker::Red) << false << QtwColor(65535, 65535, 30000, 0) << true
+                                       << true;
     QTest::newRow("mid saturation") << int(QtwColorPicker::MidSaturation) << false << QtwColor(0, 0, 0, 0) << true
                                     << false;
     // The alpha gradient shows the whole colour, so any colour change rebuilds it.
-    QTest::newRow("value on an alpha line") << int(QtwColorPicker::Value) << true << QtwColor(65535, 65535, 100, 0)
-                                            << true << true;
-    QTest::newRow("alpha on an alpha line") << int(QtwColorPicker::Value) << true << QtwColor(65535, 65535, 65535, 9)
-                                            << true << false;
+    QTest::newRow("value on an alpha line")
+        << int(QtwColorPicker::Value) << true << QtwColor(65535, 65535, 100, 0) << true << true;
+    QTest::newRow("alpha on an alpha line")
+        << int(QtwColorPicker::Value) << true << QtwColor(65535, 65535, 65535, 9) << true << false;
 }
 
 void tst_QtwColorLine::slotColorRebuildsOnlyWhenNeeded()
