@@ -106,17 +106,13 @@ void buildMask(NvPixelCore* core, NvImage* image, const NvParamKeyframeVector& v
     }
     // Hue, saturation, value: the value decides.
     core->copyChannel(&work, model == HsvModel ? 2 : 0, mask, 0);
-    if (!narrow)
-        return;
-    QList<int> alsoDeciding;
-    if (model == RgbModel)
-        alsoDeciding = {2, 1};
-    else if (model == HsvModel && !automatic)
-        alsoDeciding = {0, 1};
-    if (alsoDeciding.isEmpty())
+    // RGB: blue and green decide too; HSV with ranges: hue and saturation. Automatic HSV and grey
+    // have no other channel.
+    const bool narrowed = narrow && (model == RgbModel || (model == HsvModel && !automatic));
+    if (!narrowed)
         return;
     NvImage channel(image->width, image->height, 1, nullptr);
-    for (int k : alsoDeciding) {
+    for (int k : {model == RgbModel ? 2 : 0, 1}) {
         core->copyChannel(&work, k, &channel, 0);
         core->andLgc(&channel, mask);
     }
