@@ -362,6 +362,14 @@ void tst_QtwColorLine::newLinePaintsValueGradient()
     QCOMPARE(marker, QRect(contents.right() - 4, contents.top(), 9, contents.height()));
     QCOMPARE(line.getRectFromColor(line.getStartColor()), marker);
     QCOMPARE(QColor(image.pixel(contents.right() - 8, middle)).blue() > 200, true);
+
+    // Disabled: no gradient and no marker, only the start frame on the background.
+    line.setEnabled(false);
+    const QImage disabled = line.grab().toImage();
+    const QColor background = line.palette().color(QPalette::Disabled, line.backgroundRole());
+    QCOMPARE(QColor(disabled.pixel(contents.left() + 100, middle)), background);
+    QCOMPARE(QColor(disabled.pixel(contents.right() - 2, middle)), background);
+    QCOMPARE(QColor(disabled.pixel(contents.right() - 4, middle)), QColor(Qt::black));
 }
 
 void tst_QtwColorLine::pressOnMarkerWithoutMoveEmitsNothing()
