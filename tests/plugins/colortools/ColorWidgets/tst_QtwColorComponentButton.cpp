@@ -149,6 +149,8 @@ void tst_QtwColorComponentButton::dragSteps_data()
     QTest::newRow("hue below 0 wraps") << hue << 5 << 0 << -5 << 91904;
     QTest::newRow("hue above the top wraps") << hue << 5 << 92000 << 5 << 96;
     QTest::newRow("hue many steps") << hue << 1 << 0 << 30 << 7680;
+    // Several turns of the hue circle in one move still land inside it.
+    QTest::newRow("hue many steps down") << hue << 1 << 0 << -400 << 81920;
     QTest::newRow("no step size counts as 1") << hue << 0 << 0 << 2 << 512;
     QTest::newRow("negative step size counts as 1") << hue << -3 << 0 << -1 << 91904;
     QTest::newRow("saturation clamps high") << int(QtwColorComponentButton::Saturation) << 5 << 65500 << 10 << 65535;
