@@ -1,0 +1,30 @@
+#ifndef TZFILTERMANIPCOLORSELECT_H
+#define TZFILTERMANIPCOLORSELECT_H
+
+#include "NvFilterManipulator.h"
+
+// The filter tool of colour selection (type 2009, shown as "Color threshold"): registers the type
+// with its 29 parameters, makes filter instances and their panels, and writes a new instance's
+// defaults.
+//
+// Threads: GUI thread only.
+class TzFilterManipColorSelect : public NvFilterManipulator
+{
+    Q_OBJECT
+
+public:
+    explicit TzFilterManipColorSelect(QObject* parent);
+
+    bool initManipulator(QToolBox* box) override;
+    QString getFilterTypeName() const override;
+    QString getFilterName(int index) override;
+    QString getFilterName(const NvImageFilter* filter) override;
+    void guiControlsChanged(int index) override;
+    NvImageFilter* createFilterInstance(int index) override;
+    QWidget* createFilterGuiInstance(TzGuiImageFilter* host) override;
+    bool fillDataVector(const NvKernelObjectDataDescr* descriptor, NvParamKeyframeVector& vector,
+                        int position) override;
+    void applyDataToWidget(int index, const NvKernelObjectData* data) override;
+};
+
+#endif
