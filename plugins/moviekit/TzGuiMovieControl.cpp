@@ -37,6 +37,8 @@ TzGuiMovieControl::TzGuiMovieControl(TzGuiMainWindow* mainWindow, QWidget* paren
     if (name)
         setObjectName(QString::fromLatin1(name));
     setupUi(this);
+    // A strip: the canvas view beside it takes the height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFrameRange(0);
 
     NvPixelCore::getInstance(NvAppError::theLogCB);

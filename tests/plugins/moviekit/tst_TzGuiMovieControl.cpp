@@ -55,7 +55,9 @@ private Q_SLOTS:
         panel = new TzGuiMovieControl(nullptr, window, "movie panel");
         NvPhotoEditor::theInstance->setUndoStack(undoStack);
         auto* layout = new QVBoxLayout(window);
-        layout->addWidget(new NvCvEditor(NvPhotoEditor::theInstance->canvas, window, QStringLiteral("view")), 1);
+        auto* view = new NvCvEditor(NvPhotoEditor::theInstance->canvas, window, QStringLiteral("view"));
+        view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(view, 1);
         layout->addWidget(panel);
         panel->setUndoStack(undoStack);
         kernel->previewStyle = PreviewStyle(0);
@@ -200,13 +202,14 @@ private Q_SLOTS:
     // names a folder to keep the picture in for a person to look at.
     void panelPaintsUnderTheView()
     {
-        window->resize(420, 330);
+        window->resize(560, 330);
         window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         panel->theTbTCode->setChecked(true);
         QTest::mouseClick(panel->theTBStepFwd, Qt::LeftButton);
         QVERIFY(waitForArrival(1));
         QMetaObject::invokeMethod(panel, "slotCanvasResized");
-        window->findChild<NvCvEditor*>()->setWorldMatrix(QTransform::fromScale(6.0, 6.0));
+        window->findChild<NvCvEditor*>()->fitToMainWindow();
         QTest::qWait(200);
         const QImage picture = window->grab().toImage();
         QVERIFY(!picture.isNull());
