@@ -391,18 +391,26 @@ struct HsvToRgb
         for (int k = 0; k < 4; ++k) {
             const cv::v_float32 saturation = s[k] / cv::vx_setall_f32(255.0f);
             const cv::v_float32 sector = h[k] * cv::vx_setall_f32(6.0f) / cv::vx_setall_f32(255.0f);
-            // min(int(sector), 5) as a float: the sector is below 5 or truncates to 5 or 6.
-            const cv::v_float32 index = cv::v_cvt_f32(cv::v_trunc(cv::v_min(sector, cv::vx_setall_f32(5.0f))));
+            // min(int(sector), 5): the sector is below 5 or truncates to 5 or 6.
+            const cv::v_int32 whole = cv::v_trunc(cv::v_min(sector, cv::vx_setall_f32(5.0f)));
+            const cv::v_float32 index = cv::v_cvt_f32(whole);
             const cv::v_float32 f = sector - index;
-            const cv::v_float32 p = v[k] * (one - saturation), q = v[k] * (one - saturation * f);
-            const cv::v_float32 t = v[k] * (one - saturation * (one - f));
-            // The sectors as disjoint masks, so that each channel is an OR of masked values.
-            const auto sectorIs = [&index](float n) { return index == cv::vx_setall_f32(n); };
-            const cv::v_float32 in0 = sectorIs(0.0f), in1 = sectorIs(1.0f), in2 = sectorIs(2.0f), in3 = sectorIs(3.0f),
-                                in4 = sectorIs(4.0f), in5 = sectorIs(5.0f);
-            rgb[0][k] = (v[k] & (in0 | in5)) | (q & in1) | (p & (in2 | in3)) | (t & in4);
-            rgb[1][k] = (t & in0) | (v[k] & (in1 | in2)) | (q & in3) | (p & (in4 | in5));
-            rgb[2][k] = (p & (in0 | in1)) | (t & in2) | (v[k] & (in3 | in4)) | (q & in5);
+            // Odd sectors use q = v (1 - s f), even ones t = v (1 - s (1 - f)): never both.
+            const cv::v_float32 odd =
+                cv::v_reinterpret_as_f32((whole & cv::vx_setall_s32(1)) == cv::vx_setall_s32(1));
+            const cv::v_float32 p = v[k] * (one - saturation);
+            const cv::v_float32 middle = v[k] * (one - saturation * cv::v_select(odd, f, one - f));
+            // Each channel is v, the middle value or p by the sector's distance from a centre:
+            // red is p in sectors 2 and 3, the middle value in 1 and 4, v in 0 and 5; green and
+            // blue are v near their centres 1.5 and 3.5, then the middle value, then p.
+            const cv::v_float32 near = cv::vx_setall_f32(1.0f), middleDistance = cv::vx_setall_f32(2.0f);
+            const auto pick = [&](float centre, const cv::v_float32& inner, const cv::v_float32& outer) {
+                const cv::v_float32 distance = cv::v_abs(index - cv::vx_setall_f32(centre));
+                return cv::v_select(distance < near, inner, cv::v_select(distance < middleDistance, middle, outer));
+            };
+            rgb[0][k] = pick(2.5f, p, v[k]);
+            rgb[1][k] = pick(1.5f, v[k], p);
+            rgb[2][k] = pick(3.5f, v[k], p);
         }
         c0 = roundToBytes(rgb[0]);
         c1 = roundToBytes(rgb[1]);
@@ -1041,12 +1049,10 @@ inline unsigned char bandByte(unsigned char x, const BandMap& map)
     return x < map.from ? map.below : x == map.from ? map.at : x <= map.to ? map.inside : map.above;
 }
 
-// One row of CN-channel pixels; with four channels the alpha bytes of `out` stay.
+// The maps of CN-channel rows; with four channels the alpha bytes of the destination stay.
 template <int CN>
-void bandRow(const unsigned char* in, unsigned char* out, int cols, const BandMap (&maps)[3])
+void applyBands(const cv::Mat& src, cv::Mat& dst, const BandMap (&maps)[3])
 {
-    const int bytes = CN * cols;
-    int i = 0;
 #if CV_SIMD
     // Lane i of a register holds channel i % CN, since a register's lanes are a multiple of four;
     // three-channel pixels repeat only every three registers. The maps are laid out the same way,
@@ -1067,38 +1073,41 @@ void bandRow(const unsigned char* in, unsigned char* out, int cols, const BandMa
         registers[j] = {signedOrder(field(0)), signedOrder(field(1)), field(2), field(3), field(4), field(5)};
     }
     const cv::v_uint8 alpha = cv::vx_load(fields[6]);
-    for (; i + group * lanes <= bytes; i += group * lanes) {
-        for (int j = 0; j < group; ++j) {
-            const cv::v_uint8 mapped = bandLanes(cv::vx_load(in + i + j * lanes), registers[j]);
-            // The alpha byte is read after the source byte: in and out may be the same row.
-            cv::v_store(out + i + j * lanes, CN == 4 ? cv::v_select(alpha, cv::vx_load(out + i + j * lanes), mapped)
-                                                     : mapped);
-        }
-    }
 #endif
-    for (; i < bytes; ++i) {
-        const int channel = i % CN;
-        if (channel != 3)
-            out[i] = bandByte(in[i], maps[channel]);
-    }
+    forRows(src, [&](const cv::Range& rows) {
+        for (int row = rows.start; row < rows.end; ++row) {
+            const unsigned char* in = src.ptr(row);
+            unsigned char* out = dst.ptr(row);
+            const int bytes = CN * src.cols;
+            int i = 0;
+#if CV_SIMD
+            for (; i + group * lanes <= bytes; i += group * lanes) {
+                for (int j = 0; j < group; ++j) {
+                    const cv::v_uint8 mapped = bandLanes(cv::vx_load(in + i + j * lanes), registers[j]);
+                    // The alpha byte is read after the source byte: in and out may be the same row.
+                    cv::v_store(out + i + j * lanes,
+                                CN == 4 ? cv::v_select(alpha, cv::vx_load(out + i + j * lanes), mapped) : mapped);
+                }
+            }
+#endif
+            for (; i < bytes; ++i) {
+                const int channel = i % CN;
+                if (channel != 3)
+                    out[i] = bandByte(in[i], maps[channel]);
+            }
+        }
+    });
 }
 
 void applyBandMaps(const cv::Mat& src, cv::Mat& dst, const BandMap maps[3])
 {
     const BandMap all[3] = {maps[0], maps[1], maps[2]};
-    const int cn = src.channels();
-    forRows(src, [&](const cv::Range& rows) {
-        for (int row = rows.start; row < rows.end; ++row) {
-            const unsigned char* in = src.ptr(row);
-            unsigned char* out = dst.ptr(row);
-            if (cn == 1)
-                bandRow<1>(in, out, src.cols, all);
-            else if (cn == 3)
-                bandRow<3>(in, out, src.cols, all);
-            else
-                bandRow<4>(in, out, src.cols, all);
-        }
-    });
+    if (src.channels() == 1)
+        applyBands<1>(src, dst, all);
+    else if (src.channels() == 3)
+        applyBands<3>(src, dst, all);
+    else
+        applyBands<4>(src, dst, all);
 }
 
 } // namespace
