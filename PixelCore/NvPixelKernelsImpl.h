@@ -1075,6 +1075,12 @@ void applyBands(const cv::Mat& src, cv::Mat& dst, const BandMap (&maps)[3])
     const cv::v_uint8 alpha = cv::vx_load(fields[6]);
 #endif
     forRows(src, [&](const cv::Range& rows) {
+#if CV_SIMD
+        // Copies of the stripe's own: stores to the rows could otherwise alias the shared ones
+        // and force a reload after every store.
+        const BandLanes local[3] = {registers[0], registers[1], registers[2]};
+        const cv::v_uint8 keep = alpha;
+#endif
         for (int row = rows.start; row < rows.end; ++row) {
             const unsigned char* in = src.ptr(row);
             unsigned char* out = dst.ptr(row);
@@ -1083,10 +1089,10 @@ void applyBands(const cv::Mat& src, cv::Mat& dst, const BandMap (&maps)[3])
 #if CV_SIMD
             for (; i + group * lanes <= bytes; i += group * lanes) {
                 for (int j = 0; j < group; ++j) {
-                    const cv::v_uint8 mapped = bandLanes(cv::vx_load(in + i + j * lanes), registers[j]);
+                    const cv::v_uint8 mapped = bandLanes(cv::vx_load(in + i + j * lanes), local[j]);
                     // The alpha byte is read after the source byte: in and out may be the same row.
                     cv::v_store(out + i + j * lanes,
-                                CN == 4 ? cv::v_select(alpha, cv::vx_load(out + i + j * lanes), mapped) : mapped);
+                                CN == 4 ? cv::v_select(keep, cv::vx_load(out + i + j * lanes), mapped) : mapped);
                 }
             }
 #endif
