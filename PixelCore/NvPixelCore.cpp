@@ -1,4 +1,5 @@
 #include "NvPixelCore.h"
+#include "NvPixelRoutines.h"
 
 #include <opencv2/core.hpp>
 
@@ -111,7 +112,9 @@ NvPixelCore::NvPixelCore(LogCallback logCallback)
     int processorType = 0;
     unsigned int featureMask = 0;
     readProcessor(processorType, featureMask);
-    NvAppError::logError(processorReport(processorType, featureMask));
+    // The report says what the processor has; the last line, which of our routines' paths runs.
+    NvAppError::logError(processorReport(processorType, featureMask) +
+                         QStringLiteral("Pixel routines: %1 path\n").arg(QLatin1String(NvPixelRoutines::pathName())));
     if (!NvAppError::theLogCB)
         NvAppError::theLogCB = logCallback;
 }

@@ -35,10 +35,10 @@ Table gammaTable(double gamma)
     return NvPixelRoutines::linearTable(levels, values, GAMMA_LEVELS);
 }
 
-// Maps the ROI-sized block at the source's first pixel through one table per colour channel, into
-// the destination's first pixel or back into the same block. The alpha channel stays.
-void applyTables(NvPixelCore* core, const QString& where, NvImage* src, NvImage* dst, const Table tables[3],
-                 const QString& failure)
+// Runs `map` from the ROI-sized block at the source's first pixel into the destination's first
+// pixel, or back into the same block, after the checks every byte mapping shares.
+template <typename Map>
+void mapBlock(NvPixelCore* core, const QString& where, NvImage* src, NvImage* dst, const QString& failure, Map&& map)
 {
     if (!checkChannels(core, where, !dst || dst->channels == src->channels))
         return;
@@ -46,14 +46,23 @@ void applyTables(NvPixelCore* core, const QString& where, NvImage* src, NvImage*
     if (!checkInside(core, where, src, area) || !checkInside(core, where, dst, area))
         return;
     runCv(core, failure, [&] {
+        const cv::Mat in = block(src, area);
+        cv::Mat out = dst ? block(dst, area) : in;
+        map(in, out);
+    });
+}
+
+// Maps the block through one table per colour channel. The alpha channel stays.
+void applyTables(NvPixelCore* core, const QString& where, NvImage* src, NvImage* dst, const Table tables[3],
+                 const QString& failure)
+{
+    mapBlock(core, where, src, dst, failure, [&](const cv::Mat& in, cv::Mat& out) {
         const int cn = src->channels;
         cv::Mat lut(1, 256, CV_8UC(cn));
         const Table identity = identityTable();
         for (int value = 0; value < 256; ++value)
             for (int k = 0; k < cn; ++k)
                 lut.ptr()[value * cn + k] = k < 3 ? tables[k][value] : identity[value];
-        const cv::Mat in = block(src, area);
-        cv::Mat out = dst ? block(dst, area) : in;
         AlphaKeeper keeper(dst ? out : cv::Mat());
         cv::LUT(in, lut, out);
         keeper.restore();
@@ -334,7 +343,11 @@ int NvPixelCore::treshold(NvImage* src, const unsigned char low[3], const unsign
         bands[k] = bandOf(low[k], high[k]);
     Table tables[3];
     bandTables(src->channels, bands, tables);
-    applyTables(this, where, src, dst, tables, where);
+    // Band tables have at most four runs: compared byte by byte, not looked up.
+    const NvPixelRoutines::BandMap maps[3] = {NvPixelRoutines::bandMapOf(tables[0]), NvPixelRoutines::bandMapOf(tables[1]),
+                                              NvPixelRoutines::bandMapOf(tables[2])};
+    mapBlock(this, where, src, dst, where,
+             [&](const cv::Mat& in, cv::Mat& out) { NvPixelRoutines::applyBandMaps(in, out, maps); });
     return result();
 }
 

@@ -6,7 +6,8 @@
 // hue over 0..255, alpha compositing, linear look-up tables over a few levels, the strict value
 // thresholds and the image ramp. Each works on cv::Mat blocks (channel 0 red, 1 green, 2 blue,
 // 3 alpha) and splits its rows over OpenCV's worker threads. None keeps state: they may run on
-// any number of threads at once.
+// any number of threads at once. The vector code is built for more than one instruction set and
+// gives the same bytes on each (NvPixelKernels.h).
 
 #include <opencv2/core.hpp>
 
@@ -39,6 +40,21 @@ void yuv422ToRgb(const cv::Mat& src, cv::Mat& dst);
 // Exchanges channels 0 and 2 in place; a fourth channel stays.
 void swapRedBlue(cv::Mat& block);
 
+// A byte map of at most four runs: x < from gives below, x = from gives at, from < x <= to
+// gives inside, x > to gives above (from <= to).
+struct BandMap
+{
+    unsigned char from, to, below, at, inside, above;
+};
+
+// The four-run map that equals `table`, for a table of that shape (every band threshold's table
+// is: values below the band, the lower bound, the band, values above it).
+BandMap bandMapOf(const Table& table);
+
+// Maps channel k of src (1, 3 or 4 channels) through maps[k] into dst of the same size and
+// channel count; a fourth channel of dst is kept. src and dst may be the same block.
+void applyBandMaps(const cv::Mat& src, cv::Mat& dst, const BandMap maps[3]);
+
 // Piecewise linear table through (levels[k], values[k]), interpolated with truncation; values
 // below the first level or from the last level up map to themselves.
 Table linearTable(const int* levels, const int* values, int n);
@@ -47,6 +63,11 @@ Table linearTable(const int* levels, const int* values, int n);
 // any other value) or along x * y (2); with mirror the ramp is flipped left-right (mirror
 // direction 0), top-bottom (1) or both (other values).
 void imageRamp(cv::Mat& block, unsigned char a, unsigned char b, int direction, bool mirror, int mirrorDirection);
+
+// The name of the compiled path that every routine above runs on in this process: the widest
+// instruction set the processor has ("AVX2"), or "baseline" for the others and whenever the
+// environment variable CORVANTA_PIXEL_BASELINE is set. Chosen once, at the first call.
+const char* pathName();
 
 } // namespace NvPixelRoutines
 

@@ -249,15 +249,27 @@ void registerAll()
             cv::Mat out = mat(frames().out);
             cv::LUT(mat(frames().rgb), lut, out);
         });
+    // The band threshold against plain OpenCV thresholding: inRange of the same bands (one mask
+    // byte per pixel), and a binary threshold of every byte (the same output size).
     registerPair(
         "treshold",
         [&] {
             const unsigned char low[3] = {20, 30, 40}, high[3] = {200, 210, 220};
             core()->treshold(&frames().rgb, low, high, &frames().out);
         },
-        [lut] {
+        [&] {
+            cv::Mat out = mat(frames().grayOut);
+            cv::inRange(mat(frames().rgb), cv::Scalar(20, 30, 40), cv::Scalar(200, 210, 220), out);
+        });
+    registerPair(
+        "tresholdBinary",
+        [&] {
+            const unsigned char low[3] = {20, 30, 40}, high[3] = {200, 210, 220};
+            core()->treshold(&frames().rgb, low, high, &frames().out);
+        },
+        [&] {
             cv::Mat out = mat(frames().out);
-            cv::LUT(mat(frames().rgb), lut, out);
+            cv::threshold(mat(frames().rgb), out, 127, 255, cv::THRESH_BINARY);
         });
     registerPair(
         "computeTreshold",

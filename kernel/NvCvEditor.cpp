@@ -205,10 +205,27 @@ void NvCvEditor::setMouseGrabber(NvCvManipulator* tool, bool grab)
     viewport()->setMouseTracking(grab);
 }
 
+NvCvManipulator* NvCvEditor::getMouseGrabber() const
+{
+    return mouseGrabber;
+}
+
+void NvCvEditor::setCurrentTool(NvCvManipulator* tool)
+{
+    currentTool = tool;
+}
+
+NvCvManipulator* NvCvEditor::getCurrentTool() const
+{
+    return currentTool;
+}
+
 void NvCvEditor::addTool(NvCvManipulator* tool)
 {
-    if (!tools.contains(tool))
-        tools.append(tool);
+    if (!tool || tools.contains(tool))
+        return;
+    tools.append(tool);
+    connect(tool, &QObject::destroyed, this, [this, tool] { tools.removeAll(tool); });
 }
 
 // Mouse

@@ -2,22 +2,24 @@
 #define NVCVEDITOR_H
 
 #include <QCursor>
+#include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QList>
 #include <QSet>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QTransform>
+#include <QUndoStack>
 
 #include "NvCalibData.h"
+#include "QtwRuler.h"
 
 class NvCvManipulator;
 class NvCvObject;
 class NvPanWindow;
-class QLabel;
-class QToolButton;
-class QUndoStack;
-class QtwRuler;
 
 // The canvas view: shows the document's scene with its image item and overlay objects, zooms by
 // a uniform scale, drives the rulers, pans with a small overview window, keeps the selection
@@ -52,11 +54,11 @@ public:
     void setRulersVisible(bool visible);
     QPoint getGlobalPos(QPoint canvasPoint);
     void setMouseGrabber(NvCvManipulator* tool, bool grab);
-    NvCvManipulator* getMouseGrabber() const { return mouseGrabber; }
+    NvCvManipulator* getMouseGrabber() const;
 
     // Set by a tool when it becomes current.
-    void setCurrentTool(NvCvManipulator* tool) { currentTool = tool; }
-    NvCvManipulator* getCurrentTool() const { return currentTool; }
+    void setCurrentTool(NvCvManipulator* tool);
+    NvCvManipulator* getCurrentTool() const;
     // A tool with a button joins the tools that may be switched to and offered keys.
     void addTool(NvCvManipulator* tool);
     const QList<NvCvManipulator*>& getTools() const { return tools; }
@@ -81,9 +83,10 @@ public:
     int contentsHeight() const;
     QPoint viewportToContents(const QPoint& point) const;
 
-    QtwRuler* horizontalRuler;
-    QtwRuler* verticalRuler;
-    QLabel* unitLabel;
+    // Placed by the main window beside the view, which may delete them first.
+    QPointer<QtwRuler> horizontalRuler;
+    QPointer<QtwRuler> verticalRuler;
+    QPointer<QLabel> unitLabel;
 
     static const QSize kPanMaxSize;
 
@@ -149,25 +152,26 @@ private:
 
     QTimer panShowTimer;
     QTimer panHideTimer;
-    NvCvManipulator* currentTool;
+    // Tools may be deleted before the view: the list drops a tool when it is destroyed.
+    QPointer<NvCvManipulator> currentTool;
     NvCvObject* currentObject;
     QList<NvCvObject*> selection;
     QList<NvCvManipulator*> tools;
-    NvCvManipulator* mouseGrabber;
-    NvCvManipulator* previousTool;
+    QPointer<NvCvManipulator> mouseGrabber;
+    QPointer<NvCvManipulator> previousTool;
     bool panMode;
     bool dragAccepted;
     QPoint panLastPos;
     QCursor savedCursor;
-    QToolButton* zoomInButton;
-    QToolButton* zoomOutButton;
-    QToolButton* zoomFitButton;
-    QToolButton* zoomOneButton;
+    QPointer<QToolButton> zoomInButton;
+    QPointer<QToolButton> zoomOutButton;
+    QPointer<QToolButton> zoomFitButton;
+    QPointer<QToolButton> zoomOneButton;
     NvCalibData calibration;
     int maxWidth;
     int maxHeight;
-    QGraphicsScene* canvas;
-    QUndoStack* undoStack;
+    QPointer<QGraphicsScene> canvas;
+    QPointer<QUndoStack> undoStack;
     NvPanWindow* panWindow;
     QTransform matrix;
     // The objects that slotDeleteAllCvItems still has to remove while it runs.

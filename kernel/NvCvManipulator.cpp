@@ -85,7 +85,7 @@ void NvCvManipulator::setCvEditor(NvCvEditor* view)
 {
     editor = view;
     if (button && editor) {
-        connect(button, &QToolButton::toggled, this, &NvCvManipulator::slotToolToggled, Qt::UniqueConnection);
+        connect(button.data(), &QToolButton::toggled, this, &NvCvManipulator::slotToolToggled, Qt::UniqueConnection);
         editor->addTool(this);
     }
 }
@@ -98,6 +98,8 @@ void NvCvManipulator::makeCurrent()
 
 void NvCvManipulator::slotToolToggled(bool aToggled)
 {
+    if (!button)
+        return;
     if (!aToggled) {
         // A current tool is left only by making another one current.
         QSignalBlocker blocker(button);

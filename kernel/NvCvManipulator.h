@@ -8,7 +8,11 @@
 #include <QObject>
 #include <QPair>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QVariant>
 #include <QtPlugin>
 
@@ -16,8 +20,8 @@
 #include "NvParamKeyframe.h"
 #include "NvCVSequence.h"
 #include "NvCalibData.h"
+#include "NvCvEditor.h"
 
-class NvCvEditor;
 class NvCvObject;
 class NvPhotoEditor;
 class NvTZKernelData;
@@ -31,9 +35,6 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QProgressDialog;
-class QToolBar;
-class QToolButton;
-class QUndoStack;
 class TzGuiMainWindow;
 
 // Base of every canvas tool. A tool owns one object type id, keeps the canvas items of its
@@ -146,10 +147,12 @@ protected:
     void pushOwn(QUndoCommand* command);
 
     bool valid;
-    QToolButton* button;
-    QToolBar* toolBar;
-    NvCvEditor* editor;
-    QUndoStack* undoStack;
+    // The main window may delete the tool bar (and the button with it), the view and the undo
+    // stack before the tool, or the tool before them: each side must survive the other.
+    QPointer<QToolButton> button;
+    QPointer<QToolBar> toolBar;
+    QPointer<NvCvEditor> editor;
+    QPointer<QUndoStack> undoStack;
     NvTZSignalCenter* signalCenter;
     NvTZKernelData* kernelData;
     QStringList animatedValueNames;

@@ -10,8 +10,9 @@
 #include <QString>
 #include <QTransform>
 
+#include "NvCvManipulator.h"
+
 class NvCvEditor;
-class NvCvManipulator;
 class QGraphicsScene;
 class QMouseEvent;
 
@@ -83,7 +84,8 @@ public:
     QString displayValue;
     bool active;
     bool locked;
-    NvCvManipulator* manipulator;
+    // The tool may be deleted before the canvas deletes its items.
+    QPointer<NvCvManipulator> manipulator;
 
 protected:
     // Hides QGraphicsItem's, so that the cached bounds of the outline are dropped as well.

@@ -88,6 +88,9 @@ TzGuiImageFilter* NvFilterManipulator::getFilterGui(int index)
 
 int NvFilterManipulator::getFilterIdx(const TzGuiImageFilter* panel) const
 {
+    // A deleted panel's entry reads as null; it must not match a null argument.
+    if (!panel)
+        return -1;
     for (auto it = panels.constBegin(); it != panels.constEnd(); ++it) {
         if (it.value() == panel)
             return it.key();
@@ -136,7 +139,8 @@ bool NvFilterManipulator::createFilter(int position)
         return false;
     }
     NvParamKeyframeVector vector = descriptor->createKeyframeVector();
-    if (!fillDataVector(descriptor, vector, position)) {
+    // The main window may already have deleted the tool box or the undo stack.
+    if (!fillDataVector(descriptor, vector, position) || !undoStack || !toolBox) {
         delete filter;
         delete panel;
         return false;
@@ -157,7 +161,7 @@ bool NvFilterManipulator::createFilter(int position)
 void NvFilterManipulator::constructDataObject(const QDomElement& element)
 {
     const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
-    if (!descriptor || kernelData->isNullMap(kernelData->getObjectsOfType(typeId)))
+    if (!descriptor || kernelData->isNullMap(kernelData->getObjectsOfType(typeId)) || !undoStack || !toolBox)
         return;
     int index = -1;
     NvKernelObjectData* data = descriptor->createObjectDataFromXML(element, index, nullptr);
@@ -194,14 +198,15 @@ void NvFilterManipulator::constructDataObject(const QDomElement& element)
 void NvFilterManipulator::removeFilter(TzGuiImageFilter* panel)
 {
     const int index = getFilterIdx(panel);
-    if (index < 0)
+    if (index < 0 || !undoStack || !toolBox)
         return;
     const int position = toolBox->indexOf(panel);
     BusyScope scope(busy);
     undoStack->beginMacro(tr("Remove filter"));
     undoStack->push(new CmdRemoveFilter(position));
     takePage(panel);
-    delete panel;
+    // The call may come from a signal of one of the panel's own widgets.
+    panel->deleteLater();
     panels.remove(index);
     undoStack->push(new CmdRemoveObject(typeId, index));
     undoStack->endMacro();
@@ -209,7 +214,7 @@ void NvFilterManipulator::removeFilter(TzGuiImageFilter* panel)
 
 void NvFilterManipulator::moveFilter(TzGuiImageFilter* panel, TzGuiImageFilter* after)
 {
-    if (panel == after || getFilterIdx(panel) < 0)
+    if (panel == after || getFilterIdx(panel) < 0 || !undoStack || !toolBox)
         return;
     const int from = toolBox->indexOf(panel);
     const int to = after ? toolBox->indexOf(after) + 1 : 0;
@@ -233,7 +238,7 @@ void NvFilterManipulator::enableFilter(int index, bool on)
     if (index < 0)
         return;
     const NvKernelObjectData* object = kernelData->getObject(typeId, index);
-    if (!object || isEnabledAt(object, currentFrame()) == on)
+    if (!object || !undoStack || isEnabledAt(object, currentFrame()) == on)
         return;
     BusyScope scope(busy);
     undoStack->push(new CmdEnableFilter(typeId, index, on));
@@ -244,7 +249,7 @@ void NvFilterManipulator::changeFilterAnimationState(int index, bool animationOn
     if (index < 0)
         return;
     NvKernelObjectData* object = kernelData->getObject(typeId, index);
-    if (!object)
+    if (!object || !undoStack)
         return;
     BusyScope scope(busy);
     if (object->animated != animationOn) {
@@ -271,7 +276,7 @@ void NvFilterManipulator::changeFilterAnimationState(int index, bool animationOn
 bool NvFilterManipulator::createInitialKeyframes(int index, const NvKernelObjectData* object)
 {
     const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
-    if (!descriptor || !object)
+    if (!descriptor || !object || !undoStack)
         return false;
     NvParamKeyframeVector vector = descriptor->createKeyframeVector();
     bool anyEmpty = false;
@@ -316,12 +321,16 @@ QString NvFilterManipulator::pageTitle(int index)
 
 void NvFilterManipulator::insertPage(TzGuiImageFilter* panel, int position)
 {
+    if (!toolBox)
+        return;
     toolBox->insertItem(position, panel, getFilterIconSet(), pageTitle(panel->getIndex()));
     toolBox->setCurrentWidget(panel);
 }
 
 void NvFilterManipulator::takePage(TzGuiImageFilter* panel)
 {
+    if (!toolBox)
+        return;
     const int page = toolBox->indexOf(panel);
     if (page >= 0)
         toolBox->removeItem(page);
@@ -372,7 +381,8 @@ void NvFilterManipulator::slotObjectRemovedInKernel(int type, int index)
     if (!panel)
         return;
     takePage(panel);
-    delete panel;
+    // An undo or redo may be started from a widget inside the panel.
+    panel->deleteLater();
 }
 
 void NvFilterManipulator::slotFilterInsertedInKernel(const NvImageFilter* filter, int position)
@@ -410,7 +420,7 @@ void NvFilterManipulator::slotFrameReadyStopInKernel(Int64 frame)
         return;
     for (auto it = panels.constBegin(); it != panels.constEnd(); ++it) {
         const NvKernelObjectData* object = kernelData->getObject(typeId, it.key());
-        if (!object)
+        if (!object || !it.value())
             continue;
         setFilterSwitch(it.value(), object, frame);
         applyDataToWidget(it.key(), object);

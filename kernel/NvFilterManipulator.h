@@ -4,22 +4,23 @@
 #include <QIcon>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QToolBox>
+#include <QUndoStack>
 #include <QtPlugin>
 
+#include "NvCvEditor.h"
 #include "NvParamKeyframe.h"
 #include "NvTZSignalCenter.h"
+#include "TzGuiImageFilter.h"
 
-class NvCvEditor;
 class NvImageFilter;
 class NvKernelObjectData;
 class NvKernelObjectDataDescr;
 class NvTZKernelData;
 class QDomElement;
-class QToolBox;
-class QUndoStack;
 class QWidget;
-class TzGuiImageFilter;
 
 // Base of every filter tool: the object behind one filter type. It creates filter instances with
 // their parameter objects and host panels and puts them into the pipe as one undoable step,
@@ -103,14 +104,16 @@ protected:
     bool ignores(int type) const { return busy || type != typeId; }
 
     bool valid;
-    QToolBox* toolBox;
-    QUndoStack* undoStack;
+    // The main window may delete the tool box (with every panel), the undo stack and the view
+    // before the tool: the tool then sees null, never a deleted widget.
+    QPointer<QToolBox> toolBox;
+    QPointer<QUndoStack> undoStack;
     NvTZSignalCenter* signalCenter;
     NvTZKernelData* kernelData;
-    NvCvEditor* editor;
+    QPointer<NvCvEditor> editor;
     QIcon icon;
     int typeId;
-    QMap<int, TzGuiImageFilter*> panels;
+    QMap<int, QPointer<TzGuiImageFilter>> panels;
     // Set while the tool pushes its own commands: it updates the tool box itself, so its slots
     // ignore the echo.
     bool busy;

@@ -5,23 +5,24 @@
 #include <QImage>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUndoStack>
 
 #include "NvAppError.h"
 #include "NvCalibData.h"
+#include "NvCvEditor.h"
 #include "NvMediaInfo.h"
 #include "NvTZSignalCenter.h"
 
 class MyQCanvas;
 class NvCanvasImage;
-class NvCvEditor;
 class NvCvObject;
 class NvImage;
 class NvKernelObjectData;
 class NvTZKernelData;
 class QGraphicsItem;
-class QUndoStack;
 struct FIBITMAP;
 
 // The image document: installs captured, computed and opened images as the current document,
@@ -83,7 +84,8 @@ public:
     void putImageOnCanvas(NvImage* image, bool update);
 
     MyQCanvas* canvas;
-    NvCvEditor* cvEditor;
+    // The main window's view; it may be deleted before the document.
+    QPointer<NvCvEditor> cvEditor;
 
 public Q_SLOTS:
     void slotGetLoadExtensions(QMap<QString, QStringList>& aMap);
@@ -121,7 +123,7 @@ private:
     NvTZKernelData* kernelData;
     QStringList loadExtensions;
     QStringList saveExtensions;
-    QUndoStack* undoStack;
+    QPointer<QUndoStack> undoStack;
     bool busy;
     bool playoutRunning;
 };

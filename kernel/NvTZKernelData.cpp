@@ -136,7 +136,7 @@ QList<NvCvManipulator*> NvTZKernelData::getCvManipulatorList()
 {
     QList<NvCvManipulator*> tools;
     for (NvCvManipulator* tool : std::as_const(cvManipulators))
-        if (!tools.contains(tool))
+        if (tool && !tools.contains(tool))
             tools.append(tool);
     return tools;
 }
@@ -145,7 +145,7 @@ QList<NvFilterManipulator*> NvTZKernelData::getFilterManipulatorList()
 {
     QList<NvFilterManipulator*> tools;
     for (NvFilterManipulator* tool : std::as_const(filterManipulators))
-        if (!tools.contains(tool))
+        if (tool && !tools.contains(tool))
             tools.append(tool);
     return tools;
 }

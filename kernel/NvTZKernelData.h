@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -99,8 +100,9 @@ public:
     QMap<int, ObjectMap> objects;
     // Returned for unregistered types; holds only -1 -> null and never changes.
     ObjectMap nullMap;
-    QMap<int, NvCvManipulator*> cvManipulators;
-    QMap<int, NvFilterManipulator*> filterManipulators;
+    // Tools are deleted with the main window while the kernel data lives on.
+    QMap<int, QPointer<NvCvManipulator>> cvManipulators;
+    QMap<int, QPointer<NvFilterManipulator>> filterManipulators;
     QMap<int, NvKernelObjectDataDescr*> dataDescriptors;
     // Readers widen it to a signed 64-bit frame number without sign extension.
     quint32 currentFrame;

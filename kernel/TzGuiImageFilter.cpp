@@ -59,17 +59,20 @@ void TzGuiImageFilter::slotGuiControlsChanged()
 
 void TzGuiImageFilter::slotFilterOnToggled(bool on)
 {
-    manipulator->enableFilter(index, on);
+    if (manipulator)
+        manipulator->enableFilter(index, on);
 }
 
 void TzGuiImageFilter::slotAnimOnToggled(bool on)
 {
-    manipulator->changeFilterAnimationState(index, on, false);
+    if (manipulator)
+        manipulator->changeFilterAnimationState(index, on, false);
 }
 
 void TzGuiImageFilter::slotAnimResetClicked()
 {
-    manipulator->changeFilterAnimationState(index, theChBAnimOn->isChecked(), true);
+    if (manipulator)
+        manipulator->changeFilterAnimationState(index, theChBAnimOn->isChecked(), true);
 }
 
 void TzGuiImageFilter::slotPlayoutStartedInKernel(Int64)

@@ -1,6 +1,7 @@
 #ifndef TZGUIIMAGEFILTER_H
 #define TZGUIIMAGEFILTER_H
 
+#include <QPointer>
 #include <QWidget>
 
 #include "NvTZSignalCenter.h"
@@ -47,7 +48,8 @@ private:
     void enableAnimationForMovies();
 
     QWidget* childGui;
-    NvFilterManipulator* manipulator;
+    // The tool may be deleted while its panels still sit in the tool box.
+    QPointer<NvFilterManipulator> manipulator;
     int index;
 };
 

@@ -35,6 +35,11 @@ private Q_SLOTS:
         NvPixelCore second(otherLog);
         QCOMPARE(loggedLines.size(), 1);
         QVERIFY(loggedLines.first().contains("\nProcessor supports:\n"));
+        // The last line names the path of the pixel routines: the widest the processor has,
+        // unless the environment asks for the baseline.
+        const bool avx2 = __builtin_cpu_supports("avx2") && qEnvironmentVariableIsEmpty("CORVANTA_PIXEL_BASELINE");
+        QVERIFY2(loggedLines.first().endsWith(avx2 ? "Pixel routines: AVX2 path\n" : "Pixel routines: baseline path\n"),
+                 qPrintable(loggedLines.first()));
         QVERIFY(NvAppError::theLogCB == &collectLog);
     }
 

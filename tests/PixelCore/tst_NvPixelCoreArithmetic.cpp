@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <array>
+
 #include "NvPixelCore.h"
 #include "PixelTestImages.h"
 
@@ -34,6 +36,40 @@ class TestNvPixelCoreArithmetic : public QObject
         for (int i = 0; i < inputs.size(); ++i)
             result << px(target, i, 0);
         return result;
+    }
+
+    // The band threshold of one byte as the strict threshold steps compute it, one after another.
+    static int chainedThreshold(int x, int k, int channels, const unsigned char lows[3], const unsigned char highs[3])
+    {
+        struct Bounds
+        {
+            int low, high, fill;
+            bool zeroBand;
+        };
+        const auto boundsOf = [&](int channel) {
+            const int low = lows[channel], high = highs[channel];
+            if (low == high)
+                return Bounds{low, low, 0, false};
+            return Bounds{low > 0 ? low - 1 : 0, high < 255 ? high + 1 : 255, high / 2, low == 0};
+        };
+        const Bounds b = boundsOf(k);
+        if (channels == 1) {
+            if (b.low == 0)
+                return x < b.high ? 255 : x > b.high ? 0 : x;
+            if (b.low == b.high)
+                return x < b.low ? 0 : x > b.low ? 255 : x;
+            x = x < b.low || x > b.high ? 0 : x;
+            return x > b.low ? 255 : x;
+        }
+        bool anyPoint = false;
+        for (int channel = 0; channel < 3; ++channel)
+            anyPoint = anyPoint || boundsOf(channel).low == boundsOf(channel).high;
+        if (anyPoint)
+            return x < b.low ? 0 : x > b.low ? 255 : x;
+        if (b.zeroBand && x < 1)
+            x = b.fill;
+        x = x < b.low || x > b.high ? 0 : x;
+        return x > b.low ? 255 : x;
     }
 
 private Q_SLOTS:
@@ -290,6 +326,53 @@ private Q_SLOTS:
         QCOMPARE(pixelAt(rgb.get(), 0, 0), (Pixel{255, 0, 255}));
         ImagePtr packed = newImage(2, 2, 2, {});
         checkError(core->treshold(packed.get(), lows, highs), 8, "threshold");
+    }
+
+    // Every pair of bounds on one channel, and mixed bounds on three and four channels, against the
+    // chained strict threshold steps; rows wide enough for the vector code plus a tail.
+    void thresholdMatchesChainedSteps()
+    {
+        const int width = 3 * 64 + 256 + 7;
+        for (int channels : {1, 3, 4}) {
+            ImagePtr source = newImage(width, 1, channels, {});
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < channels; ++k)
+                    px(source.get(), x, 0, k) = static_cast<unsigned char>(x * (k + 1) + 37 * k);
+            QList<std::array<int, 6>> cases;
+            if (channels == 1) {
+                for (int low = 0; low < 256; ++low)
+                    for (int high = 0; high < 256; ++high)
+                        cases << std::array<int, 6>{low, high, 0, 0, 0, 0};
+            } else {
+                const int edges[] = {0, 1, 2, 100, 127, 128, 200, 253, 254, 255};
+                const std::array<int, 4> others[] = {{30, 220, 10, 240}, {50, 50, 10, 240}, {0, 90, 0, 3}, {0, 255, 1, 254}};
+                for (int low : edges)
+                    for (int high : edges)
+                        for (const std::array<int, 4>& other : others)
+                            cases << std::array<int, 6>{low, high, other[0], other[1], other[2], other[3]};
+            }
+            for (const std::array<int, 6>& bounds : cases) {
+                const unsigned char lows[3] = {static_cast<unsigned char>(bounds[0]), static_cast<unsigned char>(bounds[2]),
+                                               static_cast<unsigned char>(bounds[4])};
+                const unsigned char highs[3] = {static_cast<unsigned char>(bounds[1]), static_cast<unsigned char>(bounds[3]),
+                                                static_cast<unsigned char>(bounds[5])};
+                ImagePtr out = newImage(width, 1, channels, {7, 7, 7, 99});
+                QCOMPARE(core->treshold(source.get(), lows, highs, out.get()), 0);
+                for (int x = 0; x < width; ++x)
+                    for (int k = 0; k < channels; ++k) {
+                        const int expected =
+                            k == 3 ? 99 : chainedThreshold(px(source.get(), x, 0, k), k, channels, lows, highs);
+                        if (px(out.get(), x, 0, k) != expected)
+                            QFAIL(qPrintable(QStringLiteral("%1 channels, bounds %2-%3 %4-%5 %6-%7: value %8 of channel "
+                                                            "%9 gives %10, not %11")
+                                                 .arg(channels)
+                                                 .arg(bounds[0]).arg(bounds[1]).arg(bounds[2]).arg(bounds[3])
+                                                 .arg(bounds[4]).arg(bounds[5])
+                                                 .arg(px(source.get(), x, 0, k)).arg(k)
+                                                 .arg(px(out.get(), x, 0, k)).arg(expected)));
+                    }
+            }
+        }
     }
 
     void automaticThreshold()

@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <cstring>
+
 #include "NvPixelCore.h"
 #include "PixelTestImages.h"
 
@@ -410,6 +412,48 @@ private Q_SLOTS:
                 if (channels == 4)
                     QCOMPARE(px(src.get(), x, y, 3), px(const_cast<NvImage*>(&original), x, y, 3));
             }
+    }
+
+    // Every byte triple through the vector code (rows of 4096 pixels) and through the per-pixel
+    // code (rows of 8 pixels, narrower than any register): the same bytes.
+    void everyTripleMatchesPerPixelCode_data()
+    {
+        QTest::addColumn<QString>("conversion");
+        for (const char* name : {"RGBtoLUV", "LUVtoRGB", "RGBtoHLS", "HLStoRGB", "RGBtoHSV", "HSVtoRGB"})
+            QTest::newRow(name) << QString(name);
+    }
+
+    void everyTripleMatchesPerPixelCode()
+    {
+        QFETCH(QString, conversion);
+        typedef int (NvPixelCore::*Conversion)(NvImage*, NvImage*);
+        const QMap<QString, Conversion> conversions{
+            {"RGBtoLUV", &NvPixelCore::RGBtoLUV}, {"LUVtoRGB", &NvPixelCore::LUVtoRGB},
+            {"RGBtoHLS", &NvPixelCore::RGBtoHLS}, {"HLStoRGB", &NvPixelCore::HLStoRGB},
+            {"RGBtoHSV", &NvPixelCore::RGBtoHSV}, {"HSVtoRGB", &NvPixelCore::HSVtoRGB}};
+        const Conversion convert = conversions.value(conversion);
+        // Triple t = r + 256 g + 65536 b is pixel t of either image, in row order.
+        const int wideWidth = 4096, narrowWidth = 8, triples = 1 << 24;
+        NvImage wide(wideWidth, triples / wideWidth, 3, nullptr), narrow(narrowWidth, triples / narrowWidth, 3, nullptr);
+        for (NvImage* image : {&wide, &narrow})
+            for (int row = 0, t = 0; row < image->height; ++row) {
+                unsigned char* pixel = image->data + size_t(row) * image->step;
+                for (int col = 0; col < image->width; ++col, ++t, pixel += 3) {
+                    pixel[0] = static_cast<unsigned char>(t);
+                    pixel[1] = static_cast<unsigned char>(t >> 8);
+                    pixel[2] = static_cast<unsigned char>(t >> 16);
+                }
+            }
+        QCOMPARE((core->*convert)(&wide, nullptr), 0);
+        QCOMPARE((core->*convert)(&narrow, nullptr), 0);
+        const int narrowPerWide = wideWidth / narrowWidth;
+        for (int row = 0; row < narrow.height; ++row) {
+            const unsigned char* inNarrow = narrow.data + size_t(row) * narrow.step;
+            const unsigned char* inWide =
+                wide.data + size_t(row / narrowPerWide) * wide.step + size_t(row % narrowPerWide) * narrowWidth * 3;
+            if (std::memcmp(inNarrow, inWide, size_t(narrowWidth) * 3) != 0)
+                QFAIL(qPrintable(QStringLiteral("a triple from %1 on").arg(row * narrowWidth)));
+        }
     }
 
     void alphaCombineWideRowsMatchSinglePixels_data()
