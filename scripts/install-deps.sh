@@ -13,6 +13,10 @@ packages=(
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev
 )
+# The benchmarks also play H.264 movies, which they encode themselves.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
