@@ -45,6 +45,21 @@ bool separateChannel(NvImage* image, int channel, NvImage* out)
     // Luma is channel 0 of YUV, hue and saturation channels 0 and 2 of HLS.
     return core()->copyChannel(&converted, channel == 6 ? 2 : 0, out, 0) == NvPixelCore::ERR_OK;
 }
+// The odd block of at least 3 that the threshold accepts, from the low 8 bits of "Size". Sizes
+// between two keyframes may be even.
+int thresholdBlock(const QVariant& size)
+{
+    int block = size.toInt() & 0xff;
+    if (block % 2 == 0)
+        ++block;
+    return qMax(block, 3);
+}
+
+// "Min" rounded to an integer, its low 8 bits.
+double thresholdOffset(const QVariant& min)
+{
+    return double(roundedToInt(min.toDouble()) & 0xff);
+}
 } // namespace
 
 NvImage* TzImageFilterSep::filterImage(NvImage* image, const NvParamKeyframeVector& values)
@@ -80,25 +95,12 @@ NvImage* TzImageFilterBlur::filterImage(NvImage* image, const NvParamKeyframeVec
     return image;
 }
 
-int TzImageFilterAdaptTresh::blockSize(const QVariant& size)
-{
-    int block = size.toInt() & 0xff;
-    // Sizes between two keyframes may be even; the threshold needs an odd block of at least 3.
-    if (block % 2 == 0)
-        ++block;
-    return qMax(block, 3);
-}
-
-double TzImageFilterAdaptTresh::offset(const QVariant& min)
-{
-    return double(roundedToInt(min.toDouble()) & 0xff);
-}
-
 NvImage* TzImageFilterAdaptTresh::filterImage(NvImage* image, const NvParamKeyframeVector& values)
 {
     if (image->channels != 1)
         core()->RGBtoGrayscale(image, nullptr);
-    core()->adaptTreshold(image, nullptr, blockSize(parameter(values, 1)), offset(parameter(values, 2)));
+    core()->adaptTreshold(image, nullptr, thresholdBlock(parameter(values, 1)),
+                          thresholdOffset(parameter(values, 2)));
     return image;
 }
 

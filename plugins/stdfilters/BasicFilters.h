@@ -39,11 +39,6 @@ public:
     using TzImageFilterBase::TzImageFilterBase;
     int rtti() const override { return TYPE; }
 
-    // The odd block of at least 3 that the service accepts, from the low 8 bits of "Size".
-    static int blockSize(const QVariant& size);
-    // "Min" rounded to an integer, its low 8 bits.
-    static double offset(const QVariant& min);
-
 protected:
     NvImage* filterImage(NvImage* image, const NvParamKeyframeVector& values) override;
 };
