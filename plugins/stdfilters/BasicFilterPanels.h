@@ -9,7 +9,9 @@
 #include "ui_TzGuiAdaptTresholdData.h"
 #include "ui_TzGuiBlurData.h"
 #include "ui_TzGuiChannelSepData.h"
+#include "ui_TzGuiDegaussData.h"
 #include "ui_TzGuiDilateData.h"
+#include "ui_TzGuiDistanceData.h"
 #include "ui_TzGuiOpenData.h"
 
 class TzGuiChannelSep : public QWidget, public Ui::TzGuiChannelSepData
@@ -29,6 +31,14 @@ class TzGuiOpen : public QWidget, public Ui::TzGuiOpenData
 };
 
 class TzGuiDilate : public QWidget, public Ui::TzGuiDilateData
+{
+};
+
+class TzGuiDegauss : public QWidget, public Ui::TzGuiDegaussData
+{
+};
+
+class TzGuiDistance : public QWidget, public Ui::TzGuiDistanceData
 {
 };
 

@@ -8,11 +8,16 @@
 #include "BasicFilterPanels.h"
 #include "BasicFilters.h"
 #include "NvKernelObjectDataDescr.h"
+#include "TzImageFilterDegauss.h"
+#include "TzImageFilterDistance.h"
 #include "TzGuiImageFilter.h"
 
 namespace {
 // Channel codes of the radio buttons: also their ids in the button group.
 enum Channel { RED = 1, GREEN = 2, BLUE = 3, HUE = 4, LIGHTNESS = 5, SATURATION = 6 };
+// Ids of the deconvolution methods and of the separator's output types.
+enum Method { FFT = 0, LUCY_RICHARDSON = 1 };
+enum Output { FILLED = 0, BORDERS = 1 };
 
 QVariant valueAt(const NvParamKeyframeVector& values, int position)
 {
@@ -270,7 +275,7 @@ void TzFilterManipDilate::showValues(QWidget* widget, const NvParamKeyframeVecto
     showSlider(static_cast<TzGuiDilate*>(widget)->theSlDilate, valueAt(values, 1).toInt());
 }
 
-// --- Deconvolution and object separation
+// --- Deconvolution
 
 TzFilterManipDegauss::TzFilterManipDegauss(QObject* parent)
     : TzFilterToolBase({TzImageFilterDegauss::TYPE,
@@ -290,6 +295,36 @@ NvImageFilter* TzFilterManipDegauss::createFilterInstance(int index)
     return new TzImageFilterDegauss(index);
 }
 
+QWidget* TzFilterManipDegauss::createFilterGuiInstance(TzGuiImageFilter* host)
+{
+    auto* panel = new TzGuiDegauss;
+    panel->setupUi(panel);
+    panel->theBGMethods->setId(panel->theRBMethodFFT, FFT);
+    panel->theBGMethods->setId(panel->theRBMethodLR, LUCY_RICHARDSON);
+    connectSlider(panel->theSlThresh, host);
+    connect(panel->theBGMethods, &QButtonGroup::idClicked, host, &TzGuiImageFilter::slotGuiControlsChanged);
+    return panel;
+}
+
+void TzFilterManipDegauss::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr, NvParamKeyframeVector& values)
+{
+    auto* panel = static_cast<TzGuiDegauss*>(widget);
+    if (descr->setValue(values, QStringLiteral("Threshold"), QVariant(panel->theSlThresh->value())))
+        descr->setValue(values, QStringLiteral("Method"),
+                        QVariant(int(panel->theRBMethodFFT->isChecked() ? FFT : LUCY_RICHARDSON)));
+}
+
+void TzFilterManipDegauss::showValues(QWidget* widget, const NvParamKeyframeVector& values)
+{
+    auto* panel = static_cast<TzGuiDegauss*>(widget);
+    showSlider(panel->theSlThresh, valueAt(values, 1).toInt());
+    const QSignalBlocker blocker(panel->theBGMethods);
+    if (QAbstractButton* button = panel->theBGMethods->button(valueAt(values, 2).toInt()))
+        button->setChecked(true);
+}
+
+// --- Object separation
+
 TzFilterManipDistance::TzFilterManipDistance(QObject* parent)
     : TzFilterToolBase({TzImageFilterDistance::TYPE,
                         "TzFilterManipDistance",
@@ -306,4 +341,34 @@ TzFilterManipDistance::TzFilterManipDistance(QObject* parent)
 NvImageFilter* TzFilterManipDistance::createFilterInstance(int index)
 {
     return new TzImageFilterDistance(index);
+}
+
+QWidget* TzFilterManipDistance::createFilterGuiInstance(TzGuiImageFilter* host)
+{
+    auto* panel = new TzGuiDistance;
+    panel->setupUi(panel);
+    panel->theBGTypes->setId(panel->theRbFilled, FILLED);
+    panel->theBGTypes->setId(panel->theRbBorders, BORDERS);
+    panel->theRbFilled->setChecked(true);
+    connect(panel->theBGTypes, &QButtonGroup::idClicked, host, &TzGuiImageFilter::slotGuiControlsChanged);
+    connectSlider(panel->theSlDetails, host);
+    return panel;
+}
+
+void TzFilterManipDistance::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr, NvParamKeyframeVector& values)
+{
+    auto* panel = static_cast<TzGuiDistance*>(widget);
+    descr->setValue(values, QStringLiteral("Type"), QVariant(int(panel->theRbBorders->isChecked() ? BORDERS : FILLED)));
+    descr->setValue(values, QStringLiteral("Det"), QVariant(panel->theSlDetails->value()));
+}
+
+// Any "Type" but 0 separates into borders; its lowest bit picks the button.
+void TzFilterManipDistance::showValues(QWidget* widget, const NvParamKeyframeVector& values)
+{
+    auto* panel = static_cast<TzGuiDistance*>(widget);
+    {
+        const QSignalBlocker blocker(panel->theBGTypes);
+        panel->theBGTypes->button(valueAt(values, 1).toInt() & 1)->setChecked(true);
+    }
+    showSlider(panel->theSlDetails, valueAt(values, 2).toInt());
 }

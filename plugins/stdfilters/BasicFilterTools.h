@@ -76,7 +76,6 @@ protected:
     void showValues(QWidget* panel, const NvParamKeyframeVector& values) override;
 };
 
-// Deconvolution: registers its type and parameters; it offers no panel, so no instance is made.
 class TzFilterManipDegauss : public TzFilterToolBase
 {
     Q_OBJECT
@@ -84,14 +83,13 @@ class TzFilterManipDegauss : public TzFilterToolBase
 public:
     explicit TzFilterManipDegauss(QObject* parent = nullptr);
     NvImageFilter* createFilterInstance(int index) override;
-    QWidget* createFilterGuiInstance(TzGuiImageFilter*) override { return nullptr; }
+    QWidget* createFilterGuiInstance(TzGuiImageFilter* host) override;
 
 protected:
-    void readPanel(QWidget*, const NvKernelObjectDataDescr*, NvParamKeyframeVector&) override {}
-    void showValues(QWidget*, const NvParamKeyframeVector&) override {}
+    void readPanel(QWidget* panel, const NvKernelObjectDataDescr* descr, NvParamKeyframeVector& values) override;
+    void showValues(QWidget* panel, const NvParamKeyframeVector& values) override;
 };
 
-// Object separation: registers its type and parameters; it offers no panel, so no instance is made.
 class TzFilterManipDistance : public TzFilterToolBase
 {
     Q_OBJECT
@@ -99,11 +97,11 @@ class TzFilterManipDistance : public TzFilterToolBase
 public:
     explicit TzFilterManipDistance(QObject* parent = nullptr);
     NvImageFilter* createFilterInstance(int index) override;
-    QWidget* createFilterGuiInstance(TzGuiImageFilter*) override { return nullptr; }
+    QWidget* createFilterGuiInstance(TzGuiImageFilter* host) override;
 
 protected:
-    void readPanel(QWidget*, const NvKernelObjectDataDescr*, NvParamKeyframeVector&) override {}
-    void showValues(QWidget*, const NvParamKeyframeVector&) override {}
+    void readPanel(QWidget* panel, const NvKernelObjectDataDescr* descr, NvParamKeyframeVector& values) override;
+    void showValues(QWidget* panel, const NvParamKeyframeVector& values) override;
 };
 
 #endif

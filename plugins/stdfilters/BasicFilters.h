@@ -67,28 +67,4 @@ protected:
     NvImage* filterImage(NvImage* image, const NvParamKeyframeVector& values) override;
 };
 
-// Deconvolution: its type is registered and frames pass through it unchanged.
-class TzImageFilterDegauss : public TzImageFilterBase
-{
-public:
-    static const int TYPE = 2010;
-    using TzImageFilterBase::TzImageFilterBase;
-    int rtti() const override { return TYPE; }
-
-protected:
-    NvImage* filterImage(NvImage* image, const NvParamKeyframeVector&) override { return image; }
-};
-
-// Object separation: its type is registered and frames pass through it unchanged.
-class TzImageFilterDistance : public TzImageFilterBase
-{
-public:
-    static const int TYPE = 2011;
-    using TzImageFilterBase::TzImageFilterBase;
-    int rtti() const override { return TYPE; }
-
-protected:
-    NvImage* filterImage(NvImage* image, const NvParamKeyframeVector&) override { return image; }
-};
-
 #endif
