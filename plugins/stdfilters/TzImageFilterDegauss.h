@@ -31,6 +31,8 @@ public:
     {
         float amount;
         int method;
+        int width;
+        int height;
         const void* sourceBuffer;
         const void* resultBuffer;
         int fftOrder; // 0 without an FFT state
@@ -39,7 +41,7 @@ public:
     WorkingState workingState()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return {cachedAmount, cachedMethod, source.data, result.data, fft ? fft->order() : 0, lr != nullptr};
+        return {cachedAmount, cachedMethod, bufferWidth, bufferHeight, source.data, result.data, fft ? fft->order() : 0, lr != nullptr};
     }
 
 protected:
