@@ -63,7 +63,8 @@ void FftState::apply(const cv::Mat& src, cv::Mat& dst)
 {
     const int n = padded.rows;
     CV_Assert(src.type() == CV_32FC1 && src.rows <= n && src.cols <= n);
-    cv::copyMakeBorder(src, padded, 0, n - src.rows, 0, n - src.cols, cv::BORDER_REPLICATE);
+    // Isolated: a frame that is a view into a larger buffer is padded from its own edge.
+    cv::copyMakeBorder(src, padded, 0, n - src.rows, 0, n - src.cols, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
     cv::dft(padded, spectrum);
     cv::mulSpectrums(spectrum, inverseSpectrum, spectrum, 0);
     cv::dft(spectrum, padded, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
@@ -76,12 +77,14 @@ void LrState::apply(const cv::Mat& src, cv::Mat& dst, int iterations)
 {
     CV_Assert(src.type() == CV_32FC1 && src.cols <= maxRoi.width && src.rows <= maxRoi.height);
     src.copyTo(dst);
-    // The kernel is symmetric, so it is its own adjoint.
+    // The kernel is symmetric, so it is its own adjoint. Isolated borders: a frame that is a view
+    // into a larger buffer replicates its own edge.
+    const int border = cv::BORDER_REPLICATE | cv::BORDER_ISOLATED;
     for (int i = 0; i < iterations; ++i) {
-        cv::filter2D(dst, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        cv::filter2D(dst, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, border);
         cv::max(estimate, 1e-4, estimate);
         cv::divide(src, estimate, ratio);
-        cv::filter2D(ratio, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        cv::filter2D(ratio, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, border);
         cv::multiply(dst, estimate, dst);
     }
 }

@@ -61,10 +61,13 @@ NvImage* TzImageFilterDistance::filterImage(NvImage* image, const NvParamKeyfram
     std::unique_ptr<NvImage> input(image);
     if (input->channels > 2) {
         core->RGBtoGrayscale(input.get(), nullptr);
-    } else if (input->channels == 2) {
-        // A packed 4:2:2 frame: its first channel is the grey input.
+    } else if (input->channels == 2 && input->data) {
+        // A packed 4:2:2 frame, which the service's channel copy refuses: its first channel is the
+        // grey input.
         auto grey = std::make_unique<NvImage>(input->width, input->height, 1, nullptr);
-        core->copyChannel(input.get(), 0, grey.get(), 0);
+        cv::Mat target = grey->cvMat();
+        if (grey->data)
+            cv::extractChannel(input->cvMat(), target, 0);
         input = std::move(grey);
     }
     const int width = input->width, height = input->height;

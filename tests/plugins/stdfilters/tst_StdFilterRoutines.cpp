@@ -139,16 +139,24 @@ private Q_SLOTS:
         const cv::Mat original = pattern(frame);
         const cv::Mat input = blurred(original, method == 0 ? Deconvolution::fftKernel() : Deconvolution::lrKernel());
         const cv::Mat flat(frame, CV_32F, cv::Scalar(100));
-        cv::Mat sharpened, flatOut;
+        // The frame also as a view into wider rows whose padding holds other values: the padding
+        // must not leak in through the borders.
+        cv::Mat wide(frame.height, frame.width + 3, CV_32F, cv::Scalar(1e6));
+        cv::Mat view = wide.colRange(0, frame.width);
+        input.copyTo(view);
+        cv::Mat sharpened, flatOut, fromView;
         if (method == 0) {
             Deconvolution::FftState state(Deconvolution::fftOrder(frame.width, frame.height), 0.1f);
             state.apply(input, sharpened);
             state.apply(flat, flatOut);
+            state.apply(view, fromView);
         } else {
             Deconvolution::LrState state(frame + cv::Size(5, 5));
             state.apply(input, sharpened, 4);
             state.apply(flat, flatOut, 4);
+            state.apply(view, fromView, 4);
         }
+        QCOMPARE(cv::norm(fromView, sharpened, cv::NORM_INF), 0.0);
         QCOMPARE(sharpened.size(), frame);
         QVERIFY(cv::norm(flatOut, flat, cv::NORM_INF) < 1e-2);
         QVERIFY2(distance(sharpened, original) < 0.9 * distance(input, original),
