@@ -12,6 +12,8 @@
 #include <QToolBox>
 #include <QUndoStack>
 
+#include <memory>
+
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvKernelObjectData.h"
@@ -32,11 +34,11 @@ class TestTzFilterPluginBasic : public QObject
     QMap<int, NvFilterManipulator*> tools;
 
     // A new pipe instance of the type, as a drop onto the pipe makes it; its object index.
-    int createInstance(int type, QToolBox* box = nullptr)
+    int createInstance(int type)
     {
         if (!tools[type]->createFilter(0))
             return -1;
-        return static_cast<TzGuiImageFilter*>((box ? box : toolBox)->currentWidget())->getIndex();
+        return static_cast<TzGuiImageFilter*>(toolBox->currentWidget())->getIndex();
     }
     QWidget* panel(int type, int index) { return tools[type]->getFilterGui(index)->getChildGui(); }
     QVariant stored(int type, int index, int param, qint64 frame = -1)
@@ -247,6 +249,13 @@ private Q_SLOTS:
         QTest::newRow("open") << OPEN << "theSlOpen" << int(Qt::Key_Left) << QVariantList{-1} << QVariant(-1) << true;
         QTest::newRow("dilate") << DILATE << "theSlDilate" << int(Qt::Key_Home) << QVariantList{-13} << QVariant(-13)
                                 << true;
+        QTest::newRow("amount") << DEGAUSS << "theSlThresh" << int(Qt::Key_PageUp) << QVariantList{4, 1} << QVariant(4)
+                                << true;
+        QTest::newRow("FFT") << DEGAUSS << "theRBMethodFFT" << 0 << QVariantList{2, 0} << QVariant(true) << true;
+        // The panel shows the stored "Det" 10, not the form's 30.
+        QTest::newRow("borders") << DISTANCE << "theRbBorders" << 0 << QVariantList{1, 10} << QVariant(true) << true;
+        QTest::newRow("details") << DISTANCE << "theSlDetails" << int(Qt::Key_Right) << QVariantList{0, 12}
+                                 << QVariant(12) << true;
     }
 
     void panelEditsPushOneChangeEach()
@@ -320,6 +329,33 @@ private Q_SLOTS:
                               << QVariantMap{{"theSlBlur", 7}, {"theChbMaxFilter", true}};
         QTest::newRow("open") << OPEN << QVariantMap{{"Dilate", -5}} << QVariantMap{{"theSlOpen", -5}};
         QTest::newRow("dilate") << DILATE << QVariantMap{{"Dilate", 4}} << QVariantMap{{"theSlDilate", 4}};
+        QTest::newRow("FFT") << DEGAUSS << QVariantMap{{"Threshold", 7}, {"Method", 0}}
+                             << QVariantMap{{"theSlThresh", 7}, {"theRBMethodFFT", true}, {"theRBMethodLR", false}};
+        QTest::newRow("method 5 leaves the buttons")
+            << DEGAUSS << QVariantMap{{"Method", 5}} << QVariantMap{{"theRBMethodFFT", false}, {"theRBMethodLR", true}};
+        QTest::newRow("borders") << DISTANCE << QVariantMap{{"Type", 1}, {"Det", 40}}
+                                 << QVariantMap{{"theRbBorders", true}, {"theRbFilled", false}, {"theSlDetails", 40}};
+        QTest::newRow("type 2 shows as filled")
+            << DISTANCE << QVariantMap{{"Type", 2}} << QVariantMap{{"theRbFilled", true}, {"theRbBorders", false}};
+    }
+
+    void deconvolutionAndSeparatorPanels()
+    {
+        TzGuiImageFilter host;
+        std::unique_ptr<QWidget> form(tools[DISTANCE]->createFilterGuiInstance(&host));
+        auto* details = form->findChild<QSlider*>("theSlDetails");
+        QCOMPARE(details->value(), 30);
+        QCOMPARE(details->minimum(), 1);
+        QCOMPARE(details->maximum(), 100);
+        QVERIFY(form->findChild<QRadioButton*>("theRbFilled")->isChecked());
+        QCOMPARE(panel(DISTANCE, createInstance(DISTANCE))->findChild<QSlider*>("theSlDetails")->value(), 10);
+
+        auto* amount = panel(DEGAUSS, createInstance(DEGAUSS))->findChild<QSlider*>("theSlThresh");
+        QCOMPARE(amount->minimum(), 1);
+        QCOMPARE(amount->maximum(), 15);
+        QCOMPARE(amount->pageStep(), 2);
+        QVERIFY(!amount->hasTracking());
+        QCOMPARE(amount->value(), 2);
     }
 
     // A change made elsewhere (an undo, a loaded file) shows in the panel without being pushed again.
@@ -352,28 +388,22 @@ private Q_SLOTS:
         QCOMPARE(slider->value(), 2);
     }
 
-    // The five panels as pages of the pipe's tool box, saved to STDFILTERS_SCREENSHOT: the tool box
-    // as it shows, then every page on its own.
+    // The panels as pages of the pipe's tool box, saved to STDFILTERS_SCREENSHOT: the tool box as
+    // it shows, then every page on its own. Run alone, so that the tool box holds only these pages.
     void screenshotOfThePipe()
     {
         const QString path = qEnvironmentVariable("STDFILTERS_SCREENSHOT");
         if (path.isEmpty())
             QSKIP("STDFILTERS_SCREENSHOT names no file");
-        QToolBox box;
-        QUndoStack pipeStack;
         QList<TzGuiImageFilter*> pages;
-        for (int type : {SEP, BLUR, ADAPT, OPEN, DILATE}) {
-            tools[type]->initManipulator(&box);
-            tools[type]->setUndoStack(&pipeStack);
-            const int index = createInstance(type, &box);
-            pages << tools[type]->getFilterGui(index);
-        }
-        box.resize(300, 300);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QList<QPixmap> shots{box.grab()};
+        for (int type : {SEP, BLUR, ADAPT, OPEN, DILATE, DEGAUSS, DISTANCE})
+            pages << tools[type]->getFilterGui(createInstance(type));
+        toolBox->resize(300, 400);
+        toolBox->show();
+        QVERIFY(QTest::qWaitForWindowExposed(toolBox));
+        QList<QPixmap> shots{toolBox->grab()};
         for (TzGuiImageFilter* page : pages) {
-            box.setCurrentWidget(page);
+            toolBox->setCurrentWidget(page);
             QApplication::processEvents();
             shots << page->grab();
         }
@@ -392,12 +422,6 @@ private Q_SLOTS:
         }
         painter.end();
         QVERIFY(sheet.save(path));
-        for (int type : {SEP, BLUR, ADAPT, OPEN, DILATE}) {
-            tools[type]->initManipulator(toolBox);
-            tools[type]->setUndoStack(stack);
-        }
-        while (pipeStack.canUndo())
-            pipeStack.undo();
     }
 };
 
