@@ -14,9 +14,11 @@
 #include <memory>
 
 #include "BenchRatio.h"
+#include "Deconvolution.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvPixelCore.h"
+#include "ObjectSeparation.h"
 #include "StdFilterPluginKit.h"
 
 namespace {
@@ -42,11 +44,35 @@ const cv::Mat& frame()
     return pixels;
 }
 
-NvImage* freshImage()
+// The grey plane of the frame, which the deconvolution works on.
+const cv::Mat& greyFrame()
 {
-    auto* image = new NvImage(FRAME_WIDTH, FRAME_HEIGHT, 3, nullptr);
+    static const cv::Mat pixels = [] {
+        cv::Mat grey;
+        cv::cvtColor(frame(), grey, cv::COLOR_RGB2GRAY);
+        return grey;
+    }();
+    return pixels;
+}
+
+// Touching discs on black, for the object separator.
+const cv::Mat& discsFrame()
+{
+    static const cv::Mat pixels = [] {
+        cv::Mat discs = cv::Mat::zeros(FRAME_HEIGHT, FRAME_WIDTH, CV_8UC1);
+        for (int y = 50; y < FRAME_HEIGHT - 40; y += 90)
+            for (int x = 50; x < FRAME_WIDTH - 40; x += 72)
+                cv::circle(discs, cv::Point(x + (y / 90 % 2) * 20, y), 40, cv::Scalar(255), cv::FILLED);
+        return discs;
+    }();
+    return pixels;
+}
+
+NvImage* imageOf(const cv::Mat& pixels)
+{
+    auto* image = new NvImage(pixels.cols, pixels.rows, pixels.channels(), nullptr);
     cv::Mat target = image->cvMat();
-    frame().copyTo(target);
+    pixels.copyTo(target);
     return image;
 }
 
@@ -69,12 +95,12 @@ NvImageFilter* filterOf(int type, const QVariantMap& values)
     return filter;
 }
 
-// Runs `body` on a fresh frame per iteration; body returns what is left to delete.
-void run(benchmark::State& state, const std::function<NvImage*(NvImage*)>& body)
+// Runs `body` on a fresh copy of `source` per iteration; body returns what is left to delete.
+void run(benchmark::State& state, const cv::Mat& source, const std::function<NvImage*(NvImage*)>& body)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        NvImage* image = freshImage();
+        NvImage* image = imageOf(source);
         state.ResumeTiming();
         image = body(image);
         state.PauseTiming();
@@ -83,22 +109,114 @@ void run(benchmark::State& state, const std::function<NvImage*(NvImage*)>& body)
     }
 }
 
-void registerSide(const std::string& name, std::function<NvImage*(NvImage*)> body)
+void registerSide(const std::string& name, const cv::Mat& source, std::function<NvImage*(NvImage*)> body)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { run(state, body); })
+    benchmark::RegisterBenchmark(name.c_str(), [&source, body](benchmark::State& state) { run(state, source, body); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
 
-// "family/ours" is the filter's processImage, "family/raw" the given calls.
+// "family/ours" is the filter's processImage, "family/raw" the given calls, both on copies of
+// `source`. The filter runs once before, so that a kept working state is built outside the clock.
 void registerPair(const std::string& family, int type, const QVariantMap& values,
-                  std::function<NvImage*(NvImage*)> raw)
+                  std::function<NvImage*(NvImage*)> raw, const cv::Mat& source = frame())
 {
     NvImageFilter* filter = filterOf(type, values);
     if (!filter)
         return;
-    registerSide(family + "/ours", [filter](NvImage* image) { return filter->processImage(image, 0); });
-    registerSide(family + "/raw", std::move(raw));
+    delete filter->processImage(imageOf(source), 0);
+    registerSide(family + "/ours", source, [filter](NvImage* image) { return filter->processImage(image, 0); });
+    registerSide(family + "/raw", source, std::move(raw));
+}
+
+// A step of ours against the OpenCV calls it stands beside, without frame copies.
+void registerStep(const std::string& family, std::function<void()> ours, std::function<void()> raw)
+{
+    for (const auto& [side, body] : {std::make_pair(std::string("/ours"), ours), std::make_pair(std::string("/raw"), raw)})
+        benchmark::RegisterBenchmark((family + side).c_str(),
+                                     [body](benchmark::State& state) {
+                                         for (auto _ : state)
+                                             body();
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+}
+
+void registerDeconvolution()
+{
+    // Amount 2 on the grey frame: the FFT against the forward and inverse transforms of the same
+    // size, Lucy-Richardson against its 4 x 2 filter2D calls.
+    const int n = 1 << Deconvolution::fftOrder(FRAME_WIDTH, FRAME_HEIGHT);
+    registerPair("degauss FFT", 2010, {{"Threshold", 2}, {"Method", 0}}, [n](NvImage* image) {
+        static cv::Mat padded(n, n, CV_32F, cv::Scalar(1)), spectrum;
+        cv::dft(padded, spectrum);
+        cv::dft(spectrum, padded, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
+        return image;
+    }, greyFrame());
+    registerPair("degauss LR", 2010, {{"Threshold", 2}, {"Method", 1}}, [](NvImage* image) {
+        static cv::Mat in, out;
+        image->cvMat().convertTo(in, CV_32F);
+        const cv::Mat kernel = Deconvolution::lrKernel();
+        for (int i = 0; i < 8; ++i)
+            cv::filter2D(in, out, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        return image;
+    }, greyFrame());
+}
+
+// The separator on touching discs against distance transform, labelling of the peaks and
+// OpenCV's watershed; then its own steps against the OpenCV calls beside them.
+void registerSeparator()
+{
+    registerPair("separator", 2011, {{"Type", 0}, {"Det", 10}}, [](NvImage* image) {
+        cv::Mat dist, peaks, markers, colour;
+        cv::distanceTransform(image->cvMat(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+        double largest = 0;
+        cv::minMaxLoc(dist, nullptr, &largest);
+        cv::threshold(dist, peaks, 0.7 * largest, 255, cv::THRESH_BINARY);
+        peaks.convertTo(peaks, CV_8U);
+        cv::connectedComponents(peaks, markers, 4, CV_32S);
+        cv::cvtColor(image->cvMat(), colour, cv::COLOR_GRAY2BGR);
+        cv::watershed(colour, markers);
+        return image;
+    }, discsFrame());
+
+    static cv::Mat relief, seeds, dist, lowered, colour, cvMarkers;
+    static ObjectSeparation::FloodLists lists;
+    static std::vector<int> queue;
+    // The seeds of the filter's own road, built once.
+    cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    double largest = 0;
+    cv::minMaxLoc(dist, nullptr, &largest);
+    const float h = float(0.3 * largest);
+    registerStep("separator distance + domes",
+                 [h] {
+                     cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+                     cv::threshold(dist, dist, h, 0, cv::THRESH_TOZERO);
+                     cv::subtract(dist, h, lowered);
+                     ObjectSeparation::reconstructByDilation(lowered, dist, queue);
+                     cv::subtract(dist, lowered, dist);
+                 },
+                 [] { cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE); });
+    cv::Mat domes, labels;
+    cv::threshold(dist, domes, 0.5, 255, cv::THRESH_BINARY);
+    domes.convertTo(seeds, CV_8U);
+    ObjectSeparation::labelSeeds(seeds, labels);
+    cv::bitwise_not(discsFrame(), relief);
+    cv::bitwise_or(seeds, relief, seeds);
+    seeds.setTo(1, seeds == 255);
+    cv::cvtColor(relief, colour, cv::COLOR_GRAY2BGR);
+    seeds.convertTo(cvMarkers, CV_32S);
+    registerStep("separator watershed",
+                 [] {
+                     static cv::Mat markers;
+                     seeds.copyTo(markers);
+                     ObjectSeparation::floodWatershed(relief, markers, lists);
+                 },
+                 [] {
+                     static cv::Mat markers;
+                     cvMarkers.copyTo(markers);
+                     cv::watershed(colour, markers);
+                 });
 }
 
 // The inner rectangle that an n x n filter of the service covers.
@@ -171,6 +289,8 @@ void registerAll()
             return image;
         });
     }
+    registerDeconvolution();
+    registerSeparator();
     for (int side : {-5, 5}) {
         registerPair(side < 0 ? "dilate 5" : "erode 5", 2007, {{"Dilate", side}}, [side](NvImage* image) {
             const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));

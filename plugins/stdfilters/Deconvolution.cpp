@@ -73,19 +73,42 @@ void FftState::apply(const cv::Mat& src, cv::Mat& dst)
 
 LrState::LrState(cv::Size maxRoi) : maxRoi(maxRoi), kernel(lrKernel()) {}
 
+namespace {
+// ratio = observed / max(estimate, 1e-4), in one pass over the rows instead of OpenCV's two
+// (max, then divide): the update runs on every pixel of every iteration.
+void updateRatio(const cv::Mat& observed, const cv::Mat& estimate, cv::Mat& ratio)
+{
+    ratio.create(observed.size(), CV_32FC1);
+    cv::parallel_for_(cv::Range(0, observed.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const float* d = observed.ptr<float>(y);
+            const float* e = estimate.ptr<float>(y);
+            float* r = ratio.ptr<float>(y);
+            for (int x = 0; x < observed.cols; ++x)
+                r[x] = d[x] / std::max(e[x], 1e-4f);
+        }
+    });
+}
+} // namespace
+
 void LrState::apply(const cv::Mat& src, cv::Mat& dst, int iterations)
 {
     CV_Assert(src.type() == CV_32FC1 && src.cols <= maxRoi.width && src.rows <= maxRoi.height);
-    src.copyTo(dst);
     // The kernel is symmetric, so it is its own adjoint. Isolated borders: a frame that is a view
     // into a larger buffer replicates its own edge.
     const int border = cv::BORDER_REPLICATE | cv::BORDER_ISOLATED;
+    if (iterations <= 0) {
+        src.copyTo(dst);
+        return;
+    }
+    // The estimate starts as the observed frame; the first update reads it from there.
+    const cv::Mat* current = &src;
     for (int i = 0; i < iterations; ++i) {
-        cv::filter2D(dst, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, border);
-        cv::max(estimate, 1e-4, estimate);
-        cv::divide(src, estimate, ratio);
+        cv::filter2D(*current, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, border);
+        updateRatio(src, estimate, ratio);
         cv::filter2D(ratio, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, border);
-        cv::multiply(dst, estimate, dst);
+        cv::multiply(*current, estimate, dst);
+        current = &dst;
     }
 }
 
