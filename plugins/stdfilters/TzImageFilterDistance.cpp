@@ -78,18 +78,17 @@ NvImage* TzImageFilterDistance::filterImage(NvImage* image, const NvParamKeyfram
     if (!(detail > 0.0))
         detail = 1.0;
     cv::Mat objects = input->cvMat();
-    // Every non-zero pixel is object; binary, so that the inverted frame marks only the background.
-    cv::threshold(objects, objects, 0, 255, cv::THRESH_BINARY);
-
-    const int objectPixels = cv::countNonZero(objects);
-    if (objectPixels == 0)
-        return uniformImage(width, height, 0);
-    // Without background the whole frame is one object, and it has no border.
-    if (objectPixels == width * height)
-        return uniformImage(width, height, filled ? 255 : 0);
-
     auto markers = std::make_unique<NvImage>();
     try {
+        // Every non-zero pixel is object; binary, so that the inverted frame marks only the
+        // background.
+        cv::threshold(objects, objects, 0, 255, cv::THRESH_BINARY);
+        const int objectPixels = cv::countNonZero(objects);
+        if (objectPixels == 0)
+            return uniformImage(width, height, 0);
+        // Without background the whole frame is one object, and it has no border.
+        if (objectPixels == width * height)
+            return uniformImage(width, height, filled ? 255 : 0);
         {
             std::lock_guard<std::mutex> lock(mutex);
             findSeeds(objects, float(detail / 3.0), markers.get());
