@@ -118,8 +118,8 @@ void registerSide(const std::string& name, const cv::Mat& source, std::function<
 
 // "family/ours" is the filter's processImage, "family/raw" the given calls, both on copies of
 // `source`. The filter runs once before, so that a kept working state is built outside the clock.
-void registerPair(const std::string& family, int type, const QVariantMap& values,
-                  std::function<NvImage*(NvImage*)> raw, const cv::Mat& source = frame())
+void registerPair(const std::string& family, int type, const QVariantMap& values, std::function<NvImage*(NvImage*)> raw,
+                  const cv::Mat& source = frame())
 {
     NvImageFilter* filter = filterOf(type, values);
     if (!filter)
@@ -132,7 +132,8 @@ void registerPair(const std::string& family, int type, const QVariantMap& values
 // A step of ours against the OpenCV calls it stands beside, without frame copies.
 void registerStep(const std::string& family, std::function<void()> ours, std::function<void()> raw)
 {
-    for (const auto& [side, body] : {std::make_pair(std::string("/ours"), ours), std::make_pair(std::string("/raw"), raw)})
+    for (const auto& [side, body] :
+         {std::make_pair(std::string("/ours"), ours), std::make_pair(std::string("/raw"), raw)})
         benchmark::RegisterBenchmark((family + side).c_str(),
                                      [body](benchmark::State& state) {
                                          for (auto _ : state)
@@ -147,38 +148,47 @@ void registerDeconvolution()
     // Amount 2 on the grey frame: the FFT against the forward and inverse transforms of the same
     // size, Lucy-Richardson against its 4 x 2 filter2D calls.
     const int n = 1 << Deconvolution::fftOrder(FRAME_WIDTH, FRAME_HEIGHT);
-    registerPair("degauss FFT", 2010, {{"Threshold", 2}, {"Method", 0}}, [n](NvImage* image) {
-        static cv::Mat padded(n, n, CV_32F, cv::Scalar(1)), spectrum;
-        cv::dft(padded, spectrum);
-        cv::dft(spectrum, padded, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
-        return image;
-    }, greyFrame());
-    registerPair("degauss LR", 2010, {{"Threshold", 2}, {"Method", 1}}, [](NvImage* image) {
-        static cv::Mat in, out;
-        image->cvMat().convertTo(in, CV_32F);
-        const cv::Mat kernel = Deconvolution::lrKernel();
-        for (int i = 0; i < 8; ++i)
-            cv::filter2D(in, out, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-        return image;
-    }, greyFrame());
+    registerPair(
+        "degauss FFT", 2010, {{"Threshold", 2}, {"Method", 0}},
+        [n](NvImage* image) {
+            static cv::Mat padded(n, n, CV_32F, cv::Scalar(1)), spectrum;
+            cv::dft(padded, spectrum);
+            cv::dft(spectrum, padded, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
+            return image;
+        },
+        greyFrame());
+    registerPair(
+        "degauss LR", 2010, {{"Threshold", 2}, {"Method", 1}},
+        [](NvImage* image) {
+            static cv::Mat in, out;
+            image->cvMat().convertTo(in, CV_32F);
+            const cv::Mat kernel = Deconvolution::lrKernel();
+            for (int i = 0; i < 8; ++i)
+                cv::filter2D(in, out, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            return image;
+        },
+        greyFrame());
 }
 
 // The separator on touching discs against distance transform, labelling of the peaks and
 // OpenCV's watershed; then its own steps against the OpenCV calls beside them.
 void registerSeparator()
 {
-    registerPair("separator", 2011, {{"Type", 0}, {"Det", 10}}, [](NvImage* image) {
-        cv::Mat dist, peaks, markers, colour;
-        cv::distanceTransform(image->cvMat(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-        double largest = 0;
-        cv::minMaxLoc(dist, nullptr, &largest);
-        cv::threshold(dist, peaks, 0.7 * largest, 255, cv::THRESH_BINARY);
-        peaks.convertTo(peaks, CV_8U);
-        cv::connectedComponents(peaks, markers, 4, CV_32S);
-        cv::cvtColor(image->cvMat(), colour, cv::COLOR_GRAY2BGR);
-        cv::watershed(colour, markers);
-        return image;
-    }, discsFrame());
+    registerPair(
+        "separator", 2011, {{"Type", 0}, {"Det", 10}},
+        [](NvImage* image) {
+            cv::Mat dist, peaks, markers, colour;
+            cv::distanceTransform(image->cvMat(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+            double largest = 0;
+            cv::minMaxLoc(dist, nullptr, &largest);
+            cv::threshold(dist, peaks, 0.7 * largest, 255, cv::THRESH_BINARY);
+            peaks.convertTo(peaks, CV_8U);
+            cv::connectedComponents(peaks, markers, 4, CV_32S);
+            cv::cvtColor(image->cvMat(), colour, cv::COLOR_GRAY2BGR);
+            cv::watershed(colour, markers);
+            return image;
+        },
+        discsFrame());
 
     static cv::Mat relief, seeds, dist, lowered, colour, cvMarkers;
     static ObjectSeparation::FloodLists lists;
@@ -188,15 +198,16 @@ void registerSeparator()
     double largest = 0;
     cv::minMaxLoc(dist, nullptr, &largest);
     const float h = float(0.3 * largest);
-    registerStep("separator distance + domes",
-                 [h] {
-                     cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-                     cv::threshold(dist, dist, h, 0, cv::THRESH_TOZERO);
-                     cv::subtract(dist, h, lowered);
-                     ObjectSeparation::reconstructByDilation(lowered, dist, queue);
-                     cv::subtract(dist, lowered, dist);
-                 },
-                 [] { cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE); });
+    registerStep(
+        "separator distance + domes",
+        [h] {
+            cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+            cv::threshold(dist, dist, h, 0, cv::THRESH_TOZERO);
+            cv::subtract(dist, h, lowered);
+            ObjectSeparation::reconstructByDilation(lowered, dist, queue);
+            cv::subtract(dist, lowered, dist);
+        },
+        [] { cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE); });
     cv::Mat domes, labels;
     cv::threshold(dist, domes, 0.5, 255, cv::THRESH_BINARY);
     domes.convertTo(seeds, CV_8U);
@@ -206,17 +217,18 @@ void registerSeparator()
     seeds.setTo(1, seeds == 255);
     cv::cvtColor(relief, colour, cv::COLOR_GRAY2BGR);
     seeds.convertTo(cvMarkers, CV_32S);
-    registerStep("separator watershed",
-                 [] {
-                     static cv::Mat markers;
-                     seeds.copyTo(markers);
-                     ObjectSeparation::floodWatershed(relief, markers, lists);
-                 },
-                 [] {
-                     static cv::Mat markers;
-                     cvMarkers.copyTo(markers);
-                     cv::watershed(colour, markers);
-                 });
+    registerStep(
+        "separator watershed",
+        [] {
+            static cv::Mat markers;
+            seeds.copyTo(markers);
+            ObjectSeparation::floodWatershed(relief, markers, lists);
+        },
+        [] {
+            static cv::Mat markers;
+            cvMarkers.copyTo(markers);
+            cv::watershed(colour, markers);
+        });
 }
 
 // The inner rectangle that an n x n filter of the service covers.

@@ -8,9 +8,9 @@
 #include "BasicFilterPanels.h"
 #include "BasicFilters.h"
 #include "NvKernelObjectDataDescr.h"
+#include "TzGuiImageFilter.h"
 #include "TzImageFilterDegauss.h"
 #include "TzImageFilterDistance.h"
-#include "TzGuiImageFilter.h"
 
 namespace {
 // Channel codes of the radio buttons: also their ids in the button group.
@@ -265,9 +265,11 @@ QWidget* TzFilterManipDilate::createFilterGuiInstance(TzGuiImageFilter* host)
     return panel;
 }
 
-void TzFilterManipDilate::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr, NvParamKeyframeVector& values)
+void TzFilterManipDilate::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr,
+                                    NvParamKeyframeVector& values)
 {
-    descr->setValue(values, QStringLiteral("Dilate"), QVariant(static_cast<TzGuiDilate*>(widget)->theSlDilate->value()));
+    descr->setValue(values, QStringLiteral("Dilate"),
+                    QVariant(static_cast<TzGuiDilate*>(widget)->theSlDilate->value()));
 }
 
 void TzFilterManipDilate::showValues(QWidget* widget, const NvParamKeyframeVector& values)
@@ -306,7 +308,8 @@ QWidget* TzFilterManipDegauss::createFilterGuiInstance(TzGuiImageFilter* host)
     return panel;
 }
 
-void TzFilterManipDegauss::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr, NvParamKeyframeVector& values)
+void TzFilterManipDegauss::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr,
+                                     NvParamKeyframeVector& values)
 {
     auto* panel = static_cast<TzGuiDegauss*>(widget);
     if (descr->setValue(values, QStringLiteral("Threshold"), QVariant(panel->theSlThresh->value())))
@@ -355,7 +358,8 @@ QWidget* TzFilterManipDistance::createFilterGuiInstance(TzGuiImageFilter* host)
     return panel;
 }
 
-void TzFilterManipDistance::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr, NvParamKeyframeVector& values)
+void TzFilterManipDistance::readPanel(QWidget* widget, const NvKernelObjectDataDescr* descr,
+                                      NvParamKeyframeVector& values)
 {
     auto* panel = static_cast<TzGuiDistance*>(widget);
     descr->setValue(values, QStringLiteral("Type"), QVariant(int(panel->theRbBorders->isChecked() ? BORDERS : FILLED)));

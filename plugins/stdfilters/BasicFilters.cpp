@@ -99,8 +99,7 @@ NvImage* TzImageFilterAdaptTresh::filterImage(NvImage* image, const NvParamKeyfr
 {
     if (image->channels != 1)
         core()->RGBtoGrayscale(image, nullptr);
-    core()->adaptTreshold(image, nullptr, thresholdBlock(parameter(values, 1)),
-                          thresholdOffset(parameter(values, 2)));
+    core()->adaptTreshold(image, nullptr, thresholdBlock(parameter(values, 1)), thresholdOffset(parameter(values, 2)));
     return image;
 }
 

@@ -79,15 +79,13 @@ namespace {
 void updateRatio(const cv::Mat& observed, const cv::Mat& estimate, cv::Mat& ratio)
 {
     ratio.create(observed.size(), CV_32FC1);
-    cv::parallel_for_(cv::Range(0, observed.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const float* d = observed.ptr<float>(y);
-            const float* e = estimate.ptr<float>(y);
-            float* r = ratio.ptr<float>(y);
-            for (int x = 0; x < observed.cols; ++x)
-                r[x] = d[x] / std::max(e[x], 1e-4f);
-        }
-    });
+    for (int y = 0; y < observed.rows; ++y) {
+        const float* d = observed.ptr<float>(y);
+        const float* e = estimate.ptr<float>(y);
+        float* r = ratio.ptr<float>(y);
+        for (int x = 0; x < observed.cols; ++x)
+            r[x] = d[x] / std::max(e[x], 1e-4f);
+    }
 }
 } // namespace
 

@@ -16,9 +16,12 @@ struct Feature
 
 // In the order the filter library lists them.
 const Feature FEATURES[] = {
-    {"Channel separation", makeTool<TzFilterManipSep>},   {"Blur and enhance", makeTool<TzFilterManipBlur>},
-    {"Adaptive threshold", makeTool<TzFilterManipAdaptTresh>}, {"Dilate_Erode", makeTool<TzFilterManipDilate>},
-    {"Open_Close", makeTool<TzFilterManipOpen>},          {"Degauss", makeTool<TzFilterManipDegauss>},
+    {"Channel separation", makeTool<TzFilterManipSep>},
+    {"Blur and enhance", makeTool<TzFilterManipBlur>},
+    {"Adaptive threshold", makeTool<TzFilterManipAdaptTresh>},
+    {"Dilate_Erode", makeTool<TzFilterManipDilate>},
+    {"Open_Close", makeTool<TzFilterManipOpen>},
+    {"Degauss", makeTool<TzFilterManipDegauss>},
     {"Object separator", makeTool<TzFilterManipDistance>},
 };
 } // namespace

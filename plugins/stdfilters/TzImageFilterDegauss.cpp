@@ -34,7 +34,8 @@ NvImage* TzImageFilterDegauss::filterImage(NvImage* image, const NvParamKeyframe
     NvPixelCore* core = NvPixelCore::getInstance(nullptr);
     NvImage yuv(image->width, image->height, image->channels, nullptr);
     NvImage luma(image->width, image->height, 1, nullptr);
-    if (core->RGBtoYUV(image, &yuv) != NvPixelCore::ERR_OK || core->copyChannel(&yuv, 0, &luma, 0) != NvPixelCore::ERR_OK)
+    if (core->RGBtoYUV(image, &yuv) != NvPixelCore::ERR_OK ||
+        core->copyChannel(&yuv, 0, &luma, 0) != NvPixelCore::ERR_OK)
         return image;
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -41,7 +41,8 @@ public:
     WorkingState workingState()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return {cachedAmount, cachedMethod, bufferWidth, bufferHeight, source.data, result.data, fft ? fft->order() : 0, lr != nullptr};
+        return {cachedAmount, cachedMethod,           bufferWidth,  bufferHeight, source.data,
+                result.data,  fft ? fft->order() : 0, lr != nullptr};
     }
 
 protected:

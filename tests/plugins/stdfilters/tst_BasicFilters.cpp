@@ -181,7 +181,8 @@ private Q_SLOTS:
         if (channels == 4)
             cv::cvtColor(before, rgb, cv::COLOR_RGBA2RGB);
         cv::Mat want;
-        if (expected == QLatin1String("red") || expected == QLatin1String("green") || expected == QLatin1String("blue")) {
+        if (expected == QLatin1String("red") || expected == QLatin1String("green") ||
+            expected == QLatin1String("blue")) {
             want = plane(before, channel - 1);
         } else if (expected == QLatin1String("luma")) {
             cv::Mat yuv;
@@ -225,9 +226,9 @@ private Q_SLOTS:
         QTest::newRow("blur 2") << false << 2 << QRect(5, 5, 2, 2) << QList<int>{50, 50, 50, 50};
         QTest::newRow("enhance") << true << 1 << QRect(4, 4, 3, 3) << QList<int>(9, 200);
         // Maximum first, then the mean.
-        QTest::newRow("enhance, then blur 2") << true << 2 << QRect(4, 4, 4, 4)
-                                              << QList<int>{50,  100, 100, 50,  100, 200, 200, 100,
-                                                            100, 200, 200, 100, 50,  100, 100, 50};
+        QTest::newRow("enhance, then blur 2")
+            << true << 2 << QRect(4, 4, 4, 4)
+            << QList<int>{50, 100, 100, 50, 100, 200, 200, 100, 100, 200, 200, 100, 50, 100, 100, 50};
     }
 
     void blurAndEnhance()

@@ -159,8 +159,9 @@ private Q_SLOTS:
         QCOMPARE(cv::norm(fromView, sharpened, cv::NORM_INF), 0.0);
         QCOMPARE(sharpened.size(), frame);
         QVERIFY(cv::norm(flatOut, flat, cv::NORM_INF) < 1e-2);
-        QVERIFY2(distance(sharpened, original) < 0.9 * distance(input, original),
-                 qPrintable(QStringLiteral("%1 -> %2").arg(distance(input, original)).arg(distance(sharpened, original))));
+        QVERIFY2(
+            distance(sharpened, original) < 0.9 * distance(input, original),
+            qPrintable(QStringLiteral("%1 -> %2").arg(distance(input, original)).arg(distance(sharpened, original))));
     }
 
     void reconstructionEqualsRepeatedGeodesicDilation_data()
@@ -228,8 +229,8 @@ private Q_SLOTS:
         QTest::newRow("outline") << bytes({255, 0, 0, 0, 0, 255}, 6) << bytes({1, 0, 0, 2, 0, 1}, 6)
                                  << bytes({1, 255, 2, 2, 255, 1}, 6);
         // An object no seed reaches goes to the background.
-        QTest::newRow("unreached object") << bytes({0, 0, 255, 0, 0}, 5) << bytes({2, 0, 1, 0, 0}, 5)
-                                          << bytes({2, 255, 1, 1, 1}, 5);
+        QTest::newRow("unreached object")
+            << bytes({0, 0, 255, 0, 0}, 5) << bytes({2, 0, 1, 0, 0}, 5) << bytes({2, 255, 1, 1, 1}, 5);
         QTest::newRow("2-D meeting") << bytes({0, 0, 0, 0, 0, 0, 0, 0, 0}, 3) << bytes({2, 0, 0, 0, 0, 0, 0, 0, 3}, 3)
                                      << bytes({2, 2, 255, 2, 255, 3, 255, 3, 3}, 3);
     }

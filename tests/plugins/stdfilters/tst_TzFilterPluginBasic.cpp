@@ -125,16 +125,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("longName");
         QTest::addColumn<QString>("shortName");
-        QTest::newRow("2002") << "Channel separation" << SEP << "TzFilterManipSep" << "Channel separation"
+        QTest::newRow("2002") << "Channel separation" << SEP << "TzFilterManipSep"
+                              << "Channel separation"
                               << "Channel selection";
-        QTest::newRow("2003") << "Blur and enhance" << BLUR << "TzFilterManipBlur" << "Blur + Enhance" << "Blur";
-        QTest::newRow("2005") << "Adaptive threshold" << ADAPT << "TzFilterManipAdaptTresh" << "Adaptive Thresholding"
+        QTest::newRow("2003") << "Blur and enhance" << BLUR << "TzFilterManipBlur"
+                              << "Blur + Enhance"
+                              << "Blur";
+        QTest::newRow("2005") << "Adaptive threshold" << ADAPT << "TzFilterManipAdaptTresh"
+                              << "Adaptive Thresholding"
                               << "Adapt. threshold";
-        QTest::newRow("2007") << "Dilate_Erode" << DILATE << "TzFilterManipDilate" << "Dilation and Erosion"
+        QTest::newRow("2007") << "Dilate_Erode" << DILATE << "TzFilterManipDilate"
+                              << "Dilation and Erosion"
                               << "Dilate/Erode";
-        QTest::newRow("2006") << "Open_Close" << OPEN << "TzFilterManipOpen" << "Opening and Closing" << "Open/Close";
-        QTest::newRow("2010") << "Degauss" << DEGAUSS << "TzFilterManipDegauss" << "Deconvolution" << "Deconvolution";
-        QTest::newRow("2011") << "Object separator" << DISTANCE << "TzFilterManipDistance" << "Object separation"
+        QTest::newRow("2006") << "Open_Close" << OPEN << "TzFilterManipOpen"
+                              << "Opening and Closing"
+                              << "Open/Close";
+        QTest::newRow("2010") << "Degauss" << DEGAUSS << "TzFilterManipDegauss"
+                              << "Deconvolution"
+                              << "Deconvolution";
+        QTest::newRow("2011") << "Object separator" << DISTANCE << "TzFilterManipDistance"
+                              << "Object separation"
                               << "Object separator";
     }
 
@@ -236,7 +246,8 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("showing");
         QTest::addColumn<bool>("mergeable");
         QTest::newRow("red") << SEP << "theRBRed" << 0 << QVariantList{1, false} << QVariant(true) << false;
-        QTest::newRow("saturation") << SEP << "theRBSaturation" << 0 << QVariantList{6, false} << QVariant(true) << false;
+        QTest::newRow("saturation") << SEP << "theRBSaturation" << 0 << QVariantList{6, false} << QVariant(true)
+                                    << false;
         QTest::newRow("invert") << SEP << "theChBInvert" << 0 << QVariantList{5, true} << QVariant(true) << false;
         QTest::newRow("blur") << BLUR << "theSlBlur" << int(Qt::Key_Right) << QVariantList{false, 2} << QVariant(2)
                               << true;
@@ -319,10 +330,11 @@ private Q_SLOTS:
             << ADAPT << QVariantMap{{"Size", 5}, {"Min", 12.8}} << QVariantMap{{"theSlSize", 5}, {"theSlMin", 128}};
         QTest::newRow("size and min") << ADAPT << QVariantMap{{"Size", 21}, {"Min", 25.5}}
                                       << QVariantMap{{"theSlSize", 10}, {"theSlMin", 255}};
-        QTest::newRow("truncated toward zero") << ADAPT << QVariantMap{{"Size", 16}, {"Min", 3.99}}
-                                               << QVariantMap{{"theSlSize", 7}, {"theSlMin", 39}};
+        QTest::newRow("truncated toward zero")
+            << ADAPT << QVariantMap{{"Size", 16}, {"Min", 3.99}} << QVariantMap{{"theSlSize", 7}, {"theSlMin", 39}};
         QTest::newRow("hue, inverted") << SEP << QVariantMap{{"Channel", 4}, {"Invert", true}}
-                                       << QVariantMap{{"theRBHue", true}, {"theRBLightness", false}, {"theChBInvert", true}};
+                                       << QVariantMap{
+                                              {"theRBHue", true}, {"theRBLightness", false}, {"theChBInvert", true}};
         QTest::newRow("channel 0 leaves the buttons")
             << SEP << QVariantMap{{"Channel", 0}} << QVariantMap{{"theRBLightness", true}, {"theChBInvert", false}};
         QTest::newRow("blur") << BLUR << QVariantMap{{"Blur", 7}, {"Enhance", true}}

@@ -55,13 +55,13 @@ class TestTzImageFilterDistance : public QObject
     {
         QVERIFY(StdFilterPluginKit::setParams(DISTANCE, filter->dataIndex, {{"Type", type}, {"Det", detail}}, stack));
     }
-    // Runs the filter on a copy of `pixels`; the result is a new one-channel frame of their size.
+    // Runs the filter on a copy of `pixels`; the result must be a one-channel frame of their size.
+    // The filter consumes the copy: the leak check sees it if it does not (its address may come
+    // back for the result, so comparing pointers proves nothing).
     cv::Mat separate(const cv::Mat& pixels)
     {
-        NvImage* image = imageOf(pixels);
-        std::unique_ptr<NvImage> result(filter->processImage(image, 0));
-        if (!result || result.get() == image || result->channels != 1 || result->width != pixels.cols ||
-            result->height != pixels.rows)
+        std::unique_ptr<NvImage> result(filter->processImage(imageOf(pixels), 0));
+        if (!result || result->channels != 1 || result->width != pixels.cols || result->height != pixels.rows)
             return cv::Mat();
         return result->cvMat().clone();
     }
@@ -96,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(regions(filled), 2);
         QCOMPARE(int(filled.at<uchar>(40, 42)), 255);
         QCOMPARE(int(filled.at<uchar>(40, 78)), 255);
-        QCOMPARE(int(filled.at<uchar>(40, 60)) + int(filled.at<uchar>(40, 59)) + int(filled.at<uchar>(40, 61)), 255 * 2);
+        QCOMPARE(int(filled.at<uchar>(40, 60)) + int(filled.at<uchar>(40, 59)) + int(filled.at<uchar>(40, 61)),
+                 255 * 2);
         QCOMPARE(int(filled.at<uchar>(5, 5)), 0);
 
         set(1, 10);
