@@ -76,22 +76,24 @@ NvImage* imageOf(const cv::Mat& pixels)
     return image;
 }
 
+// The tool box and undo stack the tools work with; main makes them after the application object
+// and removes them before it.
 struct Pipe
 {
     QToolBox box;
     QUndoStack stack;
     QMap<int, NvFilterManipulator*> tools = StdFilterPluginKit::makeTools(&box, &stack, nullptr);
 };
+Pipe* thePipe = nullptr;
 
 // A pipe instance of the type, set to `values`.
 NvImageFilter* filterOf(int type, const QVariantMap& values)
 {
-    static Pipe pipe;
-    NvFilterManipulator* tool = pipe.tools.value(type);
+    NvFilterManipulator* tool = thePipe->tools.value(type);
     if (!tool || !tool->createFilter(0))
         return nullptr;
     NvImageFilter* filter = NvTZKernelData::getInstance()->filterPipe->getFilter(0);
-    StdFilterPluginKit::setParams(type, filter->dataIndex, values, &pipe.stack);
+    StdFilterPluginKit::setParams(type, filter->dataIndex, values, &thePipe->stack);
     return filter;
 }
 
@@ -321,6 +323,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Pipe pipe;
+    thePipe = &pipe;
     benchmark::Initialize(&argc, argv);
     registerAll();
     RatioReporter reporter;
