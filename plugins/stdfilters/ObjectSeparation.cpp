@@ -81,58 +81,58 @@ int labelSeeds(cv::Mat& seeds, cv::Mat& labels)
 void floodWatershed(const cv::Mat& relief, cv::Mat& markers, FloodLists& lists)
 {
     CV_Assert(relief.type() == CV_8UC1 && markers.type() == CV_8UC1 && relief.size() == markers.size());
-    const int rows = markers.rows, cols = markers.cols;
-    lists.queued.create(rows, cols, CV_8UC1);
-    lists.queued.setTo(0);
+    // Labels in 16 bits: the low byte is the marker, QUEUED flags a pixel waiting in a list. The
+    // frame is a border, which is never flooded and never counts as a segment.
+    const unsigned short QUEUED = 0x100;
+    cv::Mat framed;
+    cv::copyMakeBorder(markers, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(BORDER));
+    framed.convertTo(lists.labels, CV_16U);
+    cv::copyMakeBorder(relief, lists.relief, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+    CV_Assert(lists.labels.isContinuous() && lists.relief.isContinuous());
+    unsigned short* label = lists.labels.ptr<unsigned short>();
+    const unsigned char* height = lists.relief.ptr<unsigned char>();
+    const int stride = lists.labels.cols;
+    const int neighbours[4] = {-stride, -1, 1, stride};
     for (std::vector<int>& level : lists.levels)
         level.clear();
-    const int offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    const auto enqueue = [&](int y, int x, int fromLevel) {
-        for (const auto& d : offsets) {
-            const int ny = y + d[0], nx = x + d[1];
-            if (ny < 0 || ny >= rows || nx < 0 || nx >= cols)
+    const auto enqueue = [&](int p, int fromLevel) {
+        for (int offset : neighbours) {
+            const int q = p + offset;
+            if (label[q] != UNLABELLED)
                 continue;
-            unsigned char& queued = lists.queued.ptr<unsigned char>(ny)[nx];
-            if (queued || markers.ptr<unsigned char>(ny)[nx] != UNLABELLED)
-                continue;
-            queued = 1;
-            lists.levels[std::max<int>(fromLevel, relief.ptr<unsigned char>(ny)[nx])].push_back(ny * cols + nx);
+            label[q] = QUEUED;
+            lists.levels[size_t(std::max<int>(fromLevel, height[q]))].push_back(q);
         }
     };
 
-    for (int y = 0; y < rows; ++y) {
-        const unsigned char* row = markers.ptr<unsigned char>(y);
-        for (int x = 0; x < cols; ++x)
-            if (row[x] > BACKGROUND && row[x] != BORDER)
-                enqueue(y, x, 0);
-    }
+    for (int y = 1; y <= markers.rows; ++y)
+        for (int p = y * stride + 1, end = p + markers.cols; p < end; ++p)
+            if (label[p] > BACKGROUND && label[p] < BORDER)
+                enqueue(p, 0);
     for (int level = 0; level < 256; ++level) {
         std::vector<int>& list = lists.levels[size_t(level)];
         // The list grows while it is worked through: pixels reached at this level join its end.
         for (size_t head = 0; head < list.size(); ++head) {
-            const int y = list[head] / cols, x = list[head] % cols;
-            unsigned char segment = UNLABELLED;
+            const int p = list[head];
+            unsigned short segment = UNLABELLED;
             bool border = false;
-            for (const auto& d : offsets) {
-                const int ny = y + d[0], nx = x + d[1];
-                if (ny < 0 || ny >= rows || nx < 0 || nx >= cols)
+            for (int offset : neighbours) {
+                const unsigned short other = label[p + offset];
+                if (other == UNLABELLED || other >= BORDER)
                     continue;
-                const unsigned char label = markers.ptr<unsigned char>(ny)[nx];
-                if (label == UNLABELLED || label == BORDER)
-                    continue;
-                if (segment != UNLABELLED && label != segment)
+                if (segment != UNLABELLED && other != segment)
                     border = true;
-                segment = label;
+                segment = other;
             }
-            unsigned char& pixel = markers.ptr<unsigned char>(y)[x];
             if (border || segment == BACKGROUND) {
-                pixel = BORDER;
+                label[p] = BORDER;
                 continue;
             }
-            pixel = segment;
-            enqueue(y, x, level);
+            label[p] = segment;
+            enqueue(p, level);
         }
     }
+    lists.labels(cv::Rect(1, 1, markers.cols, markers.rows)).convertTo(markers, CV_8U);
     static const cv::Mat unreachedToBackground = [] {
         cv::Mat table(1, 256, CV_8UC1);
         for (int v = 0; v < 256; ++v)

@@ -21,11 +21,13 @@ void reconstructByDilation(cv::Mat& marker, const cv::Mat& mask, std::vector<int
 // sets.
 int labelSeeds(cv::Mat& seeds, cv::Mat& labels);
 
-// Work space of the watershed: one first-in-first-out list per relief level.
+// Work space of the watershed: one first-in-first-out list per relief level, and the markers and
+// relief framed by a one-pixel border, so that no neighbour needs a bounds check.
 struct FloodLists
 {
     std::vector<std::vector<int>> levels = std::vector<std::vector<int>>(256);
-    cv::Mat queued;
+    cv::Mat labels;
+    cv::Mat relief;
 };
 
 // Floods the 8-bit `relief` level by level from the seeds of the 8-bit `markers`: 0 unlabelled,
