@@ -194,7 +194,7 @@ void registerSeparator()
 
     static cv::Mat relief, seeds, dist, lowered, colour, cvMarkers;
     static ObjectSeparation::FloodLists lists;
-    static std::vector<int> queue;
+    static ObjectSeparation::ReconstructionWork reconstruction;
     // The seeds of the filter's own road, built once.
     cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
     double largest = 0;
@@ -206,7 +206,7 @@ void registerSeparator()
             cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
             cv::threshold(dist, dist, h, 0, cv::THRESH_TOZERO);
             cv::subtract(dist, h, lowered);
-            ObjectSeparation::reconstructByDilation(lowered, dist, queue);
+            ObjectSeparation::reconstructByDilation(lowered, dist, reconstruction);
             cv::subtract(dist, lowered, dist);
         },
         [] { cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE); });

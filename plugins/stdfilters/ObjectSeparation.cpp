@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <limits>
 
 namespace ObjectSeparation {
 
@@ -15,53 +16,58 @@ const unsigned char BORDER = 255;
 // The hybrid algorithm: a forward and a backward raster scan settle most pixels, a queue then
 // carries what is left. OpenCV has no reconstruction; repeated capped dilations would need as many
 // passes as the longest path.
-void reconstructByDilation(cv::Mat& marker, const cv::Mat& mask, std::vector<int>& queue)
+void reconstructByDilation(cv::Mat& marker, const cv::Mat& mask, ReconstructionWork& work)
 {
     CV_Assert(marker.type() == CV_32FC1 && mask.type() == CV_32FC1 && marker.size() == mask.size());
-    const int rows = marker.rows, cols = marker.cols;
-    const auto at = [&](int y, int x) -> float& { return marker.ptr<float>(y)[x]; };
-    const auto limit = [&](int y, int x) { return mask.ptr<float>(y)[x]; };
-    const auto inside = [&](int y, int x) { return y >= 0 && y < rows && x >= 0 && x < cols; };
+    // The frame is lower than anything, in marker and mask alike: it never raises a neighbour and
+    // is never raised.
+    const cv::Scalar frame(-std::numeric_limits<float>::infinity());
+    cv::copyMakeBorder(marker, work.marker, 1, 1, 1, 1, cv::BORDER_CONSTANT, frame);
+    cv::copyMakeBorder(mask, work.mask, 1, 1, 1, 1, cv::BORDER_CONSTANT, frame);
+    CV_Assert(work.marker.isContinuous() && work.mask.isContinuous());
+    float* m = work.marker.ptr<float>();
+    const float* limit = work.mask.ptr<float>();
+    const int rows = marker.rows, cols = marker.cols, stride = work.marker.cols;
     // Neighbours before a pixel in raster order; negated, those after it.
-    const int before[4][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
+    const int before[4] = {-1, -stride - 1, -stride, -stride + 1};
+    const int around[8] = {-stride - 1, -stride, -stride + 1, -1, 1, stride - 1, stride, stride + 1};
 
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            float value = at(y, x);
-            for (const auto& d : before)
-                if (inside(y + d[0], x + d[1]))
-                    value = std::max(value, at(y + d[0], x + d[1]));
-            at(y, x) = std::min(value, limit(y, x));
+    for (int y = 1; y <= rows; ++y)
+        for (int p = y * stride + 1, end = p + cols; p < end; ++p) {
+            float value = m[p];
+            for (int offset : before)
+                value = std::max(value, m[p + offset]);
+            m[p] = std::min(value, limit[p]);
         }
+    std::vector<int>& queue = work.queue;
     queue.clear();
-    for (int y = rows - 1; y >= 0; --y)
-        for (int x = cols - 1; x >= 0; --x) {
-            float value = at(y, x);
-            for (const auto& d : before)
-                if (inside(y - d[0], x - d[1]))
-                    value = std::max(value, at(y - d[0], x - d[1]));
-            value = std::min(value, limit(y, x));
-            at(y, x) = value;
-            for (const auto& d : before) {
-                const int ny = y - d[0], nx = x - d[1];
-                if (inside(ny, nx) && at(ny, nx) < value && at(ny, nx) < limit(ny, nx)) {
-                    queue.push_back(y * cols + x);
+    for (int y = rows; y >= 1; --y)
+        for (int p = y * stride + cols, start = y * stride + 1; p >= start; --p) {
+            float value = m[p];
+            for (int offset : before)
+                value = std::max(value, m[p - offset]);
+            value = std::min(value, limit[p]);
+            m[p] = value;
+            for (int offset : before) {
+                const int q = p - offset;
+                if (m[q] < value && m[q] < limit[q]) {
+                    queue.push_back(p);
                     break;
                 }
             }
         }
     for (size_t head = 0; head < queue.size(); ++head) {
-        const int y = queue[head] / cols, x = queue[head] % cols;
-        const float value = at(y, x);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int ny = y + dy, nx = x + dx;
-                if ((dy || dx) && inside(ny, nx) && at(ny, nx) < value && at(ny, nx) != limit(ny, nx)) {
-                    at(ny, nx) = std::min(value, limit(ny, nx));
-                    queue.push_back(ny * cols + nx);
-                }
+        const int p = queue[head];
+        const float value = m[p];
+        for (int offset : around) {
+            const int q = p + offset;
+            if (m[q] < value && m[q] != limit[q]) {
+                m[q] = std::min(value, limit[q]);
+                queue.push_back(q);
             }
+        }
     }
+    work.marker(cv::Rect(1, 1, cols, rows)).copyTo(marker);
 }
 
 int labelSeeds(cv::Mat& seeds, cv::Mat& labels)

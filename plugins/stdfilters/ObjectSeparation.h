@@ -11,10 +11,19 @@
 
 namespace ObjectSeparation {
 
+// Work space of the reconstruction: its queue, and marker and mask framed by a one-pixel border,
+// so that no neighbour needs a bounds check.
+struct ReconstructionWork
+{
+    std::vector<int> queue;
+    cv::Mat marker;
+    cv::Mat mask;
+};
+
 // Replaces `marker` (at most `mask` everywhere, both CV_32FC1 of one size) by its reconstruction by
 // dilation under `mask`, over the 8-neighbourhood: the result of repeated 3x3 dilations, each
-// capped by the mask, until nothing changes. `queue` is work space.
-void reconstructByDilation(cv::Mat& marker, const cv::Mat& mask, std::vector<int>& queue);
+// capped by the mask, until nothing changes.
+void reconstructByDilation(cv::Mat& marker, const cv::Mat& mask, ReconstructionWork& work);
 
 // Gives every 4-connected set of non-zero pixels of the 8-bit `seeds` one value from 2 to 254, in
 // place; with more than 253 sets the values repeat. `labels` is work space. Returns the number of

@@ -123,7 +123,7 @@ void TzImageFilterDistance::findSeeds(const cv::Mat& objects, float domeRatio, N
     // Strictly below h becomes 0; a distance equal to h stays.
     cv::threshold(dist, dist, std::nextafter(h, -std::numeric_limits<float>::infinity()), 0.0, cv::THRESH_TOZERO);
     cv::subtract(dist, h, lowered);
-    ObjectSeparation::reconstructByDilation(lowered, dist, reconstructionQueue);
+    ObjectSeparation::reconstructByDilation(lowered, dist, reconstruction);
     // What stays are the domes: the peaks that rise above the reconstruction, at most h high.
     cv::subtract(dist, lowered, dist);
     double highestDome = 0.0;

@@ -3,11 +3,9 @@
 
 #include <opencv2/core.hpp>
 
-#include <mutex>
-#include <vector>
-
 #include "ObjectSeparation.h"
 #include "TzImageFilterBase.h"
+#include <mutex>
 
 // Splits touching objects of a binary frame (non-zero objects on zero background) by a
 // marker-controlled watershed: the peaks of the objects' distance map, cut to domes of a height
@@ -40,7 +38,7 @@ private:
     cv::Mat distance;
     cv::Mat marker;
     cv::Mat labels;
-    std::vector<int> reconstructionQueue;
+    ObjectSeparation::ReconstructionWork reconstruction;
     ObjectSeparation::FloodLists floodLists;
 };
 

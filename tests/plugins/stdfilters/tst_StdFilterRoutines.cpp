@@ -171,24 +171,40 @@ private Q_SLOTS:
         QTest::newRow("domes of 3") << 1 << 3.0f;
         QTest::newRow("domes of 12") << 2 << 12.0f;
         QTest::newRow("domes of 0.5") << 3 << 0.5f;
+        // A winding corridor, marked at one end only: the scans cannot settle it, the queue must.
+        QTest::newRow("winding corridor") << 0 << 0.0f;
     }
 
     void reconstructionEqualsRepeatedGeodesicDilation()
     {
         QFETCH(int, seed);
         QFETCH(float, h);
-        // A distance map of random blobs: several peaks, flat background.
-        cv::Mat blobs = cv::Mat::zeros(40, 50, CV_8UC1);
-        cv::theRNG().state = uint64(seed);
-        for (int i = 0; i < 8; ++i)
-            cv::circle(blobs, cv::Point(cv::theRNG().uniform(0, 50), cv::theRNG().uniform(0, 40)),
-                       cv::theRNG().uniform(3, 12), cv::Scalar(255), cv::FILLED);
         cv::Mat mask, marker;
-        cv::distanceTransform(blobs, mask, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-        cv::subtract(mask, h, marker);
+        if (seed == 0) {
+            mask = cv::Mat::zeros(40, 50, CV_32F);
+            for (int y = 2; y < 38; y += 8) {
+                mask.rowRange(y, y + 2).colRange(2, 48).setTo(5.0f + float(y));
+                if (y + 8 < 38)
+                    mask.rowRange(y, y + 8).colRange(y % 16 == 2 ? 46 : 2, y % 16 == 2 ? 48 : 4).setTo(5.0f + float(y));
+            }
+            marker = cv::Mat::zeros(40, 50, CV_32F);
+            marker.at<float>(35, 3) = 30.0f;
+            cv::min(marker, mask, marker);
+        } else {
+            // A distance map of random blobs: several peaks, flat background.
+            cv::Mat blobs = cv::Mat::zeros(40, 50, CV_8UC1);
+            cv::theRNG().state = uint64(seed);
+            for (int i = 0; i < 8; ++i)
+                cv::circle(blobs, cv::Point(cv::theRNG().uniform(0, 50), cv::theRNG().uniform(0, 40)),
+                           cv::theRNG().uniform(3, 12), cv::Scalar(255), cv::FILLED);
+            cv::distanceTransform(blobs, mask, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+            cv::subtract(mask, h, marker);
+        }
         const cv::Mat expected = geodesicReconstruction(marker.clone(), mask);
-        std::vector<int> queue;
-        ObjectSeparation::reconstructByDilation(marker, mask, queue);
+        if (seed == 0)
+            QCOMPARE(expected.at<float>(2, 47), 7.0f); // the far end of the corridor is reached
+        ObjectSeparation::ReconstructionWork work;
+        ObjectSeparation::reconstructByDilation(marker, mask, work);
         QCOMPARE(cv::norm(marker, expected, cv::NORM_INF), 0.0);
     }
 
