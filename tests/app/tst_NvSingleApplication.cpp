@@ -73,9 +73,8 @@ void TestNvSingleApplication::secondInstanceReachesTheFirst()
     connect(&firstThread, &QThread::finished, first, &QObject::deleteLater);
     // Queued to this thread, where the test reads what arrived.
     QStringList received;
-    connect(first, &NvInstanceChannel::messageReceived, this, [&received](const QString& message) {
-        received << message;
-    });
+    connect(first, &NvInstanceChannel::messageReceived, this,
+            [&received](const QString& message) { received << message; });
     firstThread.start();
 
     {
