@@ -16,7 +16,6 @@ class QProgressBar;
 class QSplashScreen;
 class QToolBar;
 class QUndoStack;
-class QUndoView;
 class TzGuiAbout;
 class TzGuiHelp;
 
@@ -130,7 +129,6 @@ private:
     TzGuiAbout* theAbout;
     TzGuiHelp* theHelp;
     QDialog* theHistoryDialog;
-    QUndoView* theHistoryView;
     QUndoStack* theUndoStack;
     QString theSplashHeader;
     bool shownBefore;

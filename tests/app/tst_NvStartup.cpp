@@ -29,7 +29,7 @@ public:
     int rtti() const override { return 2003; }
     NvImage* processImage(NvImage* image, qint64) override
     {
-        QThread::msleep(30);
+        QThread::msleep(300);
         ++*runs;
         return image;
     }
@@ -148,8 +148,7 @@ void TestNvStartup::quittingWithFramesInFlight()
         QVERIFY(pipe->pushImageToInput(frame, pushed++, false));
     }
     QVERIFY(pushed >= NvImageFilterPipe::MAX_QUEUED_FRAMES);
-    QTRY_VERIFY(runs > 0);
-    QVERIFY(runs < pushed); // frames are still in flight
+    QCOMPARE(int(runs), 0); // every frame is still in flight
 
     shutDownProgram(window);
     QVERIFY(!pipe->isRunning());
