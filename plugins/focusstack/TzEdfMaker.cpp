@@ -234,15 +234,18 @@ TzEdfMaker::SearchResult TzEdfMaker::searchCandidates(NvImage* previous, NvImage
     previous->setInnerRoi(0, 0, unsigned(w4), unsigned(h4));
     if (copied != NvPixelCore::ERR_OK)
         return SEARCH_FAILED;
+    // A flat template matches everywhere alike; its scores are rounding noise.
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(templ.cvMat()(cv::Rect(0, 0, half, halfHeight)), mean, deviation);
+    if (deviation[0] == 0.0)
+        return SEARCH_FAILED;
 
-    const int smallest = int(float(half) * SMALLEST_CANDIDATE);
-    const int count = int(float(half) * LARGEST_CANDIDATE) - smallest;
     float bestScore = 0.0f;
     bool found = false;
-    for (int i = 0; i <= count; ++i) {
+    for (const int candidateWidth : candidateWidths(half)) {
         if (breakFlag)
             return SEARCH_BROKEN;
-        const float g = float(smallest + i) / float(half);
+        const float g = float(candidateWidth) / float(half);
         const int width = int(g * float(half)), height = int(float(halfHeight) * g);
         NvImage candidate(width, height, 1, nullptr);
         if (!candidate.data || core->resize(&templ, &candidate, NvPixelCore::SCALE_STRETCH) != NvPixelCore::ERR_OK) {
@@ -317,6 +320,16 @@ TzEdfMaker::SearchResult TzEdfMaker::searchCoarseToFine(NvImage* previous, NvIma
         return SEARCH_FAILED;
     step = RestorationInfo{double(area.x() + position.x() - patchX), double(area.y() + position.y() - patchY), 1.0};
     return SEARCH_FOUND;
+}
+
+QVector<int> TzEdfMaker::candidateWidths(int templateWidth)
+{
+    const int smallest = int(float(templateWidth) * SMALLEST_CANDIDATE);
+    const int count = int(float(templateWidth) * LARGEST_CANDIDATE) - smallest;
+    QVector<int> widths;
+    for (int i = 0; i <= count; ++i)
+        widths.append(smallest + i);
+    return widths;
 }
 
 void TzEdfMaker::findTransformCoeff(double x, double y, double& scale, double& x0, double& y0) const

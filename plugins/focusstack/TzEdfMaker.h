@@ -61,8 +61,13 @@ protected:
     bool updateEdf(NvImage* image, bool first, bool last);
     bool edf(NvImage* image, bool first);
 
+    // Widths of the resized templates tried for a template `templateWidth` wide: 99 % to 101 %.
+    static QVector<int> candidateWidths(int templateWidth);
+
     QVector<RestorationInfo> chain;
     NvImage* result = nullptr;
+    NvImage* maskImage = nullptr;
+    std::vector<unsigned char> focusMap;
 
 private:
     enum SearchResult { SEARCH_FOUND, SEARCH_FAILED, SEARCH_BROKEN };
@@ -83,9 +88,7 @@ private:
     QSize jobSize;
     int window = 7;
     int smoothness = 1;
-    std::vector<unsigned char> focusMap;
     NvImage* luvImage = nullptr;
-    NvImage* maskImage = nullptr;
     NvImage* previousImage = nullptr;
 };
 
