@@ -13,6 +13,8 @@ packages=(
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev
 )
+# --bench: also what the benchmarks compare against.
+[ "${1:-}" = "--bench" ] && packages+=(enfuse)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -95,7 +95,11 @@ bool copyThreeToFour(const cv::Mat& rgb, cv::Mat& rgba)
         return false;
     return guarded([&] {
         const int pairs[] = {0, 0, 1, 1, 2, 2};
-        cv::mixChannels(&rgb, 1, &rgba, 1, pairs, 3);
+        cv::parallel_for_(cv::Range(0, rgb.rows), [&](const cv::Range& rows) {
+            const cv::Mat from = rgb.rowRange(rows.start, rows.end);
+            cv::Mat to = rgba.rowRange(rows.start, rows.end);
+            cv::mixChannels(&from, 1, &to, 1, pairs, 3);
+        });
     });
 }
 

@@ -99,6 +99,12 @@ void TzEdfMaker::freeWorkBuffers()
     luvImage = nullptr;
     delete maskImage;
     maskImage = nullptr;
+    delete validImage;
+    validImage = nullptr;
+    delete restoredImage;
+    restoredImage = nullptr;
+    delete overlayImage;
+    overlayImage = nullptr;
     delete previousImage;
     previousImage = nullptr;
     focusMap.clear();
@@ -355,10 +361,12 @@ bool TzEdfMaker::updateEdf(NvImage* image, bool first, bool last)
         return false;
     }
     if (first) {
-        delete luvImage;
-        delete maskImage;
+        freeWorkBuffers();
         luvImage = new NvImage(*image);
         maskImage = new NvImage(image->width, image->height, 1, nullptr);
+        validImage = new NvImage(image->width, image->height, 1, nullptr);
+        restoredImage = new NvImage(image->width, image->height, 3, nullptr);
+        overlayImage = new NvImage(image->width, image->height, 4, nullptr);
         focusMap.assign(size_t(image->width) * size_t(image->height), 0);
         QMutexLocker locker(&resultMutex);
         delete result;
@@ -368,16 +376,10 @@ bool TzEdfMaker::updateEdf(NvImage* image, bool first, bool last)
         return false;
     delete previousImage;
     previousImage = nullptr;
-    if (last) {
-        delete luvImage;
-        luvImage = nullptr;
-        delete maskImage;
-        maskImage = nullptr;
-        focusMap.clear();
-        focusMap.shrink_to_fit();
-    } else {
+    if (last)
+        freeWorkBuffers();
+    else
         previousImage = owned.release();
-    }
     return true;
 }
 
@@ -385,8 +387,11 @@ bool TzEdfMaker::edf(NvImage* image, bool first)
 {
     NvPixelCore* core = NvPixelCore::getInstance();
     const int width = image->width, height = image->height, n = window;
-    if (!hasPixels(luvImage) || !hasPixels(maskImage) || luvImage->width != width || luvImage->height != height ||
-        focusMap.size() != size_t(width) * size_t(height))
+    for (NvImage* buffer : {luvImage, maskImage, validImage, restoredImage, overlayImage}) {
+        if (!hasPixels(buffer) || buffer->width != width || buffer->height != height)
+            return false;
+    }
+    if (focusMap.size() != size_t(width) * size_t(height))
         return false;
 
     const double cx = CENTRE_FACTOR * width, cy = CENTRE_FACTOR * height;
@@ -401,10 +406,6 @@ bool TzEdfMaker::edf(NvImage* image, bool first)
     if (!EdfRoutines::windowDeviation(luvImage->cvMat(), n, deviation))
         return false;
 
-    ImagePtr valid = blackImage(width, height, 1);
-    ImagePtr restored = blackImage(width, height, 3);
-    if (!valid || !restored)
-        return false;
     std::vector<int> sourceColumns(static_cast<size_t>(width));
     for (int j = 0; j < width; ++j)
         sourceColumns[size_t(j)] = int(j * scale + x0 - cx * scale);
@@ -412,7 +413,7 @@ bool TzEdfMaker::edf(NvImage* image, bool first)
     // Per pixel: where the aligned image is sampled, whether its window is measured, and whether
     // it beats the focus map. OpenCV has no single call for this decision.
     const cv::Mat source = image->cvMat();
-    cv::Mat mask = maskImage->cvMat(), validMat = valid->cvMat(), restoredMat = restored->cvMat();
+    cv::Mat mask = maskImage->cvMat(), validMat = validImage->cvMat(), restoredMat = restoredImage->cvMat();
     unsigned char* focus = focusMap.data();
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         for (int i = rows.start; i < rows.end; ++i) {
@@ -451,7 +452,9 @@ bool TzEdfMaker::edf(NvImage* image, bool first)
                     maskRow[j] = 255;
                     validRow[j] = 255;
                 } else {
+                    pixel[0] = pixel[1] = pixel[2] = 0;
                     maskRow[j] = 0;
+                    validRow[j] = 0;
                 }
             }
         }
@@ -460,16 +463,13 @@ bool TzEdfMaker::edf(NvImage* image, bool first)
     if (smoothness > 0 && core->blur(maskImage, unsigned(smoothness), nullptr) != NvPixelCore::ERR_OK)
         return false;
     cv::Mat blurredMask = maskImage->cvMat();
-    if (!EdfRoutines::andInPlace(blurredMask, valid->cvMat()))
+    if (!EdfRoutines::andInPlace(blurredMask, validImage->cvMat()))
         return false;
-    ImagePtr overlay(new NvImage(width, height, 4, nullptr));
-    if (!overlay->data)
-        return false;
-    cv::Mat overlayMat = overlay->cvMat();
-    if (!EdfRoutines::copyThreeToFour(restored->cvMat(), overlayMat) ||
-        core->copyChannel(maskImage, 0, overlay.get(), 3) != NvPixelCore::ERR_OK)
+    cv::Mat overlay = overlayImage->cvMat();
+    if (!EdfRoutines::copyThreeToFour(restoredImage->cvMat(), overlay) ||
+        core->copyChannel(maskImage, 0, overlayImage, 3) != NvPixelCore::ERR_OK)
         return false;
     QMutexLocker locker(&resultMutex);
-    return hasPixels(result) && core->alphaCombine(result, overlay.get(), NvPixelCore::ALPHA_OVER, nullptr) ==
+    return hasPixels(result) && core->alphaCombine(result, overlayImage, NvPixelCore::ALPHA_OVER, nullptr) ==
                                     NvPixelCore::ERR_OK;
 }

@@ -89,6 +89,11 @@ private:
     int window = 7;
     int smoothness = 1;
     NvImage* luvImage = nullptr;
+    // Per-image scratch of edf(), kept for the job so that no image pays for fresh pages: where
+    // the image was measured, the aligned image, and the aligned image with the mask as alpha.
+    NvImage* validImage = nullptr;
+    NvImage* restoredImage = nullptr;
+    NvImage* overlayImage = nullptr;
     NvImage* previousImage = nullptr;
 };
 

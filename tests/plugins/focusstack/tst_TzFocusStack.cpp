@@ -137,8 +137,11 @@ class tst_TzFocusStack : public QObject
     bool previewJobDone()
     {
         const int count = list()->topLevelItemCount();
-        return QTest::qWaitFor([&] { return progressBar()->maximum() == count && progressBar()->value() == count; },
-                               WAIT_MS);
+        const bool done = QTest::qWaitFor(
+            [&] { return progressBar()->maximum() == count && progressBar()->value() == count; }, WAIT_MS);
+        // The worker posts its last frame just before it leaves the job.
+        QTest::qWait(200);
+        return done;
     }
 
     void openDialog()
@@ -167,6 +170,13 @@ private Q_SLOTS:
         root = qobject_cast<NvCvManipulatorPluginInterface*>(loader.instance());
         QVERIFY(root);
         QCOMPARE(loader.instance(), loader.instance());
+    }
+
+    // A test that failed half-way leaves the dialog as a user would find it after Cancel.
+    void cleanup()
+    {
+        if (dialog && dialog->isVisible())
+            QTest::mouseClick(widget<QPushButton>("thePbCancel"), Qt::LeftButton);
     }
 
     void cleanupTestCase()
@@ -223,8 +233,12 @@ private Q_SLOTS:
         const QString grey = write("d_grey.png", flat(640, 360, cv::Scalar(90, 90, 90)));
         addFiles({"a_red.png", "c_green.png"});
         QCOMPARE(list()->topLevelItemCount(), 2);
-        QVERIFY(QTest::qWaitFor([&] { return centreOf(list()->topLevelItem(1)->icon(0)) == QColor(0, 255, 0); },
-                                WAIT_MS));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return centreOf(list()->topLevelItem(0)->icon(0)) == QColor(255, 0, 0) &&
+                       centreOf(list()->topLevelItem(1)->icon(0)) == QColor(0, 255, 0);
+            },
+            WAIT_MS));
         const QImage thumbnail = list()->topLevelItem(0)->icon(0).pixmap(QSize(64, 48)).toImage();
         QCOMPARE(thumbnail.pixelColor(32, 3), QColor(Qt::black));
         QCOMPARE(thumbnail.pixelColor(32, 6), QColor(255, 0, 0));
