@@ -127,8 +127,13 @@ double timeWholeJob(const QStringList& files)
 
 double timeEnfuse(const QStringList& files, const QString& folder)
 {
-    QStringList arguments{"--exposure-weight=0", "--saturation-weight=0", "--contrast-weight=1", "--hard-mask",
-                          "--contrast-window-size=7", "-o", QDir(folder).filePath("enfuse.tif")};
+    QStringList arguments{"--exposure-weight=0",
+                          "--saturation-weight=0",
+                          "--contrast-weight=1",
+                          "--hard-mask",
+                          "--contrast-window-size=7",
+                          "-o",
+                          QDir(folder).filePath("enfuse.tif")};
     arguments << files;
     QProcess enfuse;
     QElapsedTimer clock;

@@ -14,8 +14,7 @@ namespace {
 // Rows of window corners per parallel stripe; each stripe sums its own rows plus the window.
 const int STRIPE_ROWS = 32;
 
-template <typename Call>
-bool guarded(Call&& call)
+template <typename Call> bool guarded(Call&& call)
 {
     try {
         call();

@@ -177,8 +177,8 @@ int TzEdfMaker::openImage(const QString& path, NvImage** image, const QSize& siz
         return OPEN_OK;
     }
     ImagePtr fitted = blackImage(target.width(), target.height(), decoded->channels);
-    if (!fitted || NvPixelCore::getInstance()->resize(decoded.get(), fitted.get(), NvPixelCore::SCALE_FIT) !=
-                       NvPixelCore::ERR_OK)
+    if (!fitted ||
+        NvPixelCore::getInstance()->resize(decoded.get(), fitted.get(), NvPixelCore::SCALE_FIT) != NvPixelCore::ERR_OK)
         return OPEN_FAILED;
     *image = fitted.release();
     return OPEN_OK;
@@ -470,6 +470,6 @@ bool TzEdfMaker::edf(NvImage* image, bool first)
         core->copyChannel(maskImage, 0, overlayImage, 3) != NvPixelCore::ERR_OK)
         return false;
     QMutexLocker locker(&resultMutex);
-    return hasPixels(result) && core->alphaCombine(result, overlayImage, NvPixelCore::ALPHA_OVER, nullptr) ==
-                                    NvPixelCore::ERR_OK;
+    return hasPixels(result) &&
+           core->alphaCombine(result, overlayImage, NvPixelCore::ALPHA_OVER, nullptr) == NvPixelCore::ERR_OK;
 }

@@ -13,7 +13,7 @@
 namespace {
 // The semaphore is made with this many resources and then emptied, so it starts counting at 0.
 const int INITIAL_WAKE_UPS = 50;
-}
+} // namespace
 
 TzPreviewMaker::TzPreviewMaker(QObject* receiver, QMutex* loadMutex)
     : wakeUps(INITIAL_WAKE_UPS), loadMutex(loadMutex), receiver(receiver)

@@ -69,7 +69,8 @@ private Q_SLOTS:
                     expected = int(stddev[0]);
                 }
                 QVERIFY2(deviation.at<uchar>(y, x) == expected,
-                         qPrintable(QString("(%1,%2): %3 != %4").arg(x).arg(y).arg(deviation.at<uchar>(y, x)).arg(expected)));
+                         qPrintable(
+                             QString("(%1,%2): %3 != %4").arg(x).arg(y).arg(deviation.at<uchar>(y, x)).arg(expected)));
             }
         }
     }

@@ -47,12 +47,12 @@ protected:
 class EdfProbe : public TzEdfMaker
 {
 public:
-    using TzEdfMaker::TzEdfMaker;
     using TzEdfMaker::candidateWidths;
     using TzEdfMaker::chain;
     using TzEdfMaker::findTransform;
     using TzEdfMaker::maskImage;
     using TzEdfMaker::result;
+    using TzEdfMaker::TzEdfMaker;
     using TzEdfMaker::updateEdf;
 
     // Runs one job at once on this thread.
@@ -273,7 +273,8 @@ private Q_SLOTS:
         radiance.write("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 4\n");
         radiance.write(QByteArray(2 * 4 * 4, char(0x80)));
         radiance.close();
-        const QStringList bad{text.fileName(), cut.fileName(), narrow, radiance.fileName(), dir.filePath("missing.png")};
+        const QStringList bad{text.fileName(), cut.fileName(), narrow, radiance.fileName(),
+                              dir.filePath("missing.png")};
 
         maker.runNow(bad, QSize(320, 240));
         QVERIFY(recorder.frames.isEmpty());

@@ -107,8 +107,7 @@ class tst_TzFocusStack : public QObject
     QDialog* dialog = nullptr;
     NvTZKernelData* kernelData = nullptr;
 
-    template <typename T>
-    T* widget(const char* name)
+    template <typename T> T* widget(const char* name)
     {
         T* found = dialog->findChild<T*>(QLatin1String(name));
         if (!found)
@@ -254,8 +253,8 @@ private Q_SLOTS:
         QCOMPARE(list()->topLevelItemCount(), 3);
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(list()->topLevelItem(row)->text(0), names[row]);
-            QVERIFY(QTest::qWaitFor([&] { return centreOf(list()->topLevelItem(row)->icon(0)) == colours[row]; },
-                                    WAIT_MS));
+            QVERIFY(
+                QTest::qWaitFor([&] { return centreOf(list()->topLevelItem(row)->icon(0)) == colours[row]; }, WAIT_MS));
         }
         QVERIFY(previewJobDone());
 

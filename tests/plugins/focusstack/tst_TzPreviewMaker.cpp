@@ -61,10 +61,12 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("target");
         QTest::addColumn<QSize>("delivered");
         QTest::addColumn<QRect>("picture");
-        QTest::newRow("wide into thumbnail") << QSize(640, 360) << QSize(64, 48) << QSize(64, 48) << QRect(0, 6, 64, 36);
-        QTest::newRow("tall into preview") << QSize(300, 600) << QSize(320, 240) << QSize(320, 240)
-                                           << QRect(100, 0, 120, 240);
-        QTest::newRow("smaller keeps its size") << QSize(40, 30) << QSize(64, 48) << QSize(40, 30) << QRect(0, 0, 40, 30);
+        QTest::newRow("wide into thumbnail")
+            << QSize(640, 360) << QSize(64, 48) << QSize(64, 48) << QRect(0, 6, 64, 36);
+        QTest::newRow("tall into preview")
+            << QSize(300, 600) << QSize(320, 240) << QSize(320, 240) << QRect(100, 0, 120, 240);
+        QTest::newRow("smaller keeps its size")
+            << QSize(40, 30) << QSize(64, 48) << QSize(40, 30) << QRect(0, 0, 40, 30);
         QTest::newRow("exactly the target") << QSize(64, 48) << QSize(64, 48) << QSize(64, 48) << QRect(0, 0, 64, 48);
     }
 
