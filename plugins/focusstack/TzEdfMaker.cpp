@@ -60,7 +60,7 @@ TzEdfMaker::~TzEdfMaker()
 
 void TzEdfMaker::putFilesForEdf(const QStringList& files, const QSize& size, int window, int smoothness)
 {
-    QMutexLocker jobLock(&jobMutex);
+    std::lock_guard<std::mutex> jobLock(jobMutex);
     this->window = window;
     this->smoothness = smoothness;
     {
@@ -83,8 +83,9 @@ NvImage* TzEdfMaker::getEdfImage()
 
 void TzEdfMaker::clear()
 {
-    breakMaker();
-    QMutexLocker jobLock(&jobMutex);
+    // Also a job that is about to start ends at its first check.
+    breakFlag = true;
+    std::lock_guard<std::mutex> jobLock(jobMutex);
     dropPendingJob();
     freeWorkBuffers();
     chain.clear();

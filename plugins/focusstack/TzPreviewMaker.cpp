@@ -54,6 +54,7 @@ void TzPreviewMaker::stopMaker()
         wakeUps.release();
         wait(10);
     }
+    runEnded.load(std::memory_order_acquire);
 }
 
 NvImage* TzPreviewMaker::openImage(const QString& path, NvImage* target, QMutex* loadMutex)
@@ -74,12 +75,13 @@ NvImage* TzPreviewMaker::openImage(const QString& path, NvImage* target, QMutex*
 void TzPreviewMaker::run()
 {
     stopFlag = false;
+    runEnded = false;
     for (;;) {
         if (stopFlag)
-            return;
+            break;
         wakeUps.acquire();
         if (stopFlag)
-            return;
+            break;
         PreviewData request;
         {
             QMutexLocker locker(&queueMutex);
@@ -97,4 +99,5 @@ void TzPreviewMaker::run()
         breakFlag = false;
         kind = -1;
     }
+    runEnded.store(true, std::memory_order_release);
 }

@@ -58,6 +58,9 @@ private:
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> breakFlag{false};
     std::atomic<int> kind{-1};
+    // Written last by run(): read after the thread has ended, it shows ThreadSanitizer the order
+    // that QThread::wait keeps inside QtCore.
+    std::atomic<bool> runEnded{false};
 };
 
 #endif

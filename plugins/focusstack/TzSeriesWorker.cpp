@@ -1,6 +1,5 @@
 #include "TzSeriesWorker.h"
 
-#include <QMutexLocker>
 
 TzSeriesWorker::TzSeriesWorker(QObject* receiver, QMutex* loadMutex) : loadMutex(loadMutex), receiver(receiver) {}
 
@@ -21,11 +20,12 @@ void TzSeriesWorker::stopMaker()
         stopFlag = true;
         breakFlag = true;
         {
-            QMutexLocker locker(&jobMutex);
-            wakeUp.wakeAll();
+            std::lock_guard<std::mutex> locker(jobMutex);
+            wakeUp.notify_all();
         }
         wait(10);
     }
+    runEnded.load(std::memory_order_acquire);
 }
 
 void TzSeriesWorker::jobStored()
@@ -33,7 +33,7 @@ void TzSeriesWorker::jobStored()
     breakFlag = false;
     pending = true;
     ++handedCount;
-    wakeUp.wakeAll();
+    wakeUp.notify_all();
 }
 
 void TzSeriesWorker::dropPendingJob()
@@ -47,13 +47,15 @@ void TzSeriesWorker::dropPendingJob()
 void TzSeriesWorker::run()
 {
     stopFlag = false;
-    QMutexLocker locker(&jobMutex);
+    runEnded = false;
+    std::unique_lock<std::mutex> locker(jobMutex);
     for (;;) {
         // A job handed over while the last one was running is pending: no wait for it.
-        while (!pending && !stopFlag)
-            wakeUp.wait(&jobMutex);
-        if (stopFlag)
+        wakeUp.wait(locker, [this] { return pending || stopFlag; });
+        if (stopFlag) {
+            runEnded.store(true, std::memory_order_release);
             return;
+        }
         pending = false;
         const quint64 job = handedCount.load();
         runningFlag = true;

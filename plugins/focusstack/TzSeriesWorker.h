@@ -3,9 +3,10 @@
 
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class NvImage;
 
@@ -16,7 +17,9 @@ class NvImage;
 // Threads: handOver, breakMaker, stopMaker, isJobRunning and the counters are called on the GUI
 // thread; run() and runJob() on the worker's own thread. The job mutex guards `pending` and
 // whatever the subclass stores for a job; it is held by the thread for the whole of a job. The
-// stop, break and running flags and the counters are atomic.
+// stop, break and running flags and the counters are atomic. The job mutex and the wake-up are
+// the standard library's, whose waits ThreadSanitizer follows (QWaitCondition unlocks inside
+// QtCore, out of its sight).
 class TzSeriesWorker : public QThread
 {
 public:
@@ -48,7 +51,7 @@ protected:
     // Call with the job mutex held: forgets a job that has not started.
     void dropPendingJob();
 
-    QMutex jobMutex;
+    std::mutex jobMutex;
     QMutex* loadMutex;
     QObject* receiver;
     std::atomic<bool> stopFlag{false};
@@ -56,8 +59,11 @@ protected:
     std::atomic<bool> runningFlag{false};
 
 private:
-    QWaitCondition wakeUp;
+    std::condition_variable wakeUp;
     bool pending = false;
+    // Written last by run(): read after the thread has ended, it shows the sanitizer the order
+    // that QThread::wait keeps inside QtCore.
+    std::atomic<bool> runEnded{false};
     std::atomic<quint64> handedCount{0};
     std::atomic<quint64> finishedCount{0};
 };

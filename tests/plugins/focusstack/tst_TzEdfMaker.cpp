@@ -18,6 +18,9 @@ using namespace SyntheticFocusSeries;
 
 namespace {
 
+// Long enough for the slow sanitizer builds; a passing run waits far less.
+const int WAIT_MS = 60000;
+
 struct Frame
 {
     qint64 index;
@@ -303,10 +306,10 @@ private Q_SLOTS:
             files << write(QString("t%1.png").arg(i), focusFrame(scene, i, 6, i, 0));
 
         maker->putFilesForEdf(files, QSize(320, 240), 7, 1);
-        QTRY_VERIFY(!recorder.frames.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.frames.isEmpty(), WAIT_MS);
         while (maker->isJobRunning())
             maker->breakMaker();
-        QTRY_COMPARE(maker->finishedJobs(), maker->handedJobs());
+        QTRY_COMPARE_WITH_TIMEOUT(maker->finishedJobs(), maker->handedJobs(), WAIT_MS);
         QCoreApplication::sendPostedEvents();
         QVERIFY(recorder.frames.size() < files.size());
         std::unique_ptr<NvImage> made(maker->getEdfImage());
@@ -315,8 +318,8 @@ private Q_SLOTS:
         recorder.frames.clear();
         maker->putFilesForEdf(files, QSize(320, 240), 7, 1);
         maker->putFilesForEdf(files.mid(0, 2), QSize(320, 240), 7, 1);
-        QTRY_COMPARE(maker->finishedJobs(), maker->handedJobs());
-        QTRY_VERIFY(!recorder.frames.isEmpty() && recorder.frames.last().index == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(maker->finishedJobs(), maker->handedJobs(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.frames.isEmpty() && recorder.frames.last().index == 1, WAIT_MS);
 
         maker->putFilesForEdf(files, QSize(320, 240), 7, 1);
         maker->clear();
@@ -328,7 +331,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         maker.reset();
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(clock.elapsed() < WAIT_MS);
     }
 };
 

@@ -35,7 +35,8 @@ using namespace SyntheticFocusSeries;
 
 namespace {
 
-const int WAIT_MS = 20000;
+// Long enough for the slow sanitizer builds; a passing run waits far less.
+const int WAIT_MS = 60000;
 
 // Answers the next message box titled `title` with `button`, keeping its text; gives up after
 // WAIT_MS so that a missing box fails the test instead of blocking it.
