@@ -1,6 +1,5 @@
 #include "TzSeriesWorker.h"
 
-
 TzSeriesWorker::TzSeriesWorker(QObject* receiver, QMutex* loadMutex) : loadMutex(loadMutex), receiver(receiver) {}
 
 TzSeriesWorker::~TzSeriesWorker()

@@ -29,6 +29,7 @@
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
+#include "OpenCvThreadsForTsan.h"
 #include "SyntheticFocusSeries.h"
 
 using namespace SyntheticFocusSeries;
@@ -153,6 +154,7 @@ class tst_TzFocusStack : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         NvAppSettings::theAppSettingsPath = dir.path();
         NvAppSettings::theLastImageDirectory = dir.path();
