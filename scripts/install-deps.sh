@@ -13,9 +13,10 @@ packages=(
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev
 )
-# The benchmarks also play H.264 movies, which they encode themselves.
+# --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
+# and enfuse, which the focus-stacking benchmark compares against.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav)
+  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse)
 fi
 
 missing=()
