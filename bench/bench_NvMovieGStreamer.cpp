@@ -244,17 +244,21 @@ void shown(benchmark::State& state)
     panel.activateLoadedMovie();
     view.fitToMainWindow();
     NvTZKernelData::getInstance()->previewStyle = PREVIEW_ON;
+    int played = 0;
     int processed = 0;
+    QObject::connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFrameReadyPlayout,
+                     [&](qint64) { ++played; });
     QObject::connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady,
-                     [&](qint64) { ++processed; });
+                     [&](qint64) { processed += panel.player->currentFrame != kFrames - 1; });
     for (auto _ : state) {
-        processed = 0;
+        played = processed = 0;
         QElapsedTimer clock;
         clock.start();
         QMetaObject::invokeMethod(&panel, "slotPlay");
         waitFor([&] { return panel.player->currentFrame == kFrames - 1 && clock.elapsed() > 1000; }, 30000);
         state.counters["shown_fps"] = processed * 1000.0 / clock.elapsed();
-        state.counters["dropped"] = kFrames - processed;
+        state.counters["player_dropped"] = kFrames - played;
+        state.counters["pipe_dropped"] = played - processed;
     }
 }
 } // namespace
