@@ -5,7 +5,6 @@
 #include "ColorPanelCanvas.h"
 #include "ColorToolsPluginKit.h"
 #include "NvFilterCommands.h"
-#include "NvImageFilterPipe.h"
 #include "NvKernelObjectData.h"
 #include "TzGuiImageFilter.h"
 
@@ -47,14 +46,20 @@ private Q_SLOTS:
     void panelDestroyedWhilePickingRestoresPipeAndCursor();
 
 private:
-    // A new correction filter at the pipe's position; its panel and index.
-    QWidget* createFilter(int position, int& index);
+    QWidget* createFilter(int position, int& index)
+    {
+        return ColorToolsPluginKit::dropFilter(tools.value(kCorrection), toolBox, position, index);
+    }
     TzGuiImageFilter* host(int index) const { return tools.value(kCorrection)->getFilterGui(index); }
-    QVariant stored(int index, const char* name, qint64 frame = 0) const;
-    void changeStored(int index, const QVariantMap& values);
-    int changeCommands(int from) const;
-    // The frame the eye-dropper pushed, with its frame number and parameter-change flag.
-    NvImage* takePushedFrame(qint64& frame, bool& parameterChange);
+    QVariant stored(int index, const char* name, qint64 frame = 0) const
+    {
+        return ColorToolsPluginKit::storedValue(kCorrection, index, name, frame);
+    }
+    void changeStored(int index, const QVariantMap& values)
+    {
+        QVERIFY(ColorToolsPluginKit::changeStored(stack, kCorrection, index, values));
+    }
+    int changeCommands(int from) const { return ColorToolsPluginKit::changeCommands(stack, from); }
 
     QToolBox* toolBox = nullptr;
     QUndoStack* stack = nullptr;
@@ -67,7 +72,7 @@ void tst_NvGuiColorAdjust::initTestCase()
 {
     kernelData = NvTZKernelData::getInstance();
     // Frames pushed by the eye-dropper stay in the input queue, where the tests read them.
-    QVERIFY(!kernelData->filterPipe->stopThreads());
+    QVERIFY(ColorPanelCanvas::holdPushedFrames());
     toolBox = new QToolBox;
     stack = new QUndoStack;
     canvas = new ColorPanelCanvas;
@@ -100,69 +105,9 @@ void tst_NvGuiColorAdjust::init()
 
 void tst_NvGuiColorAdjust::cleanup()
 {
-    while (toolBox->count() > 0) {
-        auto* page = static_cast<TzGuiImageFilter*>(toolBox->widget(0));
-        for (NvFilterManipulator* tool : std::as_const(tools)) {
-            if (tool->getFilterIdx(page) >= 0) {
-                tool->removeFilter(page);
-                break;
-            }
-        }
-    }
+    ColorToolsPluginKit::removeFilters(tools, toolBox);
     stack->clear();
     kernelData->filterPipe->stopPosition = -1;
-}
-
-QWidget* tst_NvGuiColorAdjust::createFilter(int position, int& index)
-{
-    index = -1;
-    if (!tools.value(kCorrection)->createFilter(position))
-        return nullptr;
-    auto* page = qobject_cast<TzGuiImageFilter*>(toolBox->currentWidget());
-    if (!page)
-        return nullptr;
-    index = page->getIndex();
-    return page->getChildGui();
-}
-
-QVariant tst_NvGuiColorAdjust::stored(int index, const char* name, qint64 frame) const
-{
-    const NvKernelObjectData* data = kernelData->getObject(kCorrection, index);
-    if (!data)
-        return QVariant();
-    return kernelData->getDataDescriptor(kCorrection)->getValue(data->getKeyframesAt(frame), QLatin1String(name));
-}
-
-void tst_NvGuiColorAdjust::changeStored(int index, const QVariantMap& values)
-{
-    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(kCorrection);
-    NvParamKeyframeVector vector = descriptor->createKeyframeVector();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        QVERIFY(descriptor->setValue(vector, it.key(), it.value()));
-    stack->push(new CmdChangeObject(kCorrection, index, vector, true));
-}
-
-int tst_NvGuiColorAdjust::changeCommands(int from) const
-{
-    int count = 0;
-    for (int k = from; k < stack->count(); ++k)
-        count += stack->command(k)->text() == QLatin1String("Change object") ? 1 : 0;
-    return count;
-}
-
-NvImage* tst_NvGuiColorAdjust::takePushedFrame(qint64& frame, bool& parameterChange)
-{
-    NvImageFilterPipe* pipe = kernelData->filterPipe;
-    quint64 sequence = 0;
-    NvImage* image = pipe->popImageFromInput(frame, sequence);
-    if (!image)
-        return nullptr;
-    if (!pipe->pushImageToOutput(new NvImage(*image), frame, sequence)) {
-        delete image;
-        return nullptr;
-    }
-    delete pipe->getNextImageFromOutput(frame, parameterChange);
-    return image;
 }
 
 void tst_NvGuiColorAdjust::resetRestoresNeutralValues()
@@ -349,7 +294,7 @@ void tst_NvGuiColorAdjust::eyeDropperStopsPipeAndPicks()
     QCOMPARE(adjusted.count(), 1);
     qint64 frame = -1;
     bool parameterChange = false;
-    NvImage* pushed = takePushedFrame(frame, parameterChange);
+    NvImage* pushed = ColorPanelCanvas::takePushedFrame(frame, parameterChange);
     QVERIFY(pushed);
     QCOMPARE(frame, qint64(3));
     QVERIFY(parameterChange);
@@ -414,9 +359,7 @@ void tst_NvGuiColorAdjust::pickMapsThroughZoomAndRegion()
     QWidget* panel = createFilter(0, index);
     QVERIFY(panel);
     QTest::mouseClick(panel->findChild<QToolButton*>("theTbSrcEye"), Qt::LeftButton);
-    qint64 frame = 0;
-    quint64 sequence = 0;
-    delete kernelData->filterPipe->popImageFromInput(frame, sequence);
+    ColorPanelCanvas::dropPushedFrame();
 
     canvas->press(viewportPos);
 
@@ -450,9 +393,7 @@ void tst_NvGuiColorAdjust::panelDestroyedWhilePickingRestoresPipeAndCursor()
     QVERIFY(panel);
     QTest::mouseClick(panel->findChild<QToolButton*>("theTbSrcEye"), Qt::LeftButton);
     QCOMPARE(kernelData->filterPipe->stopPosition.load(), 0);
-    qint64 frame = 0;
-    quint64 sequence = 0;
-    delete kernelData->filterPipe->popImageFromInput(frame, sequence);
+    ColorPanelCanvas::dropPushedFrame();
 
     tools.value(kCorrection)->removeFilter(host(index));
 
