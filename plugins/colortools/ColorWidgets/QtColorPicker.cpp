@@ -87,7 +87,6 @@ void QtColorPicker::showPopup()
     popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    connect(popup, &QObject::destroyed, this, [this] { popup = nullptr; });
     auto* grid = new QGridLayout(popup);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setSpacing(1);
@@ -105,7 +104,8 @@ void QtColorPicker::showPopup()
         cell->setChecked(entry.color == current);
         const QColor chosen = entry.color;
         connect(cell, &QToolButton::clicked, this, [this, chosen] {
-            popup->close();
+            if (popup)
+                popup->close();
             setCurrentColor(chosen);
         });
         grid->addWidget(cell, k / perRow, k % perRow);
@@ -123,7 +123,8 @@ void QtColorPicker::showPopup()
 
 void QtColorPicker::chooseFromDialog()
 {
-    popup->close();
+    if (popup)
+        popup->close();
     const QColor chosen = QColorDialog::getColor(current, this);
     if (!chosen.isValid())
         return;

@@ -2,10 +2,10 @@
 #define QTCOLORPICKER_H
 
 #include <QColor>
+#include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QPushButton>
-
-class QFrame;
 
 // A push button that shows a colour as a swatch. A click opens a popup grid of the button's
 // colours; with the colour dialog on, its "More..." entry opens QColorDialog for any other colour.
@@ -57,7 +57,7 @@ private:
     QColor current = Qt::black;
     int columns;
     bool dialogEnabled;
-    QFrame* popup = nullptr;
+    QPointer<QFrame> popup;
 };
 
 #endif
