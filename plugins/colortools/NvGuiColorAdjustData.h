@@ -130,8 +130,8 @@ public:
         theCLHueAdjust->setToolTip(QCoreApplication::translate(context, "Color balance adjust"));
         theCLHueAdjust->setWhatsThis(QCoreApplication::translate(context, "Use to change image color balance."));
         theCCBRightColor->setToolTip(QCoreApplication::translate(context, "Change color hue"));
-        theCCBRightColor->setWhatsThis(QCoreApplication::translate(
-            context, "Use to change hue of the rihgt color on the color balance slider."));
+        theCCBRightColor->setWhatsThis(
+            QCoreApplication::translate(context, "Use to change hue of the rihgt color on the color balance slider."));
         theCCBRightColor->setText(QCoreApplication::translate(context, "H"));
         theTbAutoWB->setToolTip(QCoreApplication::translate(context, "Auto white balance"));
         theTbAutoWB->setWhatsThis(QCoreApplication::translate(context, "Find and sets optimal white balance."));

@@ -231,8 +231,8 @@ void NvGuiColorSelect::showSourceColor()
         source = rgbColor(theClR->getColor().getRed(), theClG->getColor().getGreen(), theClB->getColor().getBlue());
         break;
     case 2:
-        source = QtwColor(theClH->getColor().getHue(), theClS->getColor().getSaturation(),
-                          theClL->getColor().getValue());
+        source =
+            QtwColor(theClH->getColor().getHue(), theClS->getColor().getSaturation(), theClL->getColor().getValue());
         break;
     default:
         source = QtwColor(0, 0, theClGray->getColor().getValue());
@@ -340,7 +340,7 @@ void NvGuiColorSelect::emptyDragBounds()
 void NvGuiColorSelect::widenDragBounds(const QColor& picked)
 {
     const QtwColor colour = pickedColor(picked);
-    const int values[DragCount] = {colour.getHue(),   colour.getSaturation(), colour.getValue(),
+    const int values[DragCount] = {colour.getHue(),    colour.getSaturation(), colour.getValue(),
                                    picked.red() * 256, picked.green() * 256,   picked.blue() * 256};
     for (int k = 0; k < DragCount; ++k) {
         dragBounds[k].lower = qMin(dragBounds[k].lower, values[k]);
@@ -350,12 +350,11 @@ void NvGuiColorSelect::widenDragBounds(const QColor& picked)
 
 void NvGuiColorSelect::setSlidersToDragBounds()
 {
-    setSlidersToColor(QtwColor(dragBounds[DragHue].lower, dragBounds[DragSaturation].lower,
-                               dragBounds[DragValue].lower),
-                      QtwColor(dragBounds[DragHue].upper, dragBounds[DragSaturation].upper,
-                               dragBounds[DragValue].upper),
-                      rgbColor(dragBounds[DragRed].lower, dragBounds[DragGreen].lower, dragBounds[DragBlue].lower),
-                      rgbColor(dragBounds[DragRed].upper, dragBounds[DragGreen].upper, dragBounds[DragBlue].upper));
+    setSlidersToColor(
+        QtwColor(dragBounds[DragHue].lower, dragBounds[DragSaturation].lower, dragBounds[DragValue].lower),
+        QtwColor(dragBounds[DragHue].upper, dragBounds[DragSaturation].upper, dragBounds[DragValue].upper),
+        rgbColor(dragBounds[DragRed].lower, dragBounds[DragGreen].lower, dragBounds[DragBlue].lower),
+        rgbColor(dragBounds[DragRed].upper, dragBounds[DragGreen].upper, dragBounds[DragBlue].upper));
 }
 
 // A click takes the colour with a margin on every axis.

@@ -87,8 +87,8 @@ public:
         theWsPanels->setEnabled(false);
         grayPage = new QWidget(theWsPanels);
         auto* grayGrid = pageGrid(grayPage);
-        theClGray = rangeLine(grayPage, grayGrid, 0, "theClGray", QtwColorPicker::Value, QColor(255, 255, 255),
-                              grayLabel);
+        theClGray =
+            rangeLine(grayPage, grayGrid, 0, "theClGray", QtwColorPicker::Value, QColor(255, 255, 255), grayLabel);
         grayGrid->setRowStretch(1, 1);
         theWsPanels->addWidget(grayPage);
         rgbPage = new QWidget(theWsPanels);
@@ -99,8 +99,7 @@ public:
         theWsPanels->addWidget(rgbPage);
         hslPage = new QWidget(theWsPanels);
         auto* hslGrid = pageGrid(hslPage);
-        theClL = rangeLine(hslPage, hslGrid, 0, "theClL", QtwColorPicker::Value, QColor(255, 255, 255),
-                           lightnessLabel);
+        theClL = rangeLine(hslPage, hslGrid, 0, "theClL", QtwColorPicker::Value, QColor(255, 255, 255), lightnessLabel);
         theClS = rangeLine(hslPage, hslGrid, 1, "theClS", QtwColorPicker::Saturation, QColor(255, 173, 127),
                            saturationLabel);
         theClH = rangeLine(hslPage, hslGrid, 2, "theClH", QtwColorPicker::Hue, QColor(0, 145, 255), hueLabel);
@@ -169,8 +168,7 @@ public:
         setTexts(theClS, tr("Source colour saturation range"),
                  tr("Use to adjust saturation limits for the source colour range."));
         hueLabel->setText(tr("H"));
-        setTexts(theClH, tr("Source colour hue range"),
-                 tr("Use to adjust hue limits for the source colour range."));
+        setTexts(theClH, tr("Source colour hue range"), tr("Use to adjust hue limits for the source colour range."));
         sourceCaption->setText(tr("Source color"));
         setTexts(theTbSourceEye, tr("Source colour range selector"),
                  tr("Use to select source colour range from the image."));

@@ -82,8 +82,7 @@ private:
     void send(QEvent::Type type, const QPoint& point, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         QWidget* viewport = view.viewport();
-        QMouseEvent event(type, QPointF(point), QPointF(viewport->mapToGlobal(point)), button, buttons,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(point), QPointF(viewport->mapToGlobal(point)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     }
 };

@@ -71,8 +71,7 @@ void QtColorPicker::paintEvent(QPaintEvent* event)
     QPushButton::paintEvent(event);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QRect swatch =
-        style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(1, 1, -1, -1);
+    const QRect swatch = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(1, 1, -1, -1);
     QPainter painter(this);
     painter.setPen(isEnabled() ? palette().color(QPalette::WindowText) : palette().color(QPalette::Mid));
     painter.setBrush(isEnabled() ? current : palette().color(QPalette::Button));

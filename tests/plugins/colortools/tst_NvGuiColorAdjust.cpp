@@ -363,8 +363,7 @@ void tst_NvGuiColorAdjust::pickMapsThroughZoomAndRegion()
 
     canvas->press(viewportPos);
 
-    QCOMPARE(panel->findChild<QToolButton*>("theCCBRightColor")->property("color").value<QColor>(),
-             QColor(255, 0, 0));
+    QCOMPARE(panel->findChild<QToolButton*>("theCCBRightColor")->property("color").value<QColor>(), QColor(255, 0, 0));
     canvas->release(viewportPos);
     kernelData->setImageSegmented(nullptr);
 }

@@ -148,10 +148,10 @@ void tst_NvGuiColorSelect::newFilterKeepsItsDefaults()
 
     QCOMPARE(changeCommands(before), 1);
     const QList<QPair<const char*, int>> expected = {
-        {"LSource", 0},     {"LLo", 0},      {"LHi", 4095},     {"SSource", 0},   {"SLo", 0},       {"SHi", 4095},
-        {"HSource", 0},     {"HLo", 0},      {"HHi", 4095},     {"Smooth", 0},    {"Open", 0},      {"Model", 0},
+        {"LSource", 0},      {"LLo", 0},      {"LHi", 4095},   {"SSource", 0},     {"SLo", 0},     {"SHi", 4095},
+        {"HSource", 0},      {"HLo", 0},      {"HHi", 4095},   {"Smooth", 0},      {"Open", 0},    {"Model", 0},
         {"GrSource", 49151}, {"GrLo", 32767}, {"GrHi", 65535}, {"RSource", 49151}, {"RLo", 32767}, {"RHi", 65535},
-        {"GSource", 49151}, {"GLo", 32767},  {"GHi", 65535},    {"BSource", 49151}, {"BLo", 32767}, {"BHi", 65535}};
+        {"GSource", 49151},  {"GLo", 32767},  {"GHi", 65535},  {"BSource", 49151}, {"BLo", 32767}, {"BHi", 65535}};
     for (const auto& [name, value] : expected)
         QVERIFY2(stored(index, name) == value, name);
     QCOMPARE(storedVariant(index, "DestColor").value<QColor>(), QColor(255, 255, 255));
