@@ -43,6 +43,7 @@ private Q_SLOTS:
     void pickMapsThroughZoomAndRegion_data();
     void pickMapsThroughZoomAndRegion();
     void eyeDropperWithoutCanvasViewStaysOff();
+    void eyeDropperWithoutImagePushesNothing();
     void panelDestroyedWhilePickingRestoresPipeAndCursor();
 
 private:
@@ -383,6 +384,31 @@ void tst_NvGuiColorAdjust::eyeDropperWithoutCanvasViewStaysOff()
     QVERIFY(!eye->isChecked());
     QCOMPARE(kernelData->filterPipe->stopPosition.load(), -1);
     QCOMPARE(canvas->view.viewport()->cursor().shape(), Qt::CrossCursor);
+}
+
+void tst_NvGuiColorAdjust::eyeDropperWithoutImagePushesNothing()
+{
+    int index = -1;
+    QWidget* panel = createFilter(0, index);
+    QVERIFY(panel);
+    auto* eye = panel->findChild<QToolButton*>("theTbSrcEye");
+    kernelData->setImage(nullptr);
+    kernelData->currentFrame = 4;
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QVERIFY(eye->isChecked());
+    QCOMPARE(kernelData->filterPipe->stopPosition.load(), 0);
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QCOMPARE(kernelData->filterPipe->stopPosition.load(), -1);
+
+    // The next frame in the queue is the one of the second pick, with an image.
+    ColorPanelCanvas::setCurrentImage(ColorPanelCanvas::documentImage(4, 4, QColor(1, 2, 3)));
+    kernelData->currentFrame = 9;
+    QTest::mouseClick(eye, Qt::LeftButton);
+    qint64 frame = -1;
+    bool parameterChange = false;
+    delete ColorPanelCanvas::takePushedFrame(frame, parameterChange);
+    QCOMPARE(frame, qint64(9));
+    QTest::mouseClick(eye, Qt::LeftButton);
 }
 
 void tst_NvGuiColorAdjust::panelDestroyedWhilePickingRestoresPipeAndCursor()

@@ -225,6 +225,10 @@ void tst_NvGuiColorSelect::lineDragWritesOnlyAtRelease()
     QTest::mouseMove(line, marker - QPoint(12, 0));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(stack->count(), before);
+    // The swatch shows the grey of the moved centre.
+    auto* swatch = panel->findChild<QWidget*>("theCpSourceColor");
+    const QColor shown = swatch->grab().toImage().pixelColor(swatch->rect().center());
+    QVERIFY2(shown.red() > 100 && shown.red() < 192 && shown.red() == shown.blue(), qPrintable(shown.name()));
     QTest::mouseRelease(line, Qt::LeftButton, Qt::NoModifier, marker - QPoint(12, 0));
 
     QCOMPARE(changed.count(), 1);
