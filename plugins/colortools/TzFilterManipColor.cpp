@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QUndoStack>
 
+#include "ColorFilterParameters.h"
 #include "NvGuiColorAdjust.h"
 #include "NvKernelObjectData.h"
 #include "NvKernelObjectDataDescr.h"
@@ -112,7 +113,7 @@ void TzFilterManipColor::applyDataToWidget(int index, const NvKernelObjectData* 
         QMutexLocker lock(&kernelData->objectsMutex);
         values = data->getKeyframesAt(currentFrame());
     }
-    const auto value = [&values](int slot) { return slot < values.size() ? values.at(slot).getValue() : QVariant(); };
+    const auto value = [&values](int slot) { return parameterAt(values, slot); };
 
     {
         const QSignalBlocker blocker(panel->theTbAutoContrast);

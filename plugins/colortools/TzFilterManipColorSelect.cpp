@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QUndoStack>
 
+#include "ColorFilterParameters.h"
 #include "NvGuiColorSelect.h"
 #include "NvKernelObjectData.h"
 #include "NvKernelObjectDataDescr.h"
@@ -178,7 +179,7 @@ void TzFilterManipColorSelect::applyDataToWidget(int index, const NvKernelObject
         QMutexLocker lock(&kernelData->objectsMutex);
         values = data->getKeyframesAt(currentFrame());
     }
-    const auto value = [&values](int slot) { return slot < values.size() ? values.at(slot).getValue() : QVariant(); };
+    const auto value = [&values](int slot) { return parameterAt(values, slot); };
     const auto showLine = [&](const LineParams& params) {
         panel->setLineValues(panel->*params.line, value(params.sourceSlot).toInt(), value(params.lowerSlot).toInt(),
                              value(params.upperSlot).toInt());
