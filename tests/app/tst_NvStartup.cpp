@@ -147,8 +147,11 @@ void TestNvStartup::quittingWithFramesInFlight()
         frame->fillColor(10, 20, 30, false);
         QVERIFY(pipe->pushImageToInput(frame, pushed++, false));
     }
-    QVERIFY(pushed >= NvImageFilterPipe::MAX_QUEUED_FRAMES);
-    QCOMPARE(int(runs), 0); // every frame is still in flight
+    // The input queue is full (the start document may have queued frames of its own first), and
+    // every frame is still in flight.
+    QVERIFY(pushed > 0);
+    QVERIFY(!pipe->canProcess());
+    QCOMPARE(int(runs), 0);
 
     shutDownProgram(window);
     QVERIFY(!pipe->isRunning());
