@@ -1,4 +1,5 @@
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -126,6 +127,37 @@ private Q_SLOTS:
         QCOMPARE(picture.pixel(0, 30), QColor::fromHsv(0, 0, 85).rgb());
         tracker->setColor(QColor::fromHsv(120, 200, 180));
         QCOMPARE(tracker->getActivePen().color(), QColor::fromHsv(120, 200, 180));
+    }
+
+    // A pale tracker with its inner rectangle, an active one with its circle and handles, and an
+    // active one in contour mode; CORVANTA_SCREENSHOTS names a folder to keep the picture in.
+    void paintsOnAView()
+    {
+        canvas->setSceneRect(0, 0, 260, 100);
+        canvas->setBackgroundBrush(Qt::white);
+        tracker->setColor(Qt::blue);
+        tracker->setOuterRect(QRect(QPoint(10, 10), QPoint(73, 73)));
+        tracker->setInnerRect(QRect(QPoint(26, 26), QPoint(57, 57)));
+        NvCvTracker circle(nullptr, canvas, QString(), nullptr);
+        circle.setColor(Qt::red);
+        circle.setInnerToRect(false);
+        circle.setOuterRect(QRect(QPoint(95, 10), QPoint(158, 73)));
+        circle.setCircle(QPoint(126, 41), 16);
+        circle.setActive(true);
+        circle.show();
+        NvCvTracker contour(nullptr, canvas, QString(), nullptr);
+        contour.setColor(QColor(0, 140, 0));
+        contour.contourMode = true;
+        contour.setOuterRect(QRect(QPoint(180, 10), QPoint(243, 73)));
+        contour.setActive(true);
+        contour.show();
+        QGraphicsView view(canvas);
+        view.resize(280, 120);
+        const QImage picture = view.grab().toImage();
+        QVERIFY(!picture.isNull());
+        const QString keep = qEnvironmentVariable("CORVANTA_SCREENSHOTS");
+        if (!keep.isEmpty())
+            picture.save(keep + "/trackers.png");
     }
 };
 

@@ -31,6 +31,10 @@ private Q_SLOTS:
         track.theChBTrackOnly->setChecked(false);
         QVERIFY(!track.theSBTrackFrames->isEnabled());
 
+        const QString keep = qEnvironmentVariable("CORVANTA_SCREENSHOTS");
+        if (!keep.isEmpty())
+            track.grab().save(keep + "/tracking-widget.png");
+
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&track, &change);
         QCOMPARE(track.theCBMethod->count(), 3);
