@@ -27,6 +27,7 @@ void readCommon(const QDomElement& common, Content& content)
         common.attribute(QStringLiteral("Calibration"), QCoreApplication::translate("NvPhotoEditor", "None"));
     content.calibrationFrameWidth = doubleAttribute(common, QStringLiteral("CalibFrW"), QStringLiteral("0.0"));
     content.unit = common.attribute(QStringLiteral("Unit"), QStringLiteral("pix"));
+    content.media = common.attribute(QStringLiteral("Media"));
 }
 
 void readObjects(const QDomElement& objects, Content& content)
@@ -35,6 +36,7 @@ void readObjects(const QDomElement& objects, Content& content)
     for (QDomElement family = objects.firstChildElement(); !family.isNull(); family = family.nextSiblingElement()) {
         Family read;
         read.type = family.attribute(QStringLiteral("Type")).toInt(); // missing or not a number: 0
+        content.objectNodes += family.childNodes().size();
         for (QDomElement object = family.firstChildElement(); !object.isNull(); object = object.nextSiblingElement())
             read.objects.append(object);
         content.families.append(read);

@@ -32,7 +32,11 @@ struct Content
     QString calibrationName;
     double calibrationFrameWidth = 0.0;
     QString unit = QStringLiteral("pix");
+    // The movie of a video project (absolute path); empty in image packets.
+    QString media;
     bool hasObjects = false;
+    // Child nodes of all families, elements or not.
+    int objectNodes = 0;
     QList<Family> families;
 };
 

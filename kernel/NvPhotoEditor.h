@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUndoStack>
+#include <functional>
 
 #include "NvAppError.h"
 #include "NvCalibData.h"
@@ -22,6 +23,7 @@ class NvCvObject;
 class NvImage;
 class NvKernelObjectData;
 class NvTZKernelData;
+class QDomDocument;
 class QGraphicsItem;
 struct FIBITMAP;
 
@@ -67,6 +69,14 @@ public:
 
     // The metadata packet.
     QString codeMetadata();
+    // The packet as a document: "Common" with the zoom and the current calibration, and "Objects"
+    // with one family per canvas-object type in ascending type id (empty ones too), then one per
+    // pipe filter in pipe order. `beforeObject` runs before each object is written, with its
+    // number from 1 and the number of pipe filters plus stored objects.
+    void buildMetadata(QDomDocument& document, const std::function<void(int, int)>& beforeObject = {});
+    // Makes the calibration of a packet or project current: a stored one of the same name, unit and
+    // frame width to a thousandth, else a new one (undoable commands on the document's stack).
+    void applyCalibration(const QString& name, const NvCalibData& read);
     static bool saveMetadata(FIBITMAP* bitmap, const QString& text);
     static QString findMetadata(FIBITMAP* bitmap);
     void decodeMetadata(const QString& text);
@@ -111,7 +121,6 @@ private:
     void announceMediaLoaded();
     // The processed image laid over the current image in the overlay colour; a new image, or null.
     NvImage* makeOverlay(NvImage* processed);
-    void applyCalibration(const QString& name, const NvCalibData& read);
     // Canvas items at 1026 and above are the overlay objects and the calibration grid, ruler and
     // sight; below are the image items.
     static NvCvObject* overlayObject(QGraphicsItem* item);

@@ -161,6 +161,12 @@ void NvPhotoEditor::drawCalibObjectsOnPhoto(QImage& image)
 QString NvPhotoEditor::codeMetadata()
 {
     QDomDocument document(QStringLiteral("Vantorel_doc"));
+    buildMetadata(document);
+    return document.toString(1);
+}
+
+void NvPhotoEditor::buildMetadata(QDomDocument& document, const std::function<void(int, int)>& beforeObject)
+{
     QDomElement root = document.createElement(QStringLiteral("Vantorel_data"));
     QString calibrationName(QLatin1String(""));
     const NvCalibData calibration = kernelData->getCurrentCalibData(calibrationName);
@@ -185,13 +191,23 @@ QString NvPhotoEditor::codeMetadata()
         QMutexLocker lock(&kernelData->objectsMutex);
         store = kernelData->objects;
     }
+    int total = int(filterSlots.size());
+    for (const NvTZKernelData::ObjectMap& type : std::as_const(store))
+        total += int(type.size());
+    int written = 0;
+    const auto writeObject = [&](int index, NvKernelObjectData* data) {
+        if (beforeObject)
+            beforeObject(++written, total);
+        QDomElement object = document.createElement(QStringLiteral("Object"));
+        kernelData->createXMLFromObjectData(index, data, document, object, nullptr);
+        return object;
+    };
     for (auto type = store.cbegin(); type != store.cend(); ++type) {
         if (!kernelData->getFilterManipulator(type.key())) {
             QDomElement family = document.createElement(QStringLiteral("Family"));
             family.setAttribute(QStringLiteral("Type"), type.key());
             for (auto entry = type->cbegin(); entry != type->cend(); ++entry) {
-                QDomElement object = document.createElement(QStringLiteral("Object"));
-                kernelData->createXMLFromObjectData(entry.key(), entry.value(), document, object, nullptr);
+                QDomElement object = writeObject(entry.key(), entry.value());
                 if (!object.isNull())
                     family.appendChild(object);
             }
@@ -206,6 +222,7 @@ QString NvPhotoEditor::codeMetadata()
             }
         }
     }
+    // A pipe filter without stored data is left out.
     for (int position = 0; position < filterSlots.size(); ++position) {
         NvKernelObjectData* data = filterSlots[position];
         if (!data)
@@ -213,8 +230,7 @@ QString NvPhotoEditor::codeMetadata()
         const NvImageFilter* filter = pipe->getFilter(position);
         QDomElement family = document.createElement(QStringLiteral("Family"));
         family.setAttribute(QStringLiteral("Type"), filter->rtti());
-        QDomElement object = document.createElement(QStringLiteral("Object"));
-        kernelData->createXMLFromObjectData(filter->dataIndex, data, document, object, nullptr);
+        QDomElement object = writeObject(filter->dataIndex, data);
         if (object.isNull())
             continue;
         family.appendChild(object);
@@ -223,7 +239,6 @@ QString NvPhotoEditor::codeMetadata()
 
     root.appendChild(objects);
     document.appendChild(root);
-    return document.toString(1);
 }
 
 bool NvPhotoEditor::saveMetadata(FIBITMAP* bitmap, const QString& text)

@@ -77,6 +77,14 @@ void TzGuiMovieControl::setUndoStack(QUndoStack* stack)
 {
     signalCenter = NvTZSignalCenter::getInstance();
     undoStack = stack;
+    connect(signalCenter, &NvTZSignalCenter::signalGetLoadExtensions, this, &TzGuiMovieControl::slotGetLoadExtensions);
+    connect(signalCenter, &NvTZSignalCenter::signalGetSaveExtensions, this, &TzGuiMovieControl::slotGetSaveExtensions);
+    connect(signalCenter, &NvTZSignalCenter::signalGetExportExtensions, this,
+            &TzGuiMovieControl::slotGetExportExtensions);
+    connect(signalCenter, &NvTZSignalCenter::signalMediaLoadRequest, this, &TzGuiMovieControl::slotMediaLoadRequest);
+    connect(signalCenter, &NvTZSignalCenter::signalMediaSaveRequest, this, &TzGuiMovieControl::slotMediaSaveRequest);
+    connect(signalCenter, &NvTZSignalCenter::signalMediaExportRequest, this,
+            &TzGuiMovieControl::slotMediaExportRequest);
     connect(signalCenter, &NvTZSignalCenter::signalNewMediaReady, this, &TzGuiMovieControl::slotNewMediaReadyInKernel);
     connect(signalCenter, &NvTZSignalCenter::signalFrameChanged, this, &TzGuiMovieControl::slotFrameChangedInKernel);
     // A press on the canvas stops playing.

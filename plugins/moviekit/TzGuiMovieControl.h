@@ -3,9 +3,11 @@
 
 #include <QWidget>
 
+#include "NvMetadataPacket.h"
 #include "ui_TzGuiMovieControlData.h"
 
 class MyQCanvas;
+class NvAppError;
 class NvCvEditor;
 class NvImage;
 class NvMediaInfo;
@@ -13,6 +15,7 @@ class NvMovieGStreamer;
 class NvTZSignalCenter;
 class QGraphicsSimpleTextItem;
 class QProgressDialog;
+class QTimer;
 class QUndoStack;
 class TzGuiMainWindow;
 
@@ -51,7 +54,19 @@ public:
     QGraphicsSimpleTextItem* blackTimecode = nullptr;
     QProgressDialog* progressDialog = nullptr;
 
+    // The movie of a parsed video project: its stored path when a file is there, else the file of
+    // that name in the project's folder.
+    static QString getMovieFileFromMetadata(const NvMetadataPacket::Content& project, const QString& folder);
+    // Restores a project's zoom, calibration, canvas objects and filters.
+    void createObjectsFromMetadata(const NvMetadataPacket::Content& project);
+
 public Q_SLOTS:
+    void slotGetLoadExtensions(QMap<QString, QStringList>& aMap);
+    void slotGetSaveExtensions(QMap<QString, QStringList>& aMap);
+    void slotGetExportExtensions(QMap<QString, QStringList>& aMap);
+    void slotMediaLoadRequest(const QString& aMovieFile, bool anActivate, bool& isHandled, NvAppError& anErr);
+    void slotMediaSaveRequest(const QString& aMovieFile, bool& isHandled, NvAppError& anErr);
+    void slotMediaExportRequest(const QString& aMovieFile, bool& isHandled, NvAppError& anErr);
     void slotNewMediaReadyInKernel(const NvMediaInfo& info, bool& cleanedUp);
     void slotProcessedFrameReadyInKernel(qint64 aFrame);
     void slotFrameChangedInKernel(qint64 aFrame);
@@ -76,8 +91,18 @@ private:
     // Puts a frame into the kernel's current image; `image` (owned by the panel) may be null.
     void setFrame(qint64 frame, NvImage* image);
     void setFrameRange(int last);
+    // The panel's own progress dialog, shown only when the work outlasts its delay timer.
+    void startProgress(int maximum);
+    void endProgress();
+    void setProgressLabel(const QString& verb, int done, int total);
+    // Waits until the player stands on the frame its activation positioned, without handing the
+    // frame on: a load hands frame 0 to the kernel itself once the document is ready for it.
+    void settleActivation();
+    static bool isMovieCurrent();
     // Places a timecode text by its bottom right corner.
     static void placeTimecode(QGraphicsSimpleTextItem* text, qreal right, qreal bottom);
+
+    QTimer* delayTimer = nullptr;
 };
 
 #endif

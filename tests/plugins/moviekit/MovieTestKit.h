@@ -94,6 +94,11 @@ inline bool makeMovie(const QString& path, const char* encodeAndMux, int frames,
     gst_object_unref(pipeline);
     return written;
 }
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 } // namespace MovieTestKit
 
 #endif
