@@ -27,11 +27,14 @@ const QPen& objectPen(bool highlight)
 }
 } // namespace
 
+int NvCvObject::theLiveCount = 0;
+
 NvCvObject::NvCvObject(NvCvManipulator* manipulator, QGraphicsScene* canvas, const QString& name, NvCvEditor* view)
     : name(name), editor(view), step(0.0), highlightPen(objectPen(true)), normalPen(objectPen(false)),
       labelPen(QColor("white")), penStyle(Qt::SolidLine), active(false), locked(false), manipulator(manipulator),
       selected(false), boundsValid(false)
 {
+    ++theLiveCount;
     setVisible(false);
     if (canvas)
         canvas->addItem(this);
@@ -39,6 +42,7 @@ NvCvObject::NvCvObject(NvCvManipulator* manipulator, QGraphicsScene* canvas, con
 
 NvCvObject::~NvCvObject()
 {
+    --theLiveCount;
     if (editor)
         editor->objectDestroyed(this);
 }

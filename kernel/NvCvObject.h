@@ -87,11 +87,16 @@ public:
     // The tool may be deleted before the canvas deletes its items.
     QPointer<NvCvManipulator> manipulator;
 
+    // Objects alive in the process, so that a caller removing many can tell whether a removal
+    // took others along.
+    static int liveCount() { return theLiveCount; }
+
 protected:
     // Hides QGraphicsItem's, so that the cached bounds of the outline are dropped as well.
     void prepareGeometryChange();
 
 private:
+    static int theLiveCount;
     // The outline when it can enter the scene's index: not empty, not a single point, finite.
     bool hasUsableArea(QPolygon& points) const;
 

@@ -197,20 +197,30 @@ void NvPhotoEditor::clearCanvasObjects()
 void NvPhotoEditor::removeCanvasObjects(bool pathsOnly)
 {
     QSet<QGraphicsItem*> tried;
+    QList<NvCvObject*> pending;
+    bool listed = false;
     for (;;) {
-        NvCvObject* next = nullptr;
-        const QList<QGraphicsItem*> items = canvas->items(Qt::AscendingOrder);
-        for (QGraphicsItem* item : items) {
-            NvCvObject* object = overlayObject(item);
-            if (object && object->manipulator && !tried.contains(item) && (!pathsOnly || object->rtti() == 1200)) {
-                next = object;
-                break;
+        // A tool's removal may delete other objects too: the canvas is read again only then, so
+        // clearing thousands of objects stays linear.
+        if (!listed) {
+            pending.clear();
+            const QList<QGraphicsItem*> items = canvas->items(Qt::AscendingOrder);
+            for (QGraphicsItem* item : items) {
+                NvCvObject* object = overlayObject(item);
+                if (object && object->manipulator && !tried.contains(item) && (!pathsOnly || object->rtti() == 1200))
+                    pending.append(object);
             }
+            listed = true;
         }
-        if (!next)
+        if (pending.isEmpty())
             return;
+        NvCvObject* next = pending.takeFirst();
         tried.insert(next);
+        if (!next->manipulator)
+            continue;
+        const int alive = NvCvObject::liveCount();
         next->manipulator->removeCvObject(next);
+        listed = NvCvObject::liveCount() == alive - 1;
     }
 }
 

@@ -1,6 +1,7 @@
 #ifndef TZGUIMOVIECONTROL_H
 #define TZGUIMOVIECONTROL_H
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "NvMetadataPacket.h"
@@ -103,6 +104,7 @@ private:
     static void placeTimecode(QGraphicsSimpleTextItem* text, qreal right, qreal bottom);
 
     QTimer* delayTimer = nullptr;
+    QElapsedTimer progressClock;
 };
 
 #endif

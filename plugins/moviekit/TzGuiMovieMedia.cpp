@@ -94,6 +94,11 @@ void TzGuiMovieControl::endProgress()
 
 void TzGuiMovieControl::setProgressLabel(const QString& verb, int done, int total)
 {
+    // Events are let through a few times a second: once per object, the canvas would repaint
+    // for every object that a project of thousands rebuilds.
+    if (done > 1 && done < total && progressClock.isValid() && progressClock.elapsed() < 40)
+        return;
+    progressClock.start();
     if (progressDialog)
         progressDialog->setLabelText(verb + QLatin1Char(' ') + QString::number(done) + tr(" of ") +
                                      QString::number(total) + tr(" objects"));

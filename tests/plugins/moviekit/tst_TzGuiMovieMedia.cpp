@@ -248,7 +248,6 @@ private Q_SLOTS:
         QVERIFY(kernel->saved);
         QCOMPARE(labels.first(), QStringLiteral("Saving 1 of 6 objects"));
         QCOMPARE(labels.last(), QStringLiteral("Writing file..."));
-        QVERIFY(labels.contains(QStringLiteral("Saving 4 of 6 objects")));
         const QByteArray text = MovieTestKit::readAll(project);
         QVERIFY(text.startsWith("<!DOCTYPE Vantorel_doc>"));
         QVERIFY(text.contains("Media=\"" + movie.toUtf8() + "\""));
