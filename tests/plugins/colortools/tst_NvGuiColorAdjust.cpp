@@ -421,6 +421,8 @@ void tst_NvGuiColorAdjust::panelDestroyedWhilePickingRestoresPipeAndCursor()
     ColorPanelCanvas::dropPushedFrame();
 
     tools.value(kCorrection)->removeFilter(host(index));
+    // The tool deletes a removed panel once control returns to the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(kernelData->filterPipe->stopPosition.load(), -1);
     QCOMPARE(canvas->view.viewport()->cursor().shape(), Qt::CrossCursor);

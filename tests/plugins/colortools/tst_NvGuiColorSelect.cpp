@@ -429,6 +429,8 @@ void tst_NvGuiColorSelect::panelDestroyedWhilePickingRestoresPipeAndCursor()
     ColorPanelCanvas::dropPushedFrame();
 
     tools.value(kSelector)->removeFilter(tools.value(kSelector)->getFilterGui(index));
+    // The tool deletes a removed panel once control returns to the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(kernelData->filterPipe->stopPosition.load(), -1);
     QCOMPARE(canvas->view.viewport()->cursor().shape(), Qt::CrossCursor);
