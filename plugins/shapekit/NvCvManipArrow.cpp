@@ -393,8 +393,10 @@ void NvCvManipArrow::keyPressEvent(QKeyEvent* event)
     if (event->key() != Qt::Key_Delete || !editor)
         return;
     NvCvObject* current = editor->getCurrentObject();
-    // Several selected objects are deleted together, in one step, when the key is released.
-    if (!current || current->rtti() != TYPE_ARROW || getObjectIdx(current) < 0 || editor->getSelection().size() > 1)
+    // Several selected objects are deleted together, in one step, when the key is released; so is
+    // an arrow while another tool is current, whose release would otherwise be a second step.
+    if (!current || current->rtti() != TYPE_ARROW || getObjectIdx(current) < 0 || editor->getSelection().size() > 1 ||
+        editor->getCurrentTool() != this)
         return;
     removeCvObject(current);
     event->accept();

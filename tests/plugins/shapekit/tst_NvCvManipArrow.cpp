@@ -64,12 +64,13 @@ private Q_SLOTS:
     void editingALabelInPlace();
     void undoWhileTheBoxIsOpen();
     void deleteIsOneStep();
-    void deleteLeavesCounterMarks();
     void propertiesDialog();
     void propertiesDialogRejected();
     void mirroringAndBadValues();
     void loadingWithAnOffset();
     void drawsArrowsAndLabels();
+    // Last: the kernel keeps the other plug-in's tool after it is deleted.
+    void deleteWithTheCounterLoaded();
 
 private:
     NvCvManipArrow* arrowTool() { return static_cast<NvCvManipArrow*>(tool); }
@@ -442,7 +443,7 @@ void TestNvCvManipArrow::deleteIsOneStep()
     QVERIFY(!item(1) && !item(3));
 }
 
-void TestNvCvManipArrow::deleteLeavesCounterMarks()
+void TestNvCvManipArrow::deleteWithTheCounterLoaded()
 {
     CanvasToolPluginKit measure("libMeasureKit.so");
     QVERIFY2(measure.root(), qPrintable(measure.errorString()));
@@ -462,6 +463,18 @@ void TestNvCvManipArrow::deleteLeavesCounterMarks()
     QVERIFY(!press.isAccepted());
     QCOMPARE(kit->stack->count(), 1);
     QCOMPARE(kit->view->getCurrentObject(), mark);
+
+    // With the counter current, an arrow goes in one step as well.
+    click(QPoint(250, 100));
+    NvCvObject* arrow = kit->view->getCurrentObject();
+    QCOMPARE(arrow->manipulator, tool);
+    counter->getButton()->click();
+    const int steps = kit->stack->count();
+    kit->view->setFocus();
+    QTest::keyClick(kit->view, Qt::Key_Delete);
+    QCOMPARE(kit->stack->count(), steps + 1);
+    QCOMPARE(kit->stack->text(steps), QString("Remove object"));
+    QVERIFY(!item(1));
     kit->view->setCurrentTrack(nullptr, false);
     kit->stack->clear();
     counter->slotObjectRemovedInKernel(1107, 1);
