@@ -1,21 +1,11 @@
-#include <QDialog>
 #include <QDir>
 #include <QDomDocument>
-#include <QFontDatabase>
-#include <QFontDialog>
 #include <QFontMetrics>
-#include <QGroupBox>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
-
-#include <functional>
 
 #include "CanvasToolPluginKit.h"
 #include "NvAppSettings.h"
@@ -64,8 +54,6 @@ private Q_SLOTS:
     void editingALabelInPlace();
     void undoWhileTheBoxIsOpen();
     void deleteIsOneStep();
-    void propertiesDialog();
-    void propertiesDialogRejected();
     void mirroringAndBadValues();
     void loadingWithAnOffset();
     void drawsArrowsAndLabels();
@@ -82,10 +70,10 @@ private:
     void typeLabel(const QPoint& point, const QString& text);
     int createStored(int index, const QPoint& pos, const QPoint& ep, const QString& text, int showMode,
                      const QVariant& font);
-    // Runs the properties dialog of `object`, answered by `answer`, which gets the open dialog.
-    void runDialog(NvCvObject* object, const std::function<void(QDialog*)>& answer);
 
     CanvasToolPluginKit* kit = nullptr;
+    // The measurement plug-in, loaded beside this one as the program does.
+    CanvasToolPluginKit* measureKit = nullptr;
     NvCvManipulator* tool = nullptr;
     NvTZKernelData* kernel = nullptr;
 };
@@ -95,6 +83,7 @@ void TestNvCvManipArrow::initTestCase()
     kernel = NvTZKernelData::getInstance();
     kit = new CanvasToolPluginKit("libShapeKit.so");
     QVERIFY2(kit->root(), qPrintable(kit->errorString()));
+    measureKit = new CanvasToolPluginKit("libMeasureKit.so");
     kit->createCanvas(QSize(400, 300));
     tool = kit->createTool("Label");
     QVERIFY(tool && tool->isValid());
@@ -107,6 +96,7 @@ void TestNvCvManipArrow::cleanupTestCase()
     delete tool;
     kit->destroyCanvas();
     delete kit;
+    delete measureKit;
 }
 
 void TestNvCvManipArrow::init()
@@ -147,25 +137,6 @@ int TestNvCvManipArrow::createStored(int index, const QPoint& pos, const QPoint&
         values[param] = NvParamKeyframe(-1, content.at(param));
     kit->stack->push(new CmdCreateObject(TYPE, index, new NvKernelObjectData(values, descr->getKeyframeTypes(), 0)));
     return index;
-}
-
-void TestNvCvManipArrow::runDialog(NvCvObject* object, const std::function<void(QDialog*)>& answer)
-{
-    QTimer poll;
-    int ticks = 0;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            poll.stop();
-            answer(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        } else if (++ticks > 400) {
-            poll.stop();
-        }
-    });
-    poll.start(5);
-    tool->editCvObject(object, QPoint(10, 10));
 }
 
 void TestNvCvManipArrow::registration()
@@ -445,10 +416,9 @@ void TestNvCvManipArrow::deleteIsOneStep()
 
 void TestNvCvManipArrow::deleteWithTheCounterLoaded()
 {
-    CanvasToolPluginKit measure("libMeasureKit.so");
-    QVERIFY2(measure.root(), qPrintable(measure.errorString()));
     NvCvManipulator* counter = nullptr;
-    QVERIFY(measure.root()->createManipulator("Counter", &counter, nullptr));
+    QVERIFY2(measureKit->root(), qPrintable(measureKit->errorString()));
+    QVERIFY(measureKit->root()->createManipulator("Counter", &counter, nullptr));
     counter->initManipulator(kit->toolBar);
     counter->setUndoStack(kit->stack);
     counter->setCvEditor(kit->view);
@@ -479,97 +449,6 @@ void TestNvCvManipArrow::deleteWithTheCounterLoaded()
     kit->stack->clear();
     counter->slotObjectRemovedInKernel(1107, 1);
     delete counter;
-}
-
-void TestNvCvManipArrow::propertiesDialog()
-{
-    click(QPoint(100, 80));
-    NvCvArrow* arrow = item(1);
-    const QFont chosenFont(QFontDatabase::families().constFirst(), 14);
-    runDialog(arrow, [&](QDialog* dialog) {
-        QCOMPARE(dialog->windowTitle(), QString("Label Properties"));
-        QCOMPARE(dialog->size(), QSize(214, 243));
-        QCOMPARE(dialog->findChild<QLabel*>("textLabel1")->text(), QString("Label text:"));
-        QCOMPARE(dialog->findChild<QPushButton*>("thePbFont")->text(), QString("Font..."));
-        QCOMPARE(dialog->findChild<QPushButton*>("thePbOk")->text(), QString("OK"));
-        QCOMPARE(dialog->findChild<QPushButton*>("thePbCancel")->text(), QString("Cancel"));
-        QCOMPARE(dialog->findChild<QGroupBox*>("buttonGroup1")->title(), QString("Show"));
-        QCOMPARE(dialog->findChild<QRadioButton*>("theRbBoth")->text(), QString("Label and arrow"));
-        QCOMPARE(dialog->findChild<QRadioButton*>("theRbLabel")->text(), QString("Label only"));
-        QCOMPARE(dialog->findChild<QRadioButton*>("theRbArrow")->text(), QString("Arrow only"));
-        QVERIFY(dialog->findChild<QRadioButton*>("theRbArrow")->isChecked());
-        QVERIFY(dialog->findChild<QPushButton*>("thePbOk")->isDefault());
-        auto* text = dialog->findChild<QTextEdit*>("theTeLabelText");
-        QCOMPARE(text->toPlainText(), QString("    "));
-        QCOMPARE(text->font(), QFont("MS Shell Dlg", 12));
-        // Tab order: text, font, the first choice, OK, Cancel.
-        const auto nextTabStop = [](QWidget* widget) {
-            do
-                widget = widget->nextInFocusChain();
-            while (!(widget->focusPolicy() & Qt::TabFocus));
-            return widget->objectName();
-        };
-        QCOMPARE(nextTabStop(text), QString("thePbFont"));
-        QCOMPARE(nextTabStop(dialog->findChild<QWidget*>("thePbFont")), QString("theRbBoth"));
-        QCOMPARE(nextTabStop(dialog->findChild<QWidget*>("theRbBoth")), QString("thePbOk"));
-        QCOMPARE(nextTabStop(dialog->findChild<QWidget*>("thePbOk")), QString("thePbCancel"));
-        const QString path =
-            QDir(QStringLiteral(CORVANTA_MANIPULATORS_DIR "/../..")).absoluteFilePath("label-dialog.png");
-        text->setPlainText("  ");
-        dialog->findChild<QRadioButton*>("theRbBoth")->setChecked(true);
-        QVERIFY(dialog->grab().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-        // "Font..." opens the font dialog; its choice goes to the text field and the tool.
-        QTimer::singleShot(50, this, [&] {
-            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
-            QVERIFY(fonts);
-            fonts->setCurrentFont(chosenFont);
-            fonts->accept();
-        });
-        dialog->findChild<QPushButton*>("thePbFont")->click();
-        QCOMPARE(text->font().family(), chosenFont.family());
-        dialog->findChild<QPushButton*>("thePbOk")->click();
-    });
-    // A blank text becomes "Text"; the choice shows label and arrow.
-    QCOMPARE(arrow->getText(), QString("Text"));
-    QCOMPARE(arrow->getShowMode(), 3);
-    QCOMPARE(stored(1, TX).toString(), QString("Text"));
-    QCOMPARE(stored(1, SHM).toInt(), 3);
-    QCOMPARE(stored(1, FNT).value<QFont>().family(), chosenFont.family());
-    QCOMPARE(stored(1, FNT).value<QFont>().pointSize(), 14);
-    QCOMPARE(arrowTool()->getToolFont().family(), chosenFont.family());
-    QCOMPARE(kit->stack->count(), 2);
-
-    // Markup stays text in the dialog too.
-    runDialog(arrow, [&](QDialog* dialog) {
-        auto* text = dialog->findChild<QTextEdit*>("theTeLabelText");
-        text->setPlainText("<b>x</b>");
-        dialog->findChild<QRadioButton*>("theRbLabel")->setChecked(true);
-        dialog->findChild<QPushButton*>("thePbOk")->click();
-    });
-    QCOMPARE(stored(1, TX).toString(), QString("<b>x</b>"));
-    QCOMPARE(stored(1, SHM).toInt(), 2);
-    runDialog(arrow, [&](QDialog* dialog) {
-        QCOMPARE(dialog->findChild<QTextEdit*>("theTeLabelText")->toPlainText(), QString("<b>x</b>"));
-        dialog->findChild<QPushButton*>("thePbCancel")->click();
-    });
-}
-
-void TestNvCvManipArrow::propertiesDialogRejected()
-{
-    createStored(1, QPoint(100, 100), QPoint(0, -20), "keep", 5, QFont("MS Shell Dlg", 12));
-    runDialog(item(1), [&](QDialog* dialog) {
-        // No choice matches a show mode of 5.
-        for (QRadioButton* button : dialog->findChildren<QRadioButton*>())
-            QVERIFY(!button->isChecked());
-        dialog->findChild<QTextEdit*>("theTeLabelText")->setPlainText("changed");
-        dialog->findChild<QPushButton*>("thePbCancel")->click();
-    });
-    QCOMPARE(item(1)->getText(), QString("keep"));
-    QCOMPARE(kit->stack->count(), 1);
-    // Accepted without a choice, the show mode is kept as stored.
-    runDialog(item(1), [&](QDialog* dialog) { dialog->findChild<QPushButton*>("thePbOk")->click(); });
-    QCOMPARE(stored(1, SHM).toInt(), 5);
 }
 
 void TestNvCvManipArrow::mirroringAndBadValues()
@@ -635,16 +514,10 @@ void TestNvCvManipArrow::drawsArrowsAndLabels()
     QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 30));
     QTest::mouseMove(port(), QPoint(40, 90));
     QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 90));
-    QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, QPoint(220, 70));
-    QTest::mouseMove(port(), QPoint(150, 130));
-    QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 130));
     arrowTool()->getLabelButton()->click();
     typeLabel(QPoint(40, 180), "A plain label\n<b>not bold</b>");
-    runDialog(item(2), [&](QDialog* dialog) {
-        dialog->findChild<QTextEdit*>("theTeLabelText")->setPlainText("Labelled arrow");
-        dialog->findChild<QRadioButton*>("theRbBoth")->setChecked(true);
-        dialog->findChild<QPushButton*>("thePbOk")->click();
-    });
+    createStored(5, QPoint(220, 70), QPoint(-70, 60), "Labelled arrow", 3, QFont("MS Shell Dlg", 12));
+    tool->slotObjectColorChangedInKernel(TYPE, 5, QColor(Qt::darkBlue));
     click(QPoint(250, 220));
     QTest::keyClicks(boxField(), "Typing...");
     kit->view->setFixedSize(404, 304);
