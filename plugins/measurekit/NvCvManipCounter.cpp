@@ -1,6 +1,5 @@
 #include "NvCvManipCounter.h"
 
-#include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPixmap>
