@@ -114,20 +114,21 @@ int NvCvPatternManipulator::nextIndex() const
     return objects.isEmpty() ? 1 : objects.lastKey() + 1;
 }
 
-QPoint NvCvPatternManipulator::viewOffset() const
+QPoint NvCvPatternManipulator::viewOffset()
 {
-    const NvImage* image = kernelData->image;
+    const NvImage* image = NvTZKernelData::getInstance()->image;
     return image ? QPoint(image->roi.x, image->roi.y) : QPoint(0, 0);
 }
 
 double NvCvPatternManipulator::calibrationScale(QString& unit)
 {
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
     QString calibrationName;
-    const NvCalibData calibration = kernelData->getCurrentCalibData(calibrationName);
+    const NvCalibData calibration = kernel->getCurrentCalibData(calibrationName);
     unit = calibration.unit;
     if (calibration.frameWidth <= 0.001)
         return 0.0;
-    return kernelData->getCurrentImageSize().width() * kernelData->zoom / calibration.frameWidth;
+    return kernel->getCurrentImageSize().width() * kernel->zoom / calibration.frameWidth;
 }
 
 QString NvCvPatternManipulator::angleUnit()

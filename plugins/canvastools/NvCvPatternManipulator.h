@@ -39,10 +39,10 @@ public:
     using NvCvManipulator::getValues;
 
     // Pixels per calibration unit of the current calibration, 0 when it does not scale; `unit`
-    // receives its unit.
-    double calibrationScale(QString& unit);
+    // receives its unit. Static, so that tools outside the pattern share them.
+    static double calibrationScale(QString& unit);
     // The top-left corner of the current view in image coordinates.
-    QPoint viewOffset() const;
+    static QPoint viewOffset();
 
     static QString angleUnit();
     static QString areaUnit(const QString& lengthUnit);
