@@ -7,6 +7,7 @@
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
+class NvCvManipMask;
 class NvPhotoEditor;
 class QAction;
 class QDialog;
@@ -132,6 +133,7 @@ private:
     QDialog* theHistoryDialog;
     QUndoView* theHistoryView;
     QUndoStack* theUndoStack;
+    NvCvManipMask* theMaskManipulator = nullptr;
     QString theSplashHeader;
     bool shownBefore;
 };
