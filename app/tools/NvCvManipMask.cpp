@@ -232,6 +232,8 @@ void NvCvManipMask::mousePressEvent(QMouseEvent* event)
             theCurrentMask->nodesChanged = true;
             theCurrentMask->enterDrawMode(thePressPos, true);
             slotCanvasObjectChanged(theCurrentMask);
+            // Stored already: the release must not add a second, empty step.
+            theCurrentMask->nodesChanged = false;
             theDrawingDone = false;
             theAppendAtEnd = true;
             return;
@@ -283,6 +285,7 @@ void NvCvManipMask::startNewMask()
     pushOwn(new CmdCreateObject(typeId, index, data));
     outline->enterDrawMode(thePressPos, true);
     slotCanvasObjectChanged(outline);
+    outline->nodesChanged = false;
     if (undoStack)
         undoStack->endMacro();
     updateMasksAnimated();
