@@ -47,6 +47,25 @@ bool boundsMeet(const QRect& bounds, const QPoint& a, const QPoint& b)
            std::max(a.y(), b.y()) >= bounds.top() && std::min(a.y(), b.y()) <= bounds.bottom();
 }
 
+// Whether every control point lies more than two units to one side of the line through a and
+// b: the curve, and its truncated polyline, cannot reach that line then.
+bool controlsOnOneSide(const QPoint controls[4], const QPoint& a, const QPoint& b)
+{
+    const qint64 ux = qint64(b.x()) - a.x(), uy = qint64(b.y()) - a.y();
+    const double marginSquared = 4.0 * (double(ux) * ux + double(uy) * uy);
+    int side = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double cross = double(ux * (qint64(controls[i].y()) - a.y()) - uy * (qint64(controls[i].x()) - a.x()));
+        if (cross * cross <= marginSquared)
+            return false;
+        const int thisSide = cross > 0 ? 1 : -1;
+        if (side != 0 && thisSide != side)
+            return false;
+        side = thisSide;
+    }
+    return true;
+}
+
 // Enough steps to keep the polyline within about a third of a unit of the curve: the curve
 // strays from its chord by at most three quarters of its control points' distance from it.
 int flatteningSteps(const QPoint controls[4])
@@ -64,14 +83,32 @@ int flatteningSteps(const QPoint controls[4])
     return std::clamp(int(std::ceil(std::sqrt(2.0 * deviation))), 1, kMaxFlatteningSteps);
 }
 
-bool polylineIntersects(const QPolygon& polyline, const QPoint& a, const QPoint& b)
+QPolygon flatten(const QPoint controls[4])
 {
+    // The image service flattens node triples: a node with its outgoing control, then the next
+    // node with its incoming one.
+    const QPolygon triples{QPoint(), controls[0], controls[1], controls[2], controls[3], QPoint()};
+    return NvPixelCore::divideBezierCurve(triples, flatteningSteps(controls), false);
+}
+
+bool curveIntersects(const QPoint controls[4], const QRect& bounds, const QPoint& a, const QPoint& b)
+{
+    if (!boundsMeet(bounds, a, b) || controlsOnOneSide(controls, a, b))
+        return false;
+    const QPolygon polyline = flatten(controls);
     QPoint crossing;
     for (qsizetype i = 0; i + 1 < polyline.size(); ++i) {
         if (NvCvBezierOutline::linesIntersect(polyline.at(i), polyline.at(i + 1), a, b, crossing))
             return true;
     }
     return false;
+}
+
+bool curveCrossesSquare(const QPoint controls[4], const QRect& bounds, const QRect& square)
+{
+    return boundsMeet(bounds, square.topLeft(), square.bottomRight()) &&
+           (curveIntersects(controls, bounds, square.topLeft(), square.bottomRight()) ||
+            curveIntersects(controls, bounds, square.topRight(), square.bottomLeft()));
 }
 } // namespace
 
@@ -390,29 +427,16 @@ bool NvCvBezierOutline::segmentControls(int segment, QPoint controls[4]) const
     return true;
 }
 
-QPolygon NvCvBezierOutline::flattenSegment(int segment) const
-{
-    QPoint controls[4];
-    if (!segmentControls(segment, controls))
-        return QPolygon();
-    // The image service flattens node triples: a node with its outgoing control, then the next
-    // node with its incoming one.
-    const QPolygon triples{QPoint(), controls[0], controls[1], controls[2], controls[3], QPoint()};
-    return NvPixelCore::divideBezierCurve(triples, flatteningSteps(controls), false);
-}
-
 bool NvCvBezierOutline::isSegmentIntersects(int segment, const QPoint& a, const QPoint& b) const
 {
     QPoint controls[4];
-    if (!segmentControls(segment, controls) || !boundsMeet(controlBounds(controls), a, b))
-        return false;
-    return polylineIntersects(flattenSegment(segment), a, b);
+    return segmentControls(segment, controls) && curveIntersects(controls, controlBounds(controls), a, b);
 }
 
 bool NvCvBezierOutline::isSegmentContainsRect(int segment, const QRect& rect) const
 {
-    return isSegmentIntersects(segment, rect.topLeft(), rect.bottomRight()) ||
-           isSegmentIntersects(segment, rect.topRight(), rect.bottomLeft());
+    QPoint controls[4];
+    return segmentControls(segment, controls) && curveCrossesSquare(controls, controlBounds(controls), rect);
 }
 
 bool NvCvBezierOutline::isPointOnObject(const QPoint& point, int& segment, int size)
@@ -420,19 +444,23 @@ bool NvCvBezierOutline::isPointOnObject(const QPoint& point, int& segment, int s
     const QRect square(point - QPoint(size / 2, size / 2), QSize(size, size));
     const QPoint origin(0, 0);
     int crossings = 0;
+    QPoint controls[4];
     for (int i = 0; i + 1 < nodeCount(); ++i) {
-        if (isSegmentContainsRect(i, square)) {
+        segmentControls(i, controls);
+        const QRect bounds = controlBounds(controls);
+        if (curveCrossesSquare(controls, bounds, square)) {
             segment = i;
             return true;
         }
-        if (closed && isSegmentIntersects(i, origin, point))
+        if (closed && curveIntersects(controls, bounds, origin, point))
             ++crossings;
     }
-    if (!closed || nodeCount() == 0)
+    if (!closed || !segmentControls(-1, controls))
         return false;
-    if (isSegmentIntersects(-1, origin, point))
+    const QRect bounds = controlBounds(controls);
+    if (curveIntersects(controls, bounds, origin, point))
         ++crossings;
-    if (isSegmentContainsRect(-1, square))
+    if (curveCrossesSquare(controls, bounds, square))
         return true;
     return crossings % 2 == 1;
 }

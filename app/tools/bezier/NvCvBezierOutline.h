@@ -66,8 +66,6 @@ public:
     // Integer sign-test intersection of the segments p1-p2 and p3-p4. Collinear segments count as
     // intersecting, and `out` then holds no meaningful point.
     static bool linesIntersect(QPoint p1, QPoint p2, QPoint p3, QPoint p4, QPoint& out);
-    // The curve of a segment (-1 for the closing one) as a polyline.
-    QPolygon flattenSegment(int segment) const;
 
     QList<NvNodeState> nodeStates;
     QPolygon points;
