@@ -15,15 +15,15 @@ const double kHalfPi = 1.5707963267948;
 // Polyline pieces per segment at most; enough for a curve across a very large image.
 const int kMaxFlatteningSteps = 64;
 
-int sign(qint64 value)
+int sign(__int128 value)
 {
     return value > 0 ? 1 : (value < 0 ? -1 : 0);
 }
 
 // Rounds num / denom to the nearest integer, as the integer intersection test does.
-int roundedQuotient(__int128 num, qint64 denom)
+int roundedQuotient(__int128 num, __int128 denom)
 {
-    const qint64 half = (denom < 0 ? -denom : denom) / 2;
+    const __int128 half = (denom < 0 ? -denom : denom) / 2;
     return int((num < 0 ? num - half : num + half) / denom);
 }
 
@@ -386,25 +386,28 @@ int NvCvBezierOutline::pointOnControl(const QPoint& point, NvNodeState::Dragged&
 
 bool NvCvBezierOutline::linesIntersect(QPoint p1, QPoint p2, QPoint p3, QPoint p4, QPoint& out)
 {
+    // Differences of 32-bit coordinates fit 64 bits; their products need more at the extremes.
+    using Wide = __int128;
     const qint64 x1 = p1.x(), y1 = p1.y(), x2 = p2.x(), y2 = p2.y();
     const qint64 x3 = p3.x(), y3 = p3.y(), x4 = p4.x(), y4 = p4.y();
 
-    const qint64 a1 = y2 - y1, b1 = x1 - x2, c1 = x2 * y1 - x1 * y2;
-    const qint64 r3 = a1 * x3 + b1 * y3 + c1, r4 = a1 * x4 + b1 * y4 + c1;
+    const qint64 a1 = y2 - y1, b1 = x1 - x2;
+    const Wide c1 = Wide(x2) * y1 - Wide(x1) * y2;
+    const Wide r3 = Wide(a1) * x3 + Wide(b1) * y3 + c1, r4 = Wide(a1) * x4 + Wide(b1) * y4 + c1;
     if (r3 != 0 && r4 != 0 && sign(r3) == sign(r4))
         return false;
 
-    const qint64 a2 = y4 - y3, b2 = x3 - x4, c2 = x4 * y3 - x3 * y4;
-    const qint64 r1 = a2 * x1 + b2 * y1 + c2, r2 = a2 * x2 + b2 * y2 + c2;
+    const qint64 a2 = y4 - y3, b2 = x3 - x4;
+    const Wide c2 = Wide(x4) * y3 - Wide(x3) * y4;
+    const Wide r1 = Wide(a2) * x1 + Wide(b2) * y1 + c2, r2 = Wide(a2) * x2 + Wide(b2) * y2 + c2;
     if (r1 != 0 && r2 != 0 && sign(r1) == sign(r2))
         return false;
 
-    const qint64 denom = a1 * b2 - a2 * b1;
+    const Wide denom = Wide(a1) * b2 - Wide(a2) * b1;
     if (denom == 0)
         return true;
-    // The numerators reach beyond 64 bits for coordinates near the limit.
-    out = QPoint(roundedQuotient(__int128(b1) * c2 - __int128(b2) * c1, denom),
-                 roundedQuotient(__int128(a2) * c1 - __int128(a1) * c2, denom));
+    out = QPoint(roundedQuotient(Wide(b1) * c2 - Wide(b2) * c1, denom),
+                 roundedQuotient(Wide(a2) * c1 - Wide(a1) * c2, denom));
     return true;
 }
 

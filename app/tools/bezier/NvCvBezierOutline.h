@@ -22,8 +22,8 @@ class NvCvBezierOutline : public NvCvObject
 {
 public:
     static constexpr float kDefNodeRadius = 3.0f;
-    // Stored outlines are refused beyond this, which keeps every product of the hit tests
-    // within 64 bits.
+    // Stored outlines are refused beyond this: far beyond any image, and it keeps the products
+    // of the hit tests' pruning well within 64 bits.
     static const int kMaxCoordinate = 1 << 24;
 
     NvCvBezierOutline(NvCvManipulator* manipulator, QGraphicsScene* canvas, const QString& name, NvCvEditor* view);

@@ -294,6 +294,13 @@ void TestNvCvBezierOutline::linesIntersect_data()
     const int far = 16000000;
     QTest::newRow("large coordinates") << QPolygon({{-far, -far}, {far, far}, {-far, far}, {far, -far}}) << true
                                        << QPoint(0, 0);
+    const int extreme = 2000000000;
+    QTest::newRow("extreme coordinates") << QPolygon({{-extreme, -extreme}, {extreme, extreme}, {-extreme, extreme},
+                                                      {extreme, -extreme}})
+                                         << true << QPoint(0, 0);
+    QTest::newRow("extreme, apart") << QPolygon({{-extreme, -extreme}, {extreme, -extreme}, {-extreme, extreme},
+                                                 {extreme, extreme - 1}})
+                                    << false << QPoint();
 }
 
 void TestNvCvBezierOutline::linesIntersect()
@@ -305,7 +312,7 @@ void TestNvCvBezierOutline::linesIntersect()
     QCOMPARE(NvCvBezierOutline::linesIntersect(ends[0], ends[1], ends[2], ends[3], out), expected);
     if (expected && !crossing.isNull())
         QCOMPARE(out, crossing);
-    if (expected && QTest::currentDataTag() == QByteArray("large coordinates"))
+    if (expected && QByteArray(QTest::currentDataTag()).endsWith("coordinates"))
         QCOMPARE(out, crossing);
 }
 
