@@ -10,10 +10,12 @@
 #include "NvCvEditor.h"
 #include "NvCvManipMask.h"
 #include "NvCvMask.h"
+#include "NvFilterCommands.h"
 #include "NvImage.h"
 #include "NvKernelObjectDataDescr.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
+#include "NvTZSignalCenter.h"
 
 namespace {
 const int TYPE = 1201;
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void deleteKeyRemovesNodesOrTheMask();
     void colourGoesToEveryMask();
     void undoWhileDrawingDropsTheOutline();
+    void framesPlaceAnimatedMasks();
     void storedOutlinesAreMadeConsistent_data();
     void storedOutlinesAreMadeConsistent();
     void drawnMasksShowOnTheCanvas();
@@ -455,6 +458,34 @@ void TestNvCvManipMask::undoWhileDrawingDropsTheOutline()
     click({80, 80});
     QVERIFY(outline(1));
     QCOMPARE(outline(1)->nodeCount(), 1);
+}
+
+void TestNvCvManipMask::framesPlaceAnimatedMasks()
+{
+    click({50, 50});
+    click({300, 280}, Qt::RightButton);
+    QVERIFY(!kernel->masksAnimated);
+    stack->push(new CmdSwitchAnimation(TYPE, 1, true));
+    const NvKernelObjectDataDescr* descr = kernel->getDataDescriptor(TYPE);
+    for (const auto& [frame, pos] : {std::pair<qint64, QPoint>{0, QPoint(50, 50)}, {5, QPoint(80, 90)}}) {
+        NvParamKeyframeVector vector = descr->createKeyframeVector();
+        QVERIFY(descr->setKeyframe(vector, "pos", frame, pos));
+        stack->push(new CmdChangeObject(TYPE, 1, vector, false));
+    }
+    QVERIFY(kernel->masksAnimated);
+
+    Q_EMIT NvTZSignalCenter::getInstance()->signalFrameReadyStop(5);
+    QCOMPARE(outline(1)->getNode(0).at(1), QPoint(80, 90));
+    Q_EMIT NvTZSignalCenter::getInstance()->signalFrameReadyPlayout(0);
+    QCOMPARE(outline(1)->getNode(0).at(1), QPoint(50, 50));
+
+    // An edit while animation is on becomes a keyframe at the frame on show.
+    kernel->currentFrame = 5;
+    outline(1)->moveObjectBy({10, 0});
+    tool->slotCanvasObjectChanged(outline(1));
+    QCOMPARE(kernel->getObject(TYPE, 1)->getKeyframe(6, 5).getValue().toPoint(), QPoint(60, 50));
+    kernel->currentFrame = 0;
+    QCOMPARE(stored(1, "pos").toPoint(), QPoint(50, 50));
 }
 
 void TestNvCvManipMask::storedOutlinesAreMadeConsistent_data()
