@@ -276,7 +276,10 @@ void TestNvCvManipMask::pressesAddNodesAndTheFirstNodeCloses()
     QVERIFY(outline(1)->nodesShown);
     QVERIFY(!outline(1)->drawMode);
 
-    click({52, 51});
+    // The drag that follows the closing press lays no further node.
+    mouse(QEvent::MouseButtonPress, {52, 51});
+    mouse(QEvent::MouseMove, {90, 120}, Qt::NoButton, Qt::NoModifier, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {90, 120});
     QVERIFY(tool->isDrawingDone());
     QVERIFY(outline(1)->closed);
     QCOMPARE(outline(1)->nodeCount(), 3);
@@ -288,6 +291,13 @@ void TestNvCvManipMask::pressesAddNodesAndTheFirstNodeCloses()
     const QPoint pos = stored(1, "pos").toPoint();
     QCOMPARE(points.translated(pos), outline(1)->points);
     QCOMPARE(NvCvManipMask::BaToSv(stored(1, "nst").toByteArray()).size(), 3);
+
+    // So they do after a move of node 0's left control point alone, which hardly moves the centre.
+    outline(1)->setNodeSynchro(0, NvBezierPoint::NoSynchro);
+    outline(1)->setNodeLeftCtrl(0, outline(1)->points.at(0) + QPoint(1, 0), false);
+    tool->slotCanvasObjectChanged(outline(1));
+    QCOMPARE(stored(1, "pts").value<QPolygon>().translated(stored(1, "pos").toPoint()), outline(1)->points);
+    stack->undo();
 
     // Undo and redo place the outline from the store.
     stack->undo();
