@@ -589,7 +589,8 @@ void NvCvManipMask::outlineDestroyed(NvCvMask* outline)
         return;
     theCurrentMask = nullptr;
     theDrawingDone = true;
-    startRubberLine(false, QPoint(0, 0));
+    if (theRubberLine)
+        startRubberLine(false, QPoint(0, 0));
 }
 
 void NvCvManipMask::updateMasksAnimated()

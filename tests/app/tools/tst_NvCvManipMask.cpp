@@ -541,7 +541,6 @@ void TestNvCvManipMask::storedOutlinesAreMadeConsistent()
 
 void TestNvCvManipMask::drawnMasksShowOnTheCanvas()
 {
-    tool->setColorCvObject(nullptr, QColor());
     click({40, 40});
     click({200, 40});
     click({200, 200});
