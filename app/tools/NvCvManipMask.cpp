@@ -149,8 +149,9 @@ void NvCvManipMask::placeOutline(NvCvMask* outline, int index, const NvParamKeyf
     const QPolygon points = polygonValue(descriptor->getValue(values, QStringLiteral("pts")));
     const QPoint pos = descriptor->getValue(values, QStringLiteral("pos")).toPoint();
     if (!outline->setPoints(pos - regionOrigin(), points, states))
-        NvAppError::logError(QStringLiteral("Mask ") + QString::number(index) +
-                             QStringLiteral(": the stored outline lies beyond the coordinate range and was not placed."));
+        NvAppError::logError(
+            QStringLiteral("Mask ") + QString::number(index) +
+            QStringLiteral(": the stored outline lies beyond the coordinate range and was not placed."));
     outline->closed = descriptor->getValue(values, QStringLiteral("cl")).toBool();
     outline->nodesChanged = true;
     outline->update();
@@ -266,14 +267,13 @@ void NvCvManipMask::startNewMask()
     theDrawingDone = false;
 
     NvParamKeyframeVector values = descriptor->createKeyframeVector();
-    const QList<QPair<QString, QVariant>> initial = {
-        {QStringLiteral("pts"), QVariant::fromValue(QPolygon(3))},
-        {QStringLiteral("nst"), SvToBa(outline->nodeStates)},
-        {QStringLiteral("cl"), outline->closed},
-        {QStringLiteral("dispv"), theLastUsedValueName},
-        {QStringLiteral("col"), theMaskColor},
-        {QStringLiteral("vis"), true},
-        {QStringLiteral("pos"), QPoint(0, 0)}};
+    const QList<QPair<QString, QVariant>> initial = {{QStringLiteral("pts"), QVariant::fromValue(QPolygon(3))},
+                                                     {QStringLiteral("nst"), SvToBa(outline->nodeStates)},
+                                                     {QStringLiteral("cl"), outline->closed},
+                                                     {QStringLiteral("dispv"), theLastUsedValueName},
+                                                     {QStringLiteral("col"), theMaskColor},
+                                                     {QStringLiteral("vis"), true},
+                                                     {QStringLiteral("pos"), QPoint(0, 0)}};
     for (const auto& [key, value] : initial) {
         if (!descriptor->setValue(values, key, value))
             break;
@@ -458,8 +458,8 @@ void NvCvManipMask::slotCanvasObjectChanged(NvCvObject* object)
     written = written && descriptor->setValue(vector, QStringLiteral("nst"), SvToBa(outline->nodeStates));
     written = written && descriptor->setValue(vector, QStringLiteral("cl"), outline->closed);
     written = written && descriptor->setValue(vector, QStringLiteral("col"), outline->getColor());
-    written = written &&
-              descriptor->setValue(vector, QStringLiteral("dispv"), descriptor->getValue(stored, QStringLiteral("dispv")));
+    written = written && descriptor->setValue(vector, QStringLiteral("dispv"),
+                                              descriptor->getValue(stored, QStringLiteral("dispv")));
     if (data->animated)
         vector.setFrameNumber(frame);
     pushOwn(new CmdChangeObject(typeId, index, vector, false));

@@ -51,8 +51,8 @@ public:
     void setNodeSynchro(int index, NvBezierPoint::Synchro synchro);
     void setNodeLeftCtrl(int index, QPoint pos, bool relative);
     void setNodeRightCtrl(int index, QPoint pos, bool relative);
-    static void calcOtherCtrlPoint(const QPoint& ctrl, const QPoint& node, QPoint& other,
-                                   NvBezierPoint::Synchro mode, bool relative);
+    static void calcOtherCtrlPoint(const QPoint& ctrl, const QPoint& node, QPoint& other, NvBezierPoint::Synchro mode,
+                                   bool relative);
     void makePolygon();
     // Replaces all nodes by `points` moved by `offset`. Points beyond the last whole node are
     // dropped, and states are added (the default) or dropped to one per node. False, leaving no

@@ -73,19 +73,19 @@ void TestNvBezierPoint::codecReads_data()
     QTest::addColumn<int>("dragged");
     QTest::addColumn<NvBezierPoint::Synchro>("synchro");
 
-    QTest::newRow("seven bytes give two states") << QByteArray::fromHex("ff0002ff000007") << 2 << false << -1
-                                                 << NvBezierPoint::SymmetricSynchro;
-    QTest::newRow("too short for a state") << QByteArray::fromHex("ff00") << 0 << false << -1
-                                           << NvBezierPoint::SmoothSynchro;
-    QTest::newRow("selected and dragged come back") << QByteArray::fromHex("010100") << 1 << true << 1
-                                                    << NvBezierPoint::NoSynchro;
-    QTest::newRow("unknown mode reads smooth") << QByteArray::fromHex("ff0009") << 1 << false << -1
-                                               << NvBezierPoint::SmoothSynchro;
-    QTest::newRow("negative mode reads smooth") << QByteArray::fromHex("ff00fe") << 1 << false << -1
-                                                << NvBezierPoint::SmoothSynchro;
+    QTest::newRow("seven bytes give two states")
+        << QByteArray::fromHex("ff0002ff000007") << 2 << false << -1 << NvBezierPoint::SymmetricSynchro;
+    QTest::newRow("too short for a state")
+        << QByteArray::fromHex("ff00") << 0 << false << -1 << NvBezierPoint::SmoothSynchro;
+    QTest::newRow("selected and dragged come back")
+        << QByteArray::fromHex("010100") << 1 << true << 1 << NvBezierPoint::NoSynchro;
+    QTest::newRow("unknown mode reads smooth")
+        << QByteArray::fromHex("ff0009") << 1 << false << -1 << NvBezierPoint::SmoothSynchro;
+    QTest::newRow("negative mode reads smooth")
+        << QByteArray::fromHex("ff00fe") << 1 << false << -1 << NvBezierPoint::SmoothSynchro;
     // A dragged value beyond the node's three points would index past them.
-    QTest::newRow("unknown dragged point reads nothing") << QByteArray::fromHex("050002") << 1 << false << -1
-                                                         << NvBezierPoint::SymmetricSynchro;
+    QTest::newRow("unknown dragged point reads nothing")
+        << QByteArray::fromHex("050002") << 1 << false << -1 << NvBezierPoint::SymmetricSynchro;
 }
 
 void TestNvBezierPoint::codecReads()

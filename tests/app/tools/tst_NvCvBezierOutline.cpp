@@ -86,16 +86,16 @@ void TestNvCvBezierOutline::coupledControlPoint_data()
     // right control's expected place.
     QTest::newRow("symmetric mirrors") << NvBezierPoint::SymmetricSynchro << QPoint(0, 0) << QPoint(10, 0)
                                        << QPoint(-10, 0);
-    QTest::newRow("smooth straight up keeps the distance below") << NvBezierPoint::SmoothSynchro << QPoint(7, 0)
-                                                                   << QPoint(0, -5) << QPoint(0, 7);
-    QTest::newRow("smooth straight down") << NvBezierPoint::SmoothSynchro << QPoint(7, 0) << QPoint(0, 5)
-                                          << QPoint(0, -7);
-    QTest::newRow("smooth up-left turns down-right") << NvBezierPoint::SmoothSynchro << QPoint(0, 7) << QPoint(-3, -3)
-                                                     << QPoint(5, 5);
-    QTest::newRow("smooth right turns left") << NvBezierPoint::SmoothSynchro << QPoint(0, 4) << QPoint(9, 0)
-                                             << QPoint(-4, 0);
-    QTest::newRow("smooth onto the node leaves it") << NvBezierPoint::SmoothSynchro << QPoint(7, 0) << QPoint(0, 0)
-                                                    << QPoint(7, 0);
+    QTest::newRow("smooth straight up keeps the distance below")
+        << NvBezierPoint::SmoothSynchro << QPoint(7, 0) << QPoint(0, -5) << QPoint(0, 7);
+    QTest::newRow("smooth straight down")
+        << NvBezierPoint::SmoothSynchro << QPoint(7, 0) << QPoint(0, 5) << QPoint(0, -7);
+    QTest::newRow("smooth up-left turns down-right")
+        << NvBezierPoint::SmoothSynchro << QPoint(0, 7) << QPoint(-3, -3) << QPoint(5, 5);
+    QTest::newRow("smooth right turns left")
+        << NvBezierPoint::SmoothSynchro << QPoint(0, 4) << QPoint(9, 0) << QPoint(-4, 0);
+    QTest::newRow("smooth onto the node leaves it")
+        << NvBezierPoint::SmoothSynchro << QPoint(7, 0) << QPoint(0, 0) << QPoint(7, 0);
     QTest::newRow("free leaves it") << NvBezierPoint::NoSynchro << QPoint(7, 0) << QPoint(0, -5) << QPoint(7, 0);
 }
 
@@ -128,16 +128,16 @@ void TestNvCvBezierOutline::penAddsAndCloses_data()
     QTest::addColumn<int>("dragged");
 
     const QList<QPoint> three{{10, 10}, {100, 10}, {100, 100}};
-    QTest::newRow("at the end, on node 0 closes") << three << true << QPoint(11, 9) << true << 0
-                                                  << int(NvNodeState::LeftCtrlDragged);
-    QTest::newRow("at the end, elsewhere adds a last node") << three << true << QPoint(10, 100) << false << 3
-                                                            << int(NvNodeState::RightCtrlDragged);
-    QTest::newRow("at the start, on the last node closes") << three << false << QPoint(100, 100) << true << 2
-                                                           << int(NvNodeState::RightCtrlDragged);
-    QTest::newRow("at the start, elsewhere adds node 0") << three << false << QPoint(10, 100) << false << 0
-                                                         << int(NvNodeState::LeftCtrlDragged);
-    QTest::newRow("an empty outline gets its first node") << QList<QPoint>() << false << QPoint(5, 5) << false << 0
-                                                          << int(NvNodeState::LeftCtrlDragged);
+    QTest::newRow("at the end, on node 0 closes")
+        << three << true << QPoint(11, 9) << true << 0 << int(NvNodeState::LeftCtrlDragged);
+    QTest::newRow("at the end, elsewhere adds a last node")
+        << three << true << QPoint(10, 100) << false << 3 << int(NvNodeState::RightCtrlDragged);
+    QTest::newRow("at the start, on the last node closes")
+        << three << false << QPoint(100, 100) << true << 2 << int(NvNodeState::RightCtrlDragged);
+    QTest::newRow("at the start, elsewhere adds node 0")
+        << three << false << QPoint(10, 100) << false << 0 << int(NvNodeState::LeftCtrlDragged);
+    QTest::newRow("an empty outline gets its first node")
+        << QList<QPoint>() << false << QPoint(5, 5) << false << 0 << int(NvNodeState::LeftCtrlDragged);
 }
 
 void TestNvCvBezierOutline::penAddsAndCloses()
@@ -285,8 +285,8 @@ void TestNvCvBezierOutline::linesIntersect_data()
     QTest::newRow("rounds to nearest") << QPolygon({{0, 0}, {3, 0}, {1, -1}, {2, 2}}) << true << QPoint(1, 0);
     QTest::newRow("touching at an end") << QPolygon({{0, 0}, {10, 0}, {10, 0}, {10, 10}}) << true << QPoint(10, 0);
     QTest::newRow("apart") << QPolygon({{0, 0}, {10, 0}, {0, 5}, {10, 6}}) << false << QPoint();
-    QTest::newRow("lines cross beyond the segments") << QPolygon({{0, 0}, {10, 0}, {20, -5}, {20, 5}}) << false
-                                                     << QPoint();
+    QTest::newRow("lines cross beyond the segments")
+        << QPolygon({{0, 0}, {10, 0}, {20, -5}, {20, 5}}) << false << QPoint();
     QTest::newRow("parallel") << QPolygon({{0, 0}, {10, 0}, {0, 3}, {10, 3}}) << false << QPoint();
     // Collinear segments count as intersecting even when they do not overlap.
     QTest::newRow("collinear apart") << QPolygon({{0, 0}, {10, 0}, {20, 0}, {30, 0}}) << true << QPoint();
@@ -295,12 +295,12 @@ void TestNvCvBezierOutline::linesIntersect_data()
     QTest::newRow("large coordinates") << QPolygon({{-far, -far}, {far, far}, {-far, far}, {far, -far}}) << true
                                        << QPoint(0, 0);
     const int extreme = 2000000000;
-    QTest::newRow("extreme coordinates") << QPolygon({{-extreme, -extreme}, {extreme, extreme}, {-extreme, extreme},
-                                                      {extreme, -extreme}})
-                                         << true << QPoint(0, 0);
-    QTest::newRow("extreme, apart") << QPolygon({{-extreme, -extreme}, {extreme, -extreme}, {-extreme, extreme},
-                                                 {extreme, extreme - 1}})
-                                    << false << QPoint();
+    QTest::newRow("extreme coordinates")
+        << QPolygon({{-extreme, -extreme}, {extreme, extreme}, {-extreme, extreme}, {extreme, -extreme}}) << true
+        << QPoint(0, 0);
+    QTest::newRow("extreme, apart")
+        << QPolygon({{-extreme, -extreme}, {extreme, -extreme}, {-extreme, extreme}, {extreme, extreme - 1}}) << false
+        << QPoint();
 }
 
 void TestNvCvBezierOutline::linesIntersect()

@@ -122,8 +122,8 @@ void TestNvCvManipMask::mouse(QEvent::Type type, const QPoint& pos, Qt::MouseBut
 {
     QWidget* port = view->viewport();
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : held;
-    QMouseEvent event(type, QPointF(pos), port->mapToGlobal(QPointF(pos)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      buttons, modifiers);
+    QMouseEvent event(type, QPointF(pos), port->mapToGlobal(QPointF(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, buttons, modifiers);
     QApplication::sendEvent(port, &event);
 }
 
@@ -160,12 +160,11 @@ void TestNvCvManipMask::registration()
     const NvKernelObjectDataDescr* descr = kernel->getDataDescriptor(TYPE);
     QVERIFY(descr);
     const QStringList keys{"vis", "col", "dispv", "cl", "pts", "nst", "pos"};
-    const QList<QMetaType::Type> types{QMetaType::Bool,    QMetaType::QColor,     QMetaType::QString, QMetaType::Bool,
+    const QList<QMetaType::Type> types{QMetaType::Bool,     QMetaType::QColor,     QMetaType::QString, QMetaType::Bool,
                                        QMetaType::QPolygon, QMetaType::QByteArray, QMetaType::QPoint};
-    const QList<ParamDescr::KeyframeType> kinds{ParamDescr::KF_CONSTANT, ParamDescr::KF_CONSTANT,
-                                                ParamDescr::KF_CONSTANT, ParamDescr::KF_CONSTANT,
-                                                ParamDescr::KF_INTERPOLATED, ParamDescr::KF_STEP,
-                                                ParamDescr::KF_INTERPOLATED};
+    const QList<ParamDescr::KeyframeType> kinds{
+        ParamDescr::KF_CONSTANT,     ParamDescr::KF_CONSTANT, ParamDescr::KF_CONSTANT,    ParamDescr::KF_CONSTANT,
+        ParamDescr::KF_INTERPOLATED, ParamDescr::KF_STEP,     ParamDescr::KF_INTERPOLATED};
     for (int i = 0; i < keys.size(); ++i) {
         QCOMPARE(descr->getParamName(i), keys.at(i));
         ParamDescr param;
