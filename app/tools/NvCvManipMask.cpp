@@ -49,15 +49,14 @@ void NvCvManipMask::initMembers()
     theDrawingDone = false;
     theAppendAtEnd = true;
     theRubberLine = nullptr;
+    theRubberLineInScene = false;
     theMaskColor = NvAppSettings::theGridColor;
     typeId = TYPE_MASK;
 }
 
 NvCvManipMask::~NvCvManipMask()
 {
-    // A line on a scene belongs to it; one that never had a length is only the tool's.
-    if (theRubberLine && !theRubberLine->scene())
-        delete theRubberLine;
+    deleteRubberLine();
 }
 
 void NvCvManipMask::initManipulator(QToolBar*)
@@ -188,6 +187,7 @@ void NvCvManipMask::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     thePressPos = event->position().toPoint();
+    forgetRubberLineOfDeletedScene();
     const bool hadRubberLine = theRubberLine != nullptr;
     const QPoint rubberEnd = hadRubberLine ? theRubberLine->line().p2().toPoint() : QPoint(0, 0);
     startRubberLine(false, thePressPos);
@@ -319,6 +319,7 @@ void NvCvManipMask::mouseMoveEvent(QMouseEvent* event)
     }
     const bool plainMove = event->buttons() == Qt::NoButton && event->modifiers() == Qt::NoModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    forgetRubberLineOfDeletedScene();
     if (theRubberLine && anchor.valid && (plainMove || shift))
         setRubberLine(anchor.at(1), shift ? snappedEnd(anchor.at(1), pos) : pos);
 }
@@ -387,13 +388,12 @@ void NvCvManipMask::startRubberLine(bool on, const QPoint& point)
         return;
     if (!on) {
         editor->setMouseGrabber(nullptr, false);
-        delete theRubberLine;
-        theRubberLine = nullptr;
+        deleteRubberLine();
         repaintCanvas();
         return;
     }
     editor->setMouseGrabber(this, true);
-    delete theRubberLine;
+    deleteRubberLine();
     theRubberLine = new QGraphicsLineItem();
     theRubberLine->setPen(QPen(QBrush(theMaskColor), 0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
     setRubberLine(point, point);
@@ -408,9 +408,30 @@ void NvCvManipMask::setRubberLine(const QPoint& from, const QPoint& to)
     if (hasLength && canvas && theRubberLine->scene() != canvas) {
         canvas->addItem(theRubberLine);
         theRubberScene = canvas;
+        theRubberLineInScene = true;
     } else if (!hasLength && theRubberLine->scene()) {
         theRubberLine->scene()->removeItem(theRubberLine);
+        theRubberScene = nullptr;
+        theRubberLineInScene = false;
     }
+}
+
+void NvCvManipMask::forgetRubberLineOfDeletedScene()
+{
+    // A scene deletes the items on it: the line went with its scene.
+    if (theRubberLineInScene && !theRubberScene) {
+        theRubberLine = nullptr;
+        theRubberLineInScene = false;
+    }
+}
+
+void NvCvManipMask::deleteRubberLine()
+{
+    forgetRubberLineOfDeletedScene();
+    delete theRubberLine;
+    theRubberLine = nullptr;
+    theRubberScene = nullptr;
+    theRubberLineInScene = false;
 }
 
 // Storing changes
@@ -589,6 +610,7 @@ void NvCvManipMask::outlineDestroyed(NvCvMask* outline)
         return;
     theCurrentMask = nullptr;
     theDrawingDone = true;
+    forgetRubberLineOfDeletedScene();
     if (theRubberLine)
         startRubberLine(false, QPoint(0, 0));
 }

@@ -56,7 +56,7 @@ public:
 
     NvCvMask* currentMask() const { return theCurrentMask; }
     bool isDrawingDone() const { return theDrawingDone; }
-    QGraphicsLineItem* rubberLine() const { return theRubberLine; }
+    QGraphicsLineItem* rubberLine() const { return theRubberLineInScene && !theRubberScene ? nullptr : theRubberLine; }
     QColor maskColor() const { return theMaskColor; }
 
     static QByteArray SvToBa(const QList<NvNodeState>& states) { return NvNodeStateCodec::toBytes(states); }
@@ -89,6 +89,8 @@ private:
     void refresh();
     // The rubber line joins the scene's index only while it has a length.
     void setRubberLine(const QPoint& from, const QPoint& to);
+    void forgetRubberLineOfDeletedScene();
+    void deleteRubberLine();
 
     QCursor theCursor;
     NvCvMask* theCurrentMask;
@@ -98,8 +100,9 @@ private:
     QIcon theIcon;
     QIcon theAutoCreationIcon;
     QGraphicsLineItem* theRubberLine;
-    // The scene the rubber line was last put on; it deletes the line if it goes first.
+    // The scene that holds the rubber line; it deletes the line if it goes first.
     QPointer<QGraphicsScene> theRubberScene;
+    bool theRubberLineInScene;
     QColor theMaskColor;
 };
 

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void deleteKeyRemovesNodesOrTheMask();
     void colourGoesToEveryMask();
     void undoWhileDrawingDropsTheOutline();
+    void canvasDeletedWhileDrawing();
     void framesPlaceAnimatedMasks();
     void storedOutlinesAreMadeConsistent_data();
     void storedOutlinesAreMadeConsistent();
@@ -67,6 +68,8 @@ private:
     QUndoStack* stack = nullptr;
     MyQCanvas* scene = nullptr;
     NvCvEditor* view = nullptr;
+    // The view that the mouse events go to.
+    NvCvEditor* eventView = nullptr;
     NvCvManipMask* tool = nullptr;
 };
 
@@ -81,6 +84,7 @@ void TestNvCvManipMask::initTestCase()
     view = new NvCvEditor(scene);
     view->setUndoStack(stack);
     view->resize(404, 304);
+    eventView = view;
     tool = new NvCvManipMask(toolBar, nullptr);
     QVERIFY(tool->isValid());
     tool->setUndoStack(stack);
@@ -120,7 +124,7 @@ void TestNvCvManipMask::cleanup()
 void TestNvCvManipMask::mouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
                               Qt::KeyboardModifiers modifiers, Qt::MouseButtons held)
 {
-    QWidget* port = view->viewport();
+    QWidget* port = eventView->viewport();
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : held;
     QMouseEvent event(type, QPointF(pos), port->mapToGlobal(QPointF(pos)),
                       type == QEvent::MouseMove ? Qt::NoButton : button, buttons, modifiers);
@@ -467,6 +471,35 @@ void TestNvCvManipMask::undoWhileDrawingDropsTheOutline()
     click({80, 80});
     QVERIFY(outline(1));
     QCOMPARE(outline(1)->nodeCount(), 1);
+}
+
+void TestNvCvManipMask::canvasDeletedWhileDrawing()
+{
+    auto* otherScene = new MyQCanvas();
+    otherScene->setSceneRect(0, 0, 400, 300);
+    auto* otherView = new NvCvEditor(otherScene);
+    otherView->resize(404, 304);
+    tool->setCvEditor(otherView);
+    otherView->setCurrentTool(tool);
+    eventView = otherView;
+    click({50, 50});
+    mouse(QEvent::MouseMove, {90, 60}, Qt::NoButton, Qt::NoModifier);
+    QVERIFY(tool->rubberLine() && tool->rubberLine()->scene() == otherScene);
+    QVERIFY(tool->currentMask());
+
+    // The scene deletes the outline and the rubber line; the tool keeps neither.
+    eventView = view;
+    delete otherView;
+    delete otherScene;
+    QVERIFY(!tool->currentMask());
+    QVERIFY(!tool->rubberLine());
+    QVERIFY(!tool->getCvObject(1));
+
+    tool->setCvEditor(view);
+    tool->getButton()->click();
+    kernel->clearObjects(false);
+    click({60, 60});
+    QVERIFY(outline(1));
 }
 
 void TestNvCvManipMask::framesPlaceAnimatedMasks()
