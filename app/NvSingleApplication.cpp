@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -18,26 +17,24 @@ const char kAcknowledge = '\x06';
 // How long a check for a running instance may take before this one counts as the first.
 constexpr int kProbeTimeout = 1000;
 
-QString runtimeFolder()
-{
-    // Qt makes sure that the folder belongs to the user and is private (0700).
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
-}
-
 } // namespace
 
 QString NvInstanceChannel::socketPath(const QString& id)
 {
+    // Qt hands out the folder only when it belongs to the user and is private (0700).
+    const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtimeFolder.isEmpty())
+        return QString();
     const QByteArray key = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return runtimeFolder() + QStringLiteral("/Vantorel-%1-%2").arg(QString::fromLatin1(key)).arg(uint(getuid()));
+    return runtimeFolder + QStringLiteral("/Vantorel-%1-%2").arg(QString::fromLatin1(key)).arg(uint(getuid()));
 }
 
 NvInstanceChannel::NvInstanceChannel(const QString& id, QObject* parent)
     : QObject(parent), path(socketPath(id)), server(nullptr), peerRunning(false)
 {
+    // Without a private folder there is no safe place for the channel: the instance runs alone.
+    if (path.isEmpty())
+        return;
     // Two instances starting at once take turns, so only one of them replaces a stale socket.
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.tryLock(5000);

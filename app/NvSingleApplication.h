@@ -27,7 +27,8 @@ public:
     bool isListening() const;
     // Sends `message` to the running instance; true when it acknowledged within `timeout` ms.
     bool sendMessage(const QString& message, int timeout);
-    // The socket's full path for an id, for the current user.
+    // The socket's full path for an id, for the current user; empty when the user has no private
+    // runtime folder.
     static QString socketPath(const QString& id);
 
 Q_SIGNALS:

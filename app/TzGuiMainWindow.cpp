@@ -48,7 +48,7 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
       theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
-      theHelp(nullptr), theHistoryDialog(nullptr), theHistoryView(nullptr), theUndoStack(nullptr), shownBefore(false)
+      theHelp(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
@@ -60,9 +60,7 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
     createMenus();
     getAppSettings()->readSettings();
 
-    theSplashHeader = QStringLiteral("\n      ") + kMakerWord + QStringLiteral(" v.") + QStringLiteral("2") +
-                      QStringLiteral(".") + QStringLiteral("0") + QStringLiteral(".") + QStringLiteral("1") +
-                      QStringLiteral("\n      ");
+    theSplashHeader = QStringLiteral("\n      ") + kMakerWord + QStringLiteral(" v.2.0.1\n      ");
 
     showStage(tr("Creating kernel..."));
     createCanvas();

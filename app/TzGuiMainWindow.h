@@ -17,7 +17,6 @@ class QProgressBar;
 class QSplashScreen;
 class QToolBar;
 class QUndoStack;
-class QUndoView;
 class TzGuiAbout;
 class TzGuiHelp;
 
@@ -131,7 +130,6 @@ private:
     TzGuiAbout* theAbout;
     TzGuiHelp* theHelp;
     QDialog* theHistoryDialog;
-    QUndoView* theHistoryView;
     QUndoStack* theUndoStack;
     NvCvManipMask* theMaskManipulator = nullptr;
     QString theSplashHeader;

@@ -252,8 +252,7 @@ void TzGuiMainWindow::slotShowHistory()
     theHistoryDialog->setWindowTitle(tr("Command history"));
     auto* layout = new QVBoxLayout(theHistoryDialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    theHistoryView = new QUndoView(theUndoStack, theHistoryDialog);
-    layout->addWidget(theHistoryView);
+    layout->addWidget(new QUndoView(theUndoStack, theHistoryDialog));
     auto* purge = new QPushButton(tr("Purge"), theHistoryDialog);
     purge->setToolTip(tr("Clear command history"));
     purge->setWhatsThis(tr("Clears command history."));
@@ -331,9 +330,7 @@ void TzGuiMainWindow::slotAbout()
 {
     if (!theAbout) {
         theAbout = new TzGuiAbout(this, "About dialog", false, {});
-        theAbout->theTlProgramName->setText(QStringLiteral("Vantorel") + QLatin1Char(' ') + QStringLiteral("2") +
-                                            QStringLiteral(".") + QStringLiteral("0") + QStringLiteral(".") +
-                                            QStringLiteral("1"));
+        theAbout->theTlProgramName->setText(QStringLiteral("Vantorel 2.0.1"));
         theAbout->theTlCompanyName->setText(QStringLiteral("Vantorel Software"));
         theAbout->thePlPixmap->setPixmap(QPixmap(QStringLiteral(":/Splash about.png")));
         theAbout->setFixedSize(theAbout->size());

@@ -13,6 +13,11 @@ packages=(
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev
 )
+# --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
+# and enfuse, which the focus-stacking benchmark compares against.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,8 @@
 #include "NvFilterManipulator.h"
 
 // The filter tool of colour correction (type 2001): registers the type with its eight parameters,
-// makes filter instances and their panels, and writes a new instance's defaults.
+// makes filter instances and their panels, writes a new instance's defaults, and moves values
+// between an instance's panel and its parameters.
 //
 // Threads: GUI thread only.
 class TzFilterManipColor : public NvFilterManipulator
@@ -24,6 +25,10 @@ public:
     bool fillDataVector(const NvKernelObjectDataDescr* descriptor, NvParamKeyframeVector& vector,
                         int position) override;
     void applyDataToWidget(int index, const NvKernelObjectData* data) override;
+
+private:
+    // The panel made next belongs to the filter made last: the kernel asks for both in a row.
+    NvImageFilter* lastCreatedFilter = nullptr;
 };
 
 #endif

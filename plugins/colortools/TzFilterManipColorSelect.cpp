@@ -1,8 +1,16 @@
 #include "TzFilterManipColorSelect.h"
 
+#include <QButtonGroup>
 #include <QColor>
+#include <QMutexLocker>
+#include <QSignalBlocker>
+#include <QUndoStack>
 
+#include "ColorFilterParameters.h"
+#include "NvGuiColorSelect.h"
+#include "NvKernelObjectData.h"
 #include "NvKernelObjectDataDescr.h"
+#include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
 #include "TzGuiImageFilter.h"
 #include "TzImageFilterColorSelect.h"
@@ -95,20 +103,139 @@ QString TzFilterManipColorSelect::getFilterName(const NvImageFilter*)
     return tr("Color threshold");
 }
 
-// The parameter panel comes with its own issue; until then edits have nothing to read.
-void TzFilterManipColorSelect::guiControlsChanged(int) {}
+namespace {
+NvGuiColorSelect* panelOf(TzGuiImageFilter* host)
+{
+    return host ? qobject_cast<NvGuiColorSelect*>(host->getChildGui()) : nullptr;
+}
 
-void TzFilterManipColorSelect::applyDataToWidget(int, const NvKernelObjectData*) {}
+// A colour line with the parameters of its centre and bounds.
+struct LineParams
+{
+    QtwColorLine* NvGuiColorSelect::*line;
+    const char* source;
+    const char* lower;
+    const char* upper;
+    int sourceSlot;
+    int lowerSlot;
+    int upperSlot;
+};
+
+using F = TzImageFilterColorSelect;
+const LineParams kHsvLines[] = {{&NvGuiColorSelect::theClL, "LSource", "LLo", "LHi", F::LSource, F::LLo, F::LHi},
+                                {&NvGuiColorSelect::theClS, "SSource", "SLo", "SHi", F::SSource, F::SLo, F::SHi},
+                                {&NvGuiColorSelect::theClH, "HSource", "HLo", "HHi", F::HSource, F::HLo, F::HHi}};
+const LineParams kGreyRgbLines[] = {
+    {&NvGuiColorSelect::theClGray, "GrSource", "GrLo", "GrHi", F::GrSource, F::GrLo, F::GrHi},
+    {&NvGuiColorSelect::theClR, "RSource", "RLo", "RHi", F::RSource, F::RLo, F::RHi},
+    {&NvGuiColorSelect::theClG, "GSource", "GLo", "GHi", F::GSource, F::GLo, F::GHi},
+    {&NvGuiColorSelect::theClB, "BSource", "BLo", "BHi", F::BSource, F::BLo, F::BHi}};
+} // namespace
+
+void TzFilterManipColorSelect::guiControlsChanged(int index)
+{
+    NvGuiColorSelect* panel = panelOf(getFilterGui(index));
+    const NvKernelObjectData* data = kernelData->getObject(typeId, index);
+    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
+    if (!panel || !data || !descriptor)
+        return;
+    NvParamKeyframeVector vector = descriptor->createKeyframeVector();
+    const auto set = [&](const char* name, const QVariant& value) {
+        descriptor->setValue(vector, QLatin1String(name), value);
+    };
+    const auto setLine = [&](const LineParams& params) {
+        int centre = 0, lower = 0, upper = 0;
+        panel->getLineValues(panel->*params.line, centre, lower, upper);
+        set(params.source, centre);
+        set(params.lower, lower);
+        set(params.upper, upper);
+    };
+    for (const LineParams& params : kHsvLines)
+        setLine(params);
+    set("DestColor", panel->theCpDestColor->currentColor());
+    set("UseBkgr", panel->theChBUseBkgr->isChecked());
+    set("BkgrColor", panel->theCpBkgrColor->currentColor());
+    set("Smooth", panel->theSlSmooth->value());
+    set("Open", panel->theSlOpen->value());
+    set("AThr", panel->theChbAutoThresh->isChecked());
+    set("Model", panel->modelGroup()->checkedId());
+    for (const LineParams& params : kGreyRgbLines)
+        setLine(params);
+    if (data->animated)
+        vector.setFrameNumber(currentFrame());
+    const bool former = busy;
+    busy = true;
+    undoStack->push(new CmdChangeObject(typeId, index, vector, true));
+    busy = former;
+}
+
+void TzFilterManipColorSelect::applyDataToWidget(int index, const NvKernelObjectData* data)
+{
+    NvGuiColorSelect* panel = panelOf(getFilterGui(index));
+    if (!panel || !data)
+        return;
+    NvParamKeyframeVector values;
+    {
+        QMutexLocker lock(&kernelData->objectsMutex);
+        values = data->getKeyframesAt(currentFrame());
+    }
+    const auto value = [&values](int slot) { return parameterAt(values, slot); };
+    const auto showLine = [&](const LineParams& params) {
+        panel->setLineValues(panel->*params.line, value(params.sourceSlot).toInt(), value(params.lowerSlot).toInt(),
+                             value(params.upperSlot).toInt());
+    };
+    for (const LineParams& params : kHsvLines)
+        showLine(params);
+    {
+        const QSignalBlocker blocker(panel->theCpSourceColor);
+        const QtwColor source(value(F::HSource).toInt(), value(F::SSource).toInt(), value(F::LSource).toInt());
+        panel->theCpSourceColor->setCurrentColor(source.getColor());
+    }
+    {
+        const QSignalBlocker blocker(panel->theCpDestColor);
+        panel->theCpDestColor->setCurrentColor(value(F::DestColor).value<QColor>());
+    }
+    {
+        const QSignalBlocker blocker(panel->theChBUseBkgr);
+        panel->theChBUseBkgr->setChecked(value(F::UseBkgr).toBool());
+    }
+    {
+        const QSignalBlocker blocker(panel->theCpBkgrColor);
+        panel->theCpBkgrColor->setCurrentColor(value(F::BkgrColor).value<QColor>());
+    }
+    {
+        const QSignalBlocker blocker(panel->theSlSmooth);
+        panel->theSlSmooth->setValue(value(F::Smooth).toInt());
+    }
+    {
+        const QSignalBlocker blocker(panel->theSlOpen);
+        panel->theSlOpen->setValue(value(F::Open).toInt());
+    }
+    {
+        const QSignalBlocker blocker(panel->theChbAutoThresh);
+        panel->theChbAutoThresh->setChecked(value(F::AThr).toBool());
+    }
+    // A model without a button leaves the choice as it is.
+    if (QAbstractButton* button = panel->modelGroup()->button(value(F::Model).toInt())) {
+        const QSignalBlocker blocker(button);
+        button->setChecked(true);
+    }
+    for (const LineParams& params : kGreyRgbLines)
+        showLine(params);
+}
 
 NvImageFilter* TzFilterManipColorSelect::createFilterInstance(int index)
 {
-    return new TzImageFilterColorSelect(index);
+    lastCreatedFilter = new TzImageFilterColorSelect(index);
+    return lastCreatedFilter;
 }
 
-// A bare page: the kernel inserts no filter without one.
 QWidget* TzFilterManipColorSelect::createFilterGuiInstance(TzGuiImageFilter* host)
 {
-    return new QWidget(host);
+    auto* panel = new NvGuiColorSelect(lastCreatedFilter, host, nullptr, {});
+    panel->setCanvasView(editor);
+    connect(panel, &NvGuiColorSelect::signalColorSelect, host, &TzGuiImageFilter::slotGuiControlsChanged);
+    return panel;
 }
 
 bool TzFilterManipColorSelect::fillDataVector(const NvKernelObjectDataDescr* descriptor, NvParamKeyframeVector& vector,

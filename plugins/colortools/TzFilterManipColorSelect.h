@@ -4,8 +4,8 @@
 #include "NvFilterManipulator.h"
 
 // The filter tool of colour selection (type 2009, shown as "Color threshold"): registers the type
-// with its 29 parameters, makes filter instances and their panels, and writes a new instance's
-// defaults.
+// with its 29 parameters, makes filter instances and their panels, writes a new instance's
+// defaults, and moves values between an instance's panel and its parameters.
 //
 // Threads: GUI thread only.
 class TzFilterManipColorSelect : public NvFilterManipulator
@@ -25,6 +25,10 @@ public:
     bool fillDataVector(const NvKernelObjectDataDescr* descriptor, NvParamKeyframeVector& vector,
                         int position) override;
     void applyDataToWidget(int index, const NvKernelObjectData* data) override;
+
+private:
+    // The panel made next belongs to the filter made last: the kernel asks for both in a row.
+    NvImageFilter* lastCreatedFilter = nullptr;
 };
 
 #endif

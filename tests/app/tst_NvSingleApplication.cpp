@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -72,7 +71,10 @@ void TestNvSingleApplication::secondInstanceReachesTheFirst()
     QVERIFY(first->isListening());
     first->moveToThread(&firstThread);
     connect(&firstThread, &QThread::finished, first, &QObject::deleteLater);
-    QSignalSpy received(first, &NvInstanceChannel::messageReceived);
+    // Queued to this thread, where the test reads what arrived.
+    QStringList received;
+    connect(first, &NvInstanceChannel::messageReceived, this,
+            [&received](const QString& message) { received << message; });
     firstThread.start();
 
     {
@@ -81,8 +83,7 @@ void TestNvSingleApplication::secondInstanceReachesTheFirst()
         QVERIFY(!second.isListening());
         QVERIFY(second.sendMessage(kProgramId, 5000));
     }
-    QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(received.first().first().toString(), kProgramId);
+    QTRY_COMPARE(received, QStringList{kProgramId});
 
     firstThread.quit();
     QVERIFY(firstThread.wait(5000));

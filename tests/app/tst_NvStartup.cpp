@@ -29,7 +29,7 @@ public:
     int rtti() const override { return 2003; }
     NvImage* processImage(NvImage* image, qint64) override
     {
-        QThread::msleep(30);
+        QThread::msleep(300);
         ++*runs;
         return image;
     }
@@ -147,9 +147,11 @@ void TestNvStartup::quittingWithFramesInFlight()
         frame->fillColor(10, 20, 30, false);
         QVERIFY(pipe->pushImageToInput(frame, pushed++, false));
     }
-    QVERIFY(pushed >= NvImageFilterPipe::MAX_QUEUED_FRAMES);
-    QTRY_VERIFY(runs > 0);
-    QVERIFY(runs < pushed); // frames are still in flight
+    // The input queue is full (the start document may have queued frames of its own first), and
+    // every frame is still in flight.
+    QVERIFY(pushed > 0);
+    QVERIFY(!pipe->canProcess());
+    QCOMPARE(int(runs), 0);
 
     shutDownProgram(window);
     QVERIFY(!pipe->isRunning());

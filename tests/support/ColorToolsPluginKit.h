@@ -13,9 +13,11 @@
 
 #include "NvFilterManipulator.h"
 #include "NvImageFilter.h"
+#include "NvKernelObjectData.h"
 #include "NvKernelObjectDataDescr.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
+#include "TzGuiImageFilter.h"
 
 namespace ColorToolsPluginKit {
 
@@ -64,6 +66,69 @@ inline NvImageFilter* storedFilter(NvFilterManipulator* tool, int index, const Q
     stack->push(
         new CmdCreateObject(tool->getTypeId(), index, new NvKernelObjectData(vector, descr->getKeyframeTypes(), 0)));
     return tool->createFilterInstance(index);
+}
+
+// A filter of the tool dropped into the pipe at `position`, as the filter pipe panel does: its
+// parameter panel, with the filter's index in `index`; null when none was made.
+inline QWidget* dropFilter(NvFilterManipulator* tool, QToolBox* box, int position, int& index)
+{
+    index = -1;
+    if (!tool->createFilter(position))
+        return nullptr;
+    auto* page = qobject_cast<TzGuiImageFilter*>(box->currentWidget());
+    if (!page)
+        return nullptr;
+    index = page->getIndex();
+    return page->getChildGui();
+}
+
+// Removes every filter page through the tool that owns it.
+inline void removeFilters(const QMap<int, NvFilterManipulator*>& tools, QToolBox* box)
+{
+    while (box->count() > 0) {
+        auto* page = static_cast<TzGuiImageFilter*>(box->widget(0));
+        NvFilterManipulator* owner = nullptr;
+        for (NvFilterManipulator* tool : tools) {
+            if (tool->getFilterIdx(page) >= 0)
+                owner = tool;
+        }
+        if (!owner)
+            return;
+        owner->removeFilter(page);
+    }
+}
+
+// A stored parameter of a filter at a frame; invalid without the filter's data.
+inline QVariant storedValue(int type, int index, const char* name, qint64 frame = 0)
+{
+    NvTZKernelData* kernelData = NvTZKernelData::getInstance();
+    const NvKernelObjectData* data = kernelData->getObject(type, index);
+    if (!data)
+        return QVariant();
+    return kernelData->getDataDescriptor(type)->getValue(data->getKeyframesAt(frame), QLatin1String(name));
+}
+
+// Changes stored parameters from outside the panel, as undo and presets do; false when a name or
+// a value's type does not fit.
+inline bool changeStored(QUndoStack* stack, int type, int index, const QVariantMap& values)
+{
+    const NvKernelObjectDataDescr* descriptor = NvTZKernelData::getInstance()->getDataDescriptor(type);
+    NvParamKeyframeVector vector = descriptor->createKeyframeVector();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!descriptor->setValue(vector, it.key(), it.value()))
+            return false;
+    }
+    stack->push(new CmdChangeObject(type, index, vector, true));
+    return true;
+}
+
+// The "Change object" commands on the stack from `from` on.
+inline int changeCommands(const QUndoStack* stack, int from)
+{
+    int count = 0;
+    for (int k = from; k < stack->count(); ++k)
+        count += stack->command(k)->text() == QLatin1String("Change object") ? 1 : 0;
+    return count;
 }
 
 } // namespace ColorToolsPluginKit

@@ -1,6 +1,8 @@
+#include <QAbstractButton>
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTest>
 
 #include "ColorToolsPluginKit.h"
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void secondToolOfATypeIsInvalid();
     void droppedFilterEntersThePipe_data();
     void droppedFilterEntersThePipe();
+    void panelsPaintInThePipe();
 
 private:
     QToolBox* toolBox = nullptr;
@@ -253,6 +256,45 @@ void tst_TzFilterPluginColor::droppedFilterEntersThePipe()
     QCOMPARE(stack->undoText(), QStringLiteral("Insert filter"));
     stack->undo();
     QVERIFY(!pipe->getFilter(0));
+}
+
+// Both filters in the pipe panel, each page open in turn; CORVANTA_SCREENSHOTS names a folder to
+// keep the picture in for a person to look at.
+void tst_TzFilterPluginColor::panelsPaintInThePipe()
+{
+    QVERIFY(tools.value(kCorrection)->createFilter(0));
+    QVERIFY(tools.value(kSelector)->createFilter(1));
+    toolBox->resize(300, 520);
+    toolBox->show();
+    QVERIFY(QTest::qWaitForWindowExposed(toolBox));
+    QList<QImage> pages;
+    for (const char* panelClass : {"NvGuiColorAdjust", "NvGuiColorSelect"}) {
+        toolBox->setCurrentIndex(pages.size());
+        auto* host = qobject_cast<TzGuiImageFilter*>(toolBox->currentWidget());
+        QVERIFY(host && host->getChildGui());
+        QCOMPARE(host->getChildGui()->metaObject()->className(), panelClass);
+        // The selector with its HSV lines in use.
+        if (auto* autoThreshold = host->findChild<QAbstractButton*>(QStringLiteral("theChbAutoThresh"))) {
+            QTest::mouseClick(autoThreshold, Qt::LeftButton);
+            QTest::mouseClick(host->findChild<QAbstractButton*>(QStringLiteral("theTbHSL")), Qt::LeftButton);
+        }
+        QTest::qWait(50);
+        pages.append(toolBox->grab().toImage());
+        QVERIFY(!pages.last().isNull());
+    }
+    QImage picture(pages[0].width() + pages[1].width(), qMax(pages[0].height(), pages[1].height()),
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, pages[0]);
+    painter.drawImage(pages[0].width(), 0, pages[1]);
+    painter.end();
+    const QString folder = qEnvironmentVariable("CORVANTA_SCREENSHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(picture.save(folder + QStringLiteral("/colour-panels.png")));
+    toolBox->hide();
+    while (stack->canUndo())
+        stack->undo();
 }
 
 QTEST_MAIN(tst_TzFilterPluginColor)

@@ -50,6 +50,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // A failed init skips cleanup: never leave a second panel on the one player.
+        cleanup();
         undoStack = new QUndoStack;
         window = new QWidget;
         panel = new TzGuiMovieControl(nullptr, window, "movie panel");
@@ -70,11 +72,14 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (NvMovieGStreamer::theInstance->active)
+        if (NvMovieGStreamer::theInstance && NvMovieGStreamer::theInstance->active)
             NvMovieGStreamer::theInstance->deactivateMovie();
         delete window;
-        NvPhotoEditor::theInstance->setUndoStack(nullptr);
+        window = nullptr;
+        if (NvPhotoEditor::theInstance)
+            NvPhotoEditor::theInstance->setUndoStack(nullptr);
         delete undoStack;
+        undoStack = nullptr;
     }
 
     void cleanupTestCase()

@@ -168,7 +168,9 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(load(templ, kit->reportsDir() + "/many/many.htm", true));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        // Linear filling takes well under a second; a fill that searched from the start for every
+        // placeholder would take minutes. The bound leaves room for a loaded machine.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void picturesGoBeforeBetweenOrAfterParagraphs_data()

@@ -1,0 +1,66 @@
+#include "TzSeriesWorker.h"
+
+TzSeriesWorker::TzSeriesWorker(QObject* receiver, QMutex* loadMutex) : loadMutex(loadMutex), receiver(receiver) {}
+
+TzSeriesWorker::~TzSeriesWorker()
+{
+    stopMaker();
+}
+
+void TzSeriesWorker::breakMaker()
+{
+    if (runningFlag)
+        breakFlag = true;
+}
+
+void TzSeriesWorker::stopMaker()
+{
+    while (isRunning()) {
+        stopFlag = true;
+        breakFlag = true;
+        {
+            std::lock_guard<std::mutex> locker(jobMutex);
+            wakeUp.notify_all();
+        }
+        wait(10);
+    }
+    runEnded.load(std::memory_order_acquire);
+}
+
+void TzSeriesWorker::jobStored()
+{
+    breakFlag = false;
+    pending = true;
+    ++handedCount;
+    wakeUp.notify_all();
+}
+
+void TzSeriesWorker::dropPendingJob()
+{
+    if (!pending)
+        return;
+    pending = false;
+    finishedCount = handedCount.load();
+}
+
+void TzSeriesWorker::run()
+{
+    stopFlag = false;
+    runEnded = false;
+    std::unique_lock<std::mutex> locker(jobMutex);
+    for (;;) {
+        // A job handed over while the last one was running is pending: no wait for it.
+        wakeUp.wait(locker, [this] { return pending || stopFlag; });
+        if (stopFlag) {
+            runEnded.store(true, std::memory_order_release);
+            return;
+        }
+        pending = false;
+        const quint64 job = handedCount.load();
+        runningFlag = true;
+        runJob();
+        breakFlag = false;
+        runningFlag = false;
+        finishedCount = job;
+    }
+}
