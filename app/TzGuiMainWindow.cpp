@@ -20,6 +20,7 @@
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvCvManipMask.h"
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
@@ -169,6 +170,10 @@ void TzGuiMainWindow::createBuiltInTools()
     const bool blocked = theTbMaskOn->blockSignals(true);
     theTbMaskOn->setChecked(true);
     theTbMaskOn->blockSignals(blocked);
+
+    theMaskManipulator = new NvCvManipMask(theAnnotationToolBar, this);
+    theMaskManipulator->setUndoStack(theUndoStack);
+    theMaskManipulator->setCvEditor(theCvEditor);
 
     theAnnotationToolBar->addSeparator();
 }

@@ -7,6 +7,7 @@
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
+class NvCvManipMask;
 class NvPhotoEditor;
 class QAction;
 class QDialog;
@@ -130,6 +131,7 @@ private:
     TzGuiHelp* theHelp;
     QDialog* theHistoryDialog;
     QUndoStack* theUndoStack;
+    NvCvManipMask* theMaskManipulator = nullptr;
     QString theSplashHeader;
     bool shownBefore;
 };

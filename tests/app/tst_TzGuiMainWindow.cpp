@@ -24,6 +24,7 @@
 
 #include "NvAppSettings.h"
 #include "NvCvEditor.h"
+#include "NvCvManipulator.h"
 #include "NvImage.h"
 #include "NvMediaInfo.h"
 #include "NvTZKernelData.h"
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void actions_data();
     void actions();
     void toolBars();
+    void maskToolIsBuiltIn();
     void docks_data();
     void docks();
     void centralGrid();
@@ -220,6 +222,18 @@ void TestTzGuiMainWindow::toolBars()
     QCOMPARE(window->theAnnotationToolBar->objectName(), QString("Annotation tools"));
     QCOMPARE(window->theCalibrationToolBar->objectName(), QString("Calibration tools"));
     QCOMPARE(window->iconSize(), QSize(32, 32));
+}
+
+void TestTzGuiMainWindow::maskToolIsBuiltIn()
+{
+    NvCvManipulator* tool = NvTZKernelData::getInstance()->getCvManipulator(1201);
+    QVERIFY(tool);
+    QCOMPARE(tool->parent(), window);
+    QVERIFY(tool->getButton());
+    QCOMPARE(tool->getButton()->parentWidget(), window->theAnnotationToolBar);
+    QCOMPARE(tool->getButton()->toolTip(), QString("Mask tool"));
+    tool->getButton()->click();
+    QCOMPARE(window->cvEditor()->getCurrentTool(), tool);
 }
 
 void TestTzGuiMainWindow::docks_data()

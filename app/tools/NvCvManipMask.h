@@ -1,0 +1,109 @@
+#ifndef NVCVMANIPMASK_H
+#define NVCVMANIPMASK_H
+
+#include <QColor>
+#include <QCursor>
+#include <QIcon>
+#include <QPoint>
+#include <QPointer>
+
+#include "NvBezierPoint.h"
+#include "NvCvManipulator.h"
+
+class NvCvMask;
+class QGraphicsLineItem;
+class QGraphicsScene;
+
+// The mask tool: draws mask outlines node by node with the pen, resumes, redraws and deletes
+// them, and stores every change as one undo step of object type 1201. All masks share one colour.
+//
+// Drawing: the first press makes a mask with one node; after each release a dotted rubber line
+// runs from the node at the drawing end to the pointer (Shift snaps it to 45 degree steps); each
+// press adds a node, a left drag lays nodes every 6 units, and a press on the far end node, the
+// right button or leaving the canvas closes the outline.
+//
+// GUI thread only. The tool's own pushes are flagged, and its kernel slots ignore their echo.
+class NvCvManipMask : public NvCvManipulator
+{
+    Q_OBJECT
+
+public:
+    NvCvManipMask(QToolBar* toolBar, QObject* parent);
+    explicit NvCvManipMask(QObject* parent);
+    ~NvCvManipMask() override;
+
+    void initManipulator(QToolBar* toolBar) override;
+    int getCvObjectFlags(NvCvObject*) override { return 404; }
+    QStringList getObjectTypeNames() override { return {tr("Mask")}; }
+    const QIcon& getIconSet(const QString&) override { return theIcon; }
+    const QIcon& getAutoCreationIconSet(const QString&) override { return theAutoCreationIcon; }
+    QString getObjectName(int) override { return tr("Mask"); }
+    QString getObjectName(const NvCvObject*) override { return tr("Mask"); }
+    void setCvEditor(NvCvEditor* view) override;
+    void mouseLeaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void removeCvObject(NvCvObject* object) override;
+    void setColorCvObject(NvCvObject* object, QColor color) override;
+    void showCvObject(NvCvObject*, bool) override {}
+    const QCursor& getCursor() const override { return theCursor; }
+
+    void startRubberLine(bool on, const QPoint& point);
+    // Called by every mask outline as it is deleted.
+    void outlineDestroyed(NvCvMask* outline);
+
+    NvCvMask* currentMask() const { return theCurrentMask; }
+    bool isDrawingDone() const { return theDrawingDone; }
+    QGraphicsLineItem* rubberLine() const { return theRubberLineInScene && !theRubberScene ? nullptr : theRubberLine; }
+    QColor maskColor() const { return theMaskColor; }
+
+    static QByteArray SvToBa(const QList<NvNodeState>& states) { return NvNodeStateCodec::toBytes(states); }
+    static QList<NvNodeState> BaToSv(const QByteArray& bytes) { return NvNodeStateCodec::fromBytes(bytes); }
+    // The end of a Shift-snapped rubber line from anchor to pointer: horizontal, vertical or
+    // diagonal, whichever is nearest.
+    static QPoint snappedEnd(const QPoint& anchor, const QPoint& pointer);
+
+public Q_SLOTS:
+    void slotCanvasObjectChanged(NvCvObject* object);
+    void slotObjectCreatedInKernel(int aType, int aIdx, const NvKernelObjectData* aData);
+    void slotObjectChangedInKernel(int aType, int aIdx, const NvKernelObjectData* aData);
+    void slotObjectRemovedInKernel(int aType, int aIdx) override;
+    void slotObjectColorChangedInKernel(int aType, int aIdx, const QColor& aColor) override;
+    void slotToolButtonToggled(bool aToggled);
+    void slotFrameReadyStopInKernel(qint64 aFrame);
+
+private:
+    void initMembers();
+    // The origin of the current image's region of interest: canvas = image - origin.
+    QPoint regionOrigin() const;
+    NvCvMask* createOutline(int index);
+    void setCalibrationStep(NvCvMask* outline);
+    void placeOutline(NvCvMask* outline, int index, const NvParamKeyframeVector& values);
+    // The node the drawing continues from; invalid when the outline has none.
+    NvBezierPoint anchorNode() const;
+    void closeOutline();
+    void startNewMask();
+    void updateMasksAnimated();
+    void refresh();
+    // The rubber line joins the scene's index only while it has a length.
+    void setRubberLine(const QPoint& from, const QPoint& to);
+    void forgetRubberLineOfDeletedScene();
+    void deleteRubberLine();
+
+    QCursor theCursor;
+    NvCvMask* theCurrentMask;
+    bool theDrawingDone;
+    QPoint thePressPos;
+    bool theAppendAtEnd;
+    QIcon theIcon;
+    QIcon theAutoCreationIcon;
+    QGraphicsLineItem* theRubberLine;
+    // The scene that holds the rubber line; it deletes the line if it goes first.
+    QPointer<QGraphicsScene> theRubberScene;
+    bool theRubberLineInScene;
+    QColor theMaskColor;
+};
+
+#endif
