@@ -156,7 +156,7 @@ void NvCvManipElipse::slotToolButtonRToggled(bool aToggled)
 
 void NvCvManipElipse::makeCurrent()
 {
-    QToolButton* target = shapeMode == NvCvElipse::SHAPE_RECTANGLE ? rectangleButton : button;
+    QToolButton* target = shapeMode == NvCvElipse::SHAPE_RECTANGLE ? rectangleButton : button.data();
     if (target)
         target->animateClick();
 }
