@@ -33,10 +33,10 @@ void fillError(NvAppError& error, const QString& location, const QString& messag
 // Whether the decoded image's buffer (rows of 24-bit pixels padded to 4 bytes) reaches the cap.
 // A header may claim up to 2^32 - 1 in each direction, whose product no 64-bit integer holds: the
 // row is compared with the cap divided by the height instead.
-bool exceedsCap(unsigned width, unsigned height)
+bool exceedsCap(unsigned width, unsigned height, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES)
 {
     const qint64 row = (qint64(width) * 3 + 3) / 4 * 4;
-    return height != 0 && row > (NvImageFileIO::MAX_IMAGE_BYTES - 1) / qint64(height);
+    return height != 0 && row > (cap - 1) / qint64(height);
 }
 
 // FreeImage 3.18's Photoshop reader writes and reads outside its buffers on crafted files (found
@@ -455,6 +455,17 @@ bool jp2BoxesFit(const Bytes& bytes)
     return true;
 }
 
+// PICT: after its 522-byte header the decoder skips zero bytes up to the version opcode, and at
+// the end of the data it would wait for one forever (found by fuzzing).
+bool pictVersionPresent(const Bytes& bytes)
+{
+    for (qint64 at = 522; at < bytes.size; ++at) {
+        if (bytes.data[at] != 0)
+            return true;
+    }
+    return false;
+}
+
 // Whether the lengths and sizes that the data states fit in the data, checked before any decoder
 // allocates by them. Formats not listed have no such lengths or their decoders check them.
 bool statedSizesFit(FREE_IMAGE_FORMAT format, const Bytes& bytes)
@@ -481,6 +492,8 @@ bool statedSizesFit(FREE_IMAGE_FORMAT format, const Bytes& bytes)
         return sgiFits(bytes);
     case FIF_JP2:
         return jp2BoxesFit(bytes);
+    case FIF_PICT:
+        return pictVersionPresent(bytes);
     default:
         return true;
     }
@@ -549,7 +562,7 @@ const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 // alone is read first when the format can give it, so that the size is checked before FreeImage
 // allocates the pixels.
 NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, QByteArray* metadata,
-                NvAppError& error)
+                qint64 maxImageBytes, NvAppError& error)
 {
     auto load = [&](int flags) {
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
@@ -567,7 +580,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
             return readFailed();
-        const bool refused = exceedsCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+        const bool refused = exceedsCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header), maxImageBytes);
         FreeImage_Unload(header);
         if (refused) {
             fillError(error, location, tr("Image too large"));
@@ -587,7 +600,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
         return nullptr;
     }
-    if (exceedsCap(width, height)) {
+    if (exceedsCap(width, height, maxImageBytes)) {
         FreeImage_Unload(bitmap);
         fillError(error, location, tr("Image too large"));
         return nullptr;
@@ -668,14 +681,14 @@ private:
 };
 
 NvImage* read(const Source& source, const QString& location, const QString& unknownMessage, QByteArray* metadata,
-              NvAppError& error)
+              qint64 maxImageBytes, NvAppError& error)
 {
     if (source.format == FIF_UNKNOWN) {
         fillError(error, location, source.unknown ? unknownMessage : tr("File read error"));
         NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     }
-    return decode(source.stream, source.format, location, metadata, error);
+    return decode(source.stream, source.format, location, metadata, maxImageBytes, error);
 }
 
 } // namespace
@@ -727,19 +740,19 @@ int contentFormat(const void* data, qint64 length)
     return format;
 }
 
-NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error)
+NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes)
 {
     metadata.clear();
     const FileBytes file(path);
     const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
-    return read(source, QStringLiteral("loadImageFile()"), tr("File read error"), &metadata, error);
+    return read(source, QStringLiteral("loadImageFile()"), tr("File read error"), &metadata, maxImageBytes, error);
 }
 
-NvImage* readBuffer(const void* data, qint64 length, NvAppError& error)
+NvImage* readBuffer(const void* data, qint64 length, NvAppError& error, qint64 maxImageBytes)
 {
     const Bytes bytes{static_cast<const uchar*>(data), data ? qMax<qint64>(length, 0) : 0};
     const Source source(bytes, FIF_UNKNOWN);
-    return read(source, QStringLiteral("loadImageBuffer()"), tr("Unknow image format"), nullptr, error);
+    return read(source, QStringLiteral("loadImageBuffer()"), tr("Unknow image format"), nullptr, maxImageBytes, error);
 }
 
 FIBITMAP* bitmapFromImage(NvImage* image)

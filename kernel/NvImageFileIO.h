@@ -45,12 +45,14 @@ int contentFormat(const void* data, qint64 length);
 
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
 // (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
-// packet tag, empty when the file has none.
-NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error);
+// packet tag, empty when the file has none. Images whose decoded buffer would reach
+// `maxImageBytes` are refused with "Image too large".
+NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error,
+                  qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
 // The same for an encoded image of `length` bytes at `data` (location "loadImageBuffer()").
 // No packet is read. Safe on any bytes: this is the entry point for untrusted buffers.
-NvImage* readBuffer(const void* data, qint64 length, NvAppError& error);
+NvImage* readBuffer(const void* data, qint64 length, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
 // A bitmap over a copy of the image's pixels (8 × channels bits, its row step), or null.
 FIBITMAP* bitmapFromImage(NvImage* image);

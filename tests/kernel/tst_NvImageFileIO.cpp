@@ -540,6 +540,20 @@ private Q_SLOTS:
         }
     }
 
+    // The PICT decoder skips zero bytes to its version opcode without looking for the end of the
+    // data: files without one are refused instead of freezing the reader.
+    void pictWithoutVersionIsRefused()
+    {
+        for (int size : {240, 522, 900}) {
+            const QString path = dir.filePath(QStringLiteral("blank%1.pct").arg(size));
+            QVERIFY(writeFile(path, QByteArray(size, '\0')));
+            NvAppError error;
+            QByteArray packet;
+            QVERIFY(!NvImageFileIO::readFile(path, packet, error));
+            QCOMPARE(error.message, QStringLiteral("File read error"));
+        }
+    }
+
     // What users open every day still opens.
     void everydayImagesOpen()
     {
