@@ -21,7 +21,7 @@ QTemporaryDir* folder = nullptr;
 // per input would stall the fuzzer, while the decoders' code is the same at any size. Everything
 // up to the header still runs on every input, and larger images are refused by the same check
 // that refuses them in the program, which is fuzzed as well.
-const qint64 PIXEL_BUDGET_BYTES = qint64(16) << 20;
+const qint64 PIXEL_BUDGET_BYTES = qint64(1) << 20;
 
 const char* const SUFFIXES[] = {"",    "bmp", "exr", "hdr", "jp2",  "jpg", "mng", "pbm", "pcd", "pcx", "pct", "png",
                                 "ppm", "psd", "ras", "cr2", "sgi",  "tga", "tif", "gif", "ico", "jpf", "raw"};

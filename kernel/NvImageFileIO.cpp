@@ -92,8 +92,8 @@ struct Bytes
     }
 };
 
-// Camera formats of the raw decoder that announce themselves in their first bytes; the others
-// look like TIFF (see namesCamera) or are known by their name only.
+// Camera formats of the raw decoder that announce themselves in their first bytes; the others are
+// TIFF inside (see detectContent) or known by their name only.
 bool hasRawSignature(const Bytes& bytes)
 {
     static const struct
@@ -118,7 +118,7 @@ bool hasRawSignature(const Bytes& bytes)
     return false;
 }
 
-// The TIFF layout both readers below walk: byte order, classic or big form, first directory.
+// Reads of a TIFF's fields in its byte order, for its classic or big form.
 struct TiffLayout
 {
     const Bytes& bytes;
@@ -171,7 +171,7 @@ bool tiffLayout(const Bytes& bytes, bool& little, bool& big)
 bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera, QList<quint64>* subDirectories)
 {
     const Bytes& bytes = tiff.bytes;
-    if (!bytes.has(qint64(offset), tiff.countSize()) || offset > quint64(bytes.size))
+    if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
         return false;
     const quint64 entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
     const qint64 first = qint64(offset) + tiff.countSize();
@@ -227,7 +227,8 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
     return true;
 }
 
-// The first directory (the image FreeImage reads) and its EXIF and GPS directories.
+// The first directory (the image FreeImage reads) and its EXIF and GPS directories. A pointer to
+// a directory outside the data is left alone: the decoder skips such metadata and reads the image.
 bool tiffFits(const Bytes& bytes, bool& namesCamera)
 {
     namesCamera = false;
@@ -241,7 +242,7 @@ bool tiffFits(const Bytes& bytes, bool& namesCamera)
         return false;
     bool ignored = false;
     for (quint64 offset : subDirectories) {
-        if (!tiffDirectoryFits(tiff, offset, ignored, nullptr))
+        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, ignored, nullptr))
             return false;
     }
     return true;
@@ -301,10 +302,17 @@ bool jpegSegmentsFit(const Bytes& bytes)
         if (length < 2 || !bytes.has(at, length))
             return false;
         at += length;
-        if (marker == 0xda) {
-            while (at + 1 < bytes.size &&
-                   !(bytes.data[at] == 0xff && bytes.data[at + 1] != 0x00 && (bytes.data[at + 1] < 0xd0 || bytes.data[at + 1] > 0xd7)))
-                ++at;
+        while (marker == 0xda && at + 1 < bytes.size) {
+            const void* next = std::memchr(bytes.data + at, 0xff, size_t(bytes.size - at - 1));
+            if (!next) {
+                at = bytes.size;
+                break;
+            }
+            at = static_cast<const uchar*>(next) - bytes.data;
+            const uchar following = bytes.data[at + 1];
+            if (following != 0x00 && (following < 0xd0 || following > 0xd7))
+                break;
+            at += 2;
         }
     }
     return true;
@@ -385,7 +393,7 @@ bool targaFits(const Bytes& bytes)
 {
     if (!bytes.has(0, 18))
         return false;
-    const qint64 paletteBytes = qint64(bytes.le16(5)) * ((bytes.data[7] + 7) / 8);
+    const qint64 paletteBytes = bytes.data[1] == 1 ? qint64(bytes.le16(5)) * ((bytes.data[7] + 7) / 8) : 0;
     const qint64 pixelBytes = (bytes.data[16] + 7) / 8;
     const quint64 width = bytes.le16(12);
     const quint64 height = bytes.le16(14);

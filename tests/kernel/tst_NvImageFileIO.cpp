@@ -160,6 +160,22 @@ QByteArray jpegSegment(quint8 marker, const QByteArray& body)
     return QByteArray("\xff", 1) + char(marker) + bigEndian(quint32(body.size() + 2)).mid(2) + body;
 }
 
+// A 16 x 16 picture as FreeImage's own writer for the format stores it.
+QByteArray writtenByFreeImage(FREE_IMAGE_FORMAT format)
+{
+    NvImage pixels = patterned(16, 16);
+    Bitmap colour(NvImageFileIO::bitmapFromImage(&pixels));
+    Bitmap bitmap(format == FIF_GIF ? FreeImage_ColorQuantize(colour.get(), FIQ_WUQUANT) : FreeImage_Clone(colour.get()));
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    QByteArray bytes;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (FreeImage_SaveToMemory(format, bitmap.get(), stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(stream);
+    return bytes;
+}
+
 qint64 peakMemoryKb()
 {
     rusage usage{};
@@ -473,17 +489,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refusedFormat"); // empty: the image opens
 
-        const QByteArray gif("GIF89a\x04\0\x01\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\x04\x01\0\0\0\0,\0\0\0\0\x04\0\x01\0\0\x02\x02D\x01\0;",
-                             43);
-        const QByteArray ico = QByteArray("\0\0\x01\0\x01\0\x04\x04\0\0\x01\0\x20\0", 14) + littleEndian(100, 4) +
-                               littleEndian(22, 4) + QByteArray(100, '\0');
-        const QByteArray webp = QByteArray("RIFF") + littleEndian(40, 4) + "WEBPVP8 " + QByteArray(32, '\0');
+        // Files that FreeImage itself would decode, written by its own writers.
+        const QByteArray gif = writtenByFreeImage(FIF_GIF);
+        const QByteArray ico = writtenByFreeImage(FIF_ICO);
+        const QByteArray webp = writtenByFreeImage(FIF_WEBP);
+        QVERIFY(gif.startsWith("GIF8") && ico.startsWith(QByteArray("\0\0\x01\0", 4)) && webp.startsWith("RIFF"));
         QTest::newRow("png named tif") << encodedPng(8, 8) << "photo.tif" << QString();
         QTest::newRow("tiff named jpg") << tiffFile() << "photo.jpg" << QString();
         QTest::newRow("gif") << gif << "anim.gif" << "GIF";
         QTest::newRow("gif named png") << gif << "anim.png" << "GIF";
         QTest::newRow("ico named png") << ico << "icon.png" << "ICO";
         QTest::newRow("webp named png") << webp << "web.png" << "WebP";
+        QTest::newRow("webp-like header named png")
+            << QByteArray("RIFF") + littleEndian(40, 4) + "WEBPVP8 " + QByteArray(32, '\0') << "head.png" << "WebP";
         QTest::newRow("pgm named ppm") << QByteArray("P5\n4 4\n255\n") + QByteArray(16, 'x') << "grey.ppm" << "PGMRAW";
         QTest::newRow("photoshop named tif") << photoshopFile(8, 6) << "layers.tif" << "PSD";
         QTest::newRow("plain ppm") << QByteArray("P3\n4 1\n255\n") + QByteArray("1 2 3 4 5 6 7 8 9 10 11 12\n")
@@ -614,11 +632,13 @@ private Q_SLOTS:
         QVERIFY(first);
         QVERIFY(samePixels(*first, patterned(7, 4)));
 
-        // The hand-made TIFF of the refusal cases is sound when its lengths are.
-        const QByteArray grey = tiffFile();
-        std::unique_ptr<NvImage> plain(NvImageFileIO::readBuffer(grey.constData(), grey.size(), error));
-        QVERIFY(plain);
-        QCOMPARE(int(plain->data[plain->step + 3]), 5 * 16);
+        // The hand-made TIFF of the refusal cases is sound when its lengths are, also with an EXIF
+        // pointer that leads nowhere, which the decoder skips.
+        for (const QByteArray& grey : {tiffFile(), tiffFile(16, {tiffEntry(34665, 4, 1, 99999)})}) {
+            std::unique_ptr<NvImage> plain(NvImageFileIO::readBuffer(grey.constData(), grey.size(), error));
+            QVERIFY(plain);
+            QCOMPARE(int(plain->data[plain->step + 3]), 5 * 16);
+        }
     }
 
     void failedSaveKeepsTheOldFile()
