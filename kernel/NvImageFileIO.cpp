@@ -388,6 +388,28 @@ bool pnmFits(const Bytes& bytes)
     return holdsPixels(width, height, needed, double(bytes.size - at));
 }
 
+// Targa 2.0: the 26-byte footer after the image, the 495-byte extension area it may point to, and
+// the thumbnail (a width and a height byte, then its pixels) that area may point to. FreeImage
+// computes its reads from these offsets without checking them (found by fuzzing).
+bool targaFooterFits(const Bytes& bytes, qint64 pixelBytes)
+{
+    const qint64 footer = bytes.size - 26;
+    if (!bytes.startsWith("TRUEVISION-XFILE.", 18, bytes.size - 18))
+        return true;
+    if (footer < 18)
+        return false;
+    const qint64 extension = bytes.le32(footer);
+    if (extension == 0)
+        return true;
+    if (extension < 18 || extension > footer - 495)
+        return false;
+    const qint64 thumbnail = bytes.le32(extension + 486);
+    if (thumbnail == 0)
+        return true;
+    return thumbnail >= 18 && thumbnail <= footer - 2 &&
+           qint64(bytes.data[thumbnail]) * bytes.data[thumbnail + 1] * pixelBytes <= footer - thumbnail - 2;
+}
+
 // Targa: identification, palette and pixels; run-length packets hold at most 128 pixels.
 bool targaFits(const Bytes& bytes)
 {
@@ -403,7 +425,8 @@ bool targaFits(const Bytes& bytes)
                           : type >= 9 && type <= 11 ? (pixels + 127) / 128 * (1 + pixelBytes)
                                                     : 0;
     const qint64 start = 18 + bytes.data[0] + paletteBytes;
-    return bytes.has(start, 0) && holdsPixels(width, height, double(needed), double(bytes.size - start));
+    return bytes.has(start, 0) && holdsPixels(width, height, double(needed), double(bytes.size - start)) &&
+           targaFooterFits(bytes, pixelBytes);
 }
 
 // Sun raster: palette and, uncompressed, the rows (padded to 16 bits); a run holds 256 bytes in 3.

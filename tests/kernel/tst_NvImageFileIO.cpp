@@ -438,6 +438,18 @@ private Q_SLOTS:
         QByteArray tga = QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4000, 2) + littleEndian(4000, 2) +
                          QByteArray("\x18\x20", 2);
         QTest::newRow("tga 4000 x 4000 in 100 bytes") << tga + QByteArray(100, 'x') << "tga";
+        const QByteArray footer = "TRUEVISION-XFILE." + QByteArray(1, '\0');
+        QTest::newRow("tga footer before its header")
+            << QByteArray("\x01\0\0\x1b\0", 5) + footer << "tga";
+        QByteArray extension(495, '\0');
+        extension.replace(486, 4, littleEndian(18 + 24 + 495 - 10, 4)); // thumbnail near the footer
+        extension[495 - 10] = char(255);
+        extension[495 - 9] = char(255);
+        QTest::newRow("tga thumbnail past the end")
+            << QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4, 2) + littleEndian(2, 2) +
+                   QByteArray("\x18\x20", 2) + QByteArray(24, '\x40') + extension + littleEndian(18 + 24, 4) +
+                   littleEndian(0, 4) + footer
+            << "tga";
         QByteArray ras = bigEndian(0x59a66a95) + bigEndian(4000) + bigEndian(4000) + bigEndian(24) + bigEndian(0) +
                          bigEndian(1) + bigEndian(0) + bigEndian(0);
         QTest::newRow("ras 4000 x 4000 in 100 bytes") << ras + QByteArray(100, 'x') << "ras";
