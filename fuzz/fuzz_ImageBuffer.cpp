@@ -23,8 +23,8 @@ QTemporaryDir* folder = nullptr;
 // that refuses them in the program, which is fuzzed as well.
 const qint64 PIXEL_BUDGET_BYTES = qint64(1) << 20;
 
-const char* const SUFFIXES[] = {"",    "bmp", "exr", "hdr", "jp2",  "jpg", "mng", "pbm", "pcd", "pcx", "pct", "png",
-                                "ppm", "psd", "ras", "cr2", "sgi",  "tga", "tif", "gif", "ico", "jpf", "raw"};
+const char* const SUFFIXES[] = {"",    "bmp", "exr", "hdr", "jp2", "jpg", "mng", "pbm", "pcd", "pcx", "pct", "png",
+                                "ppm", "psd", "ras", "cr2", "sgi", "tga", "tif", "gif", "ico", "jpf", "raw"};
 
 void checkResult(const NvImage* image, const NvAppError& error, const char* location)
 {

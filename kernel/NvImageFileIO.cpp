@@ -51,9 +51,26 @@ bool decoderIsSafe(FREE_IMAGE_FORMAT format)
 bool isDocumentFormat(FREE_IMAGE_FORMAT format)
 {
     switch (format) {
-    case FIF_BMP: case FIF_EXR: case FIF_HDR: case FIF_JP2: case FIF_JPEG: case FIF_MNG: case FIF_PBM:
-    case FIF_PBMRAW: case FIF_PCD: case FIF_PCX: case FIF_PICT: case FIF_PNG: case FIF_PPM: case FIF_PPMRAW:
-    case FIF_PSD: case FIF_RAS: case FIF_RAW: case FIF_SGI: case FIF_TARGA: case FIF_TIFF:
+    case FIF_BMP:
+    case FIF_EXR:
+    case FIF_HDR:
+    case FIF_JP2:
+    case FIF_JPEG:
+    case FIF_MNG:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PCD:
+    case FIF_PCX:
+    case FIF_PICT:
+    case FIF_PNG:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PSD:
+    case FIF_RAS:
+    case FIF_RAW:
+    case FIF_SGI:
+    case FIF_TARGA:
+    case FIF_TIFF:
         return true;
     default:
         return false;
@@ -81,7 +98,10 @@ struct Bytes
     const uchar* data;
     qint64 size;
 
-    bool has(qint64 offset, qint64 count) const { return offset >= 0 && count >= 0 && offset <= size && count <= size - offset; }
+    bool has(qint64 offset, qint64 count) const
+    {
+        return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
+    }
     quint32 be16(qint64 at) const { return quint32(data[at]) << 8 | data[at + 1]; }
     quint32 be32(qint64 at) const { return be16(at) << 16 | be16(at + 2); }
     quint32 le16(qint64 at) const { return quint32(data[at + 1]) << 8 | data[at]; }
@@ -127,10 +147,7 @@ struct TiffLayout
 
     quint64 u16(qint64 at) const { return little ? bytes.le16(at) : bytes.be16(at); }
     quint64 u32(qint64 at) const { return little ? bytes.le32(at) : bytes.be32(at); }
-    quint64 u64(qint64 at) const
-    {
-        return little ? u32(at) | u32(at + 4) << 32 : u32(at) << 32 | u32(at + 4);
-    }
+    quint64 u64(qint64 at) const { return little ? u32(at) | u32(at + 4) << 32 : u32(at) << 32 | u32(at + 4); }
     quint64 offsetAt(qint64 at) const { return big ? u64(at) : u32(at); }
     qint64 countSize() const { return big ? 8 : 2; }
     qint64 entrySize() const { return big ? 20 : 12; }
@@ -215,7 +232,10 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
 
     auto value = [&](const Values& values, quint64 index) {
         const qint64 at = values.at + qint64(index) * values.size;
-        return values.size == 8 ? tiff.u64(at) : values.size == 4 ? tiff.u32(at) : values.size == 2 ? tiff.u16(at) : bytes.data[at];
+        return values.size == 8   ? tiff.u64(at)
+               : values.size == 4 ? tiff.u32(at)
+               : values.size == 2 ? tiff.u16(at)
+                                  : bytes.data[at];
     };
     const quint64 pieces = qMin(pieceOffsets.count, pieceSizes.count);
     for (quint64 i = 0; i < pieces; ++i) {
@@ -384,7 +404,9 @@ bool pnmFits(const Bytes& bytes)
     if (!number(width) || !number(height) || ((kind == '3' || kind == '6') && !number(maximum)))
         return false;
     const double samples = double(width) * double(height) * (kind == '3' || kind == '6' ? 3.0 : 1.0);
-    const double needed = kind == '4' ? double(height) * double((width + 7) / 8) : kind == '6' ? samples * (maximum > 255 ? 2 : 1) : samples;
+    const double needed = kind == '4'   ? double(height) * double((width + 7) / 8)
+                          : kind == '6' ? samples * (maximum > 255 ? 2 : 1)
+                                        : samples;
     return holdsPixels(width, height, needed, double(bytes.size - at));
 }
 
@@ -421,7 +443,7 @@ bool targaFits(const Bytes& bytes)
     const quint64 height = bytes.le16(14);
     const qint64 pixels = qint64(width * height);
     const uchar type = bytes.data[2];
-    const qint64 needed = type >= 1 && type <= 3     ? pixels * pixelBytes
+    const qint64 needed = type >= 1 && type <= 3    ? pixels * pixelBytes
                           : type >= 9 && type <= 11 ? (pixels + 127) / 128 * (1 + pixelBytes)
                                                     : 0;
     const qint64 start = 18 + bytes.data[0] + paletteBytes;
@@ -454,7 +476,8 @@ bool sgiFits(const Bytes& bytes)
     const qint64 width = bytes.be16(6);
     const qint64 rows = qint64(bytes.be16(8)) * qMax<quint32>(bytes.be16(10), 1);
     if (bytes.data[2] == 0)
-        return holdsPixels(quint64(width), bytes.be16(8), double(width * rows * bytesPerSample), double(bytes.size - 512));
+        return holdsPixels(quint64(width), bytes.be16(8), double(width * rows * bytesPerSample),
+                           double(bytes.size - 512));
     if (!bytes.has(512, rows * 8))
         return false;
     for (qint64 row = 0; row < rows; ++row) {
@@ -513,7 +536,10 @@ bool statedSizesFit(FREE_IMAGE_FORMAT format, const Bytes& bytes)
         return tiffFits(bytes, namesCamera);
     case FIF_BMP:
         return bmpFits(bytes);
-    case FIF_PBM: case FIF_PBMRAW: case FIF_PPM: case FIF_PPMRAW:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
         return pnmFits(bytes);
     case FIF_TARGA:
         return targaFits(bytes);
@@ -575,7 +601,8 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
     if (unknown)
         return FIF_UNKNOWN;
     if (!isDocumentFormat(format) || !decoderIsSafe(format)) {
-        NvAppError::logError(QStringLiteral("%1 image refused: not a format the document opens.").arg(formatName(format)));
+        NvAppError::logError(
+            QStringLiteral("%1 image refused: not a format the document opens.").arg(formatName(format)));
         return FIF_UNKNOWN;
     }
     if (!statedSizesFit(format, bytes)) {
@@ -664,7 +691,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
 class Source
 {
 public:
-    Source(const Bytes& bytes, FREE_IMAGE_FORMAT byName) : bytes(bytes)
+    Source(const Bytes& bytes, FREE_IMAGE_FORMAT byName)
     {
         if (bytes.size > 0 && bytes.size <= MAX_STREAM_BYTES)
             stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
@@ -679,7 +706,6 @@ public:
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
-    const Bytes bytes;
     FIMEMORY* stream = nullptr;
     FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
     bool unknown = true; // no format at all, as opposed to one the document refuses

@@ -47,8 +47,7 @@ int contentFormat(const void* data, qint64 length);
 // (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
 // packet tag, empty when the file has none. Images whose decoded buffer would reach
 // `maxImageBytes` are refused with "Image too large".
-NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error,
-                  qint64 maxImageBytes = MAX_IMAGE_BYTES);
+NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
 // The same for an encoded image of `length` bytes at `data` (location "loadImageBuffer()").
 // No packet is read. Safe on any bytes: this is the entry point for untrusted buffers.

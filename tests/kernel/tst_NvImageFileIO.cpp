@@ -1,8 +1,8 @@
 #include <FreeImage.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -135,7 +135,8 @@ QByteArray tiffFile(quint32 stripBytes = 16, const QList<QByteArray>& extra = {}
     QByteArray grey(16, '\0');
     for (int i = 0; i < 16; ++i)
         grey[i] = char(i * 16);
-    return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(quint32(entries), 2) + ifd + littleEndian(0, 4) + grey;
+    return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(quint32(entries), 2) + ifd + littleEndian(0, 4) +
+           grey;
 }
 
 QByteArray tiffEntry(quint16 tag, quint16 type, quint32 count, quint32 value)
@@ -165,7 +166,8 @@ QByteArray writtenByFreeImage(FREE_IMAGE_FORMAT format)
 {
     NvImage pixels = patterned(16, 16);
     Bitmap colour(NvImageFileIO::bitmapFromImage(&pixels));
-    Bitmap bitmap(format == FIF_GIF ? FreeImage_ColorQuantize(colour.get(), FIQ_WUQUANT) : FreeImage_Clone(colour.get()));
+    Bitmap bitmap(format == FIF_GIF ? FreeImage_ColorQuantize(colour.get(), FIQ_WUQUANT)
+                                    : FreeImage_Clone(colour.get()));
     FIMEMORY* stream = FreeImage_OpenMemory();
     QByteArray bytes;
     BYTE* data = nullptr;
@@ -419,13 +421,11 @@ private Q_SLOTS:
                    pngChunk("IHDR", bigEndian(5000) + bigEndian(3000) + QByteArray("\x08\x02\x00\x00\x00", 5)) +
                    pngChunk("IDAT", QByteArray(16, '\x01')) + pngChunk("IEND", QByteArray())
             << "png";
-        QTest::newRow("mng chunk")
-            << QByteArray("\x8aMNG\r\n\x1a\n", 8) + pngChunk("MHDR", QByteArray(28, '\0')) + bigEndian(900000000) +
-                   "tEXt" + QByteArray(200, 'x')
-            << "mng";
-        QTest::newRow("jpeg segment") << jpegWith(jpegSegment(0xe1, "Exif").left(2) + bigEndian(60000).mid(2) + "Exif")
-                                          .left(300)
-                                      << "jpg";
+        QTest::newRow("mng chunk") << QByteArray("\x8aMNG\r\n\x1a\n", 8) + pngChunk("MHDR", QByteArray(28, '\0')) +
+                                          bigEndian(900000000) + "tEXt" + QByteArray(200, 'x')
+                                   << "mng";
+        QTest::newRow("jpeg segment")
+            << jpegWith(jpegSegment(0xe1, "Exif").left(2) + bigEndian(60000).mid(2) + "Exif").left(300) << "jpg";
         QTest::newRow("tiff tag of 1e9 bytes") << tiffFile(16, {tiffEntry(305, 2, 1000000000u, 60)}) << "tif";
         QTest::newRow("tiff tag count 2^32 - 1") << tiffFile(16, {tiffEntry(320, 3, 0xffffffffu, 60)}) << "tif";
         QTest::newRow("tiff strip of 1e9 bytes") << tiffFile(1000000000u) << "tif";
@@ -433,14 +433,13 @@ private Q_SLOTS:
                          littleEndian(40, 4) + littleEndian(4000, 4) + littleEndian(4000, 4) + littleEndian(1, 2) +
                          littleEndian(24, 2) + QByteArray(24, '\0');
         QTest::newRow("bmp 4000 x 4000 in 100 bytes") << bmp + QByteArray(100, '\x7f') << "bmp";
-        QTest::newRow("ppm 4000 x 4000 in 100 bytes") << QByteArray("P6\n4000 4000\n255\n") + QByteArray(100, 'x')
-                                                      << "ppm";
-        QByteArray tga = QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4000, 2) + littleEndian(4000, 2) +
-                         QByteArray("\x18\x20", 2);
+        QTest::newRow("ppm 4000 x 4000 in 100 bytes")
+            << QByteArray("P6\n4000 4000\n255\n") + QByteArray(100, 'x') << "ppm";
+        QByteArray tga = QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4000, 2) +
+                         littleEndian(4000, 2) + QByteArray("\x18\x20", 2);
         QTest::newRow("tga 4000 x 4000 in 100 bytes") << tga + QByteArray(100, 'x') << "tga";
         const QByteArray footer = "TRUEVISION-XFILE." + QByteArray(1, '\0');
-        QTest::newRow("tga footer before its header")
-            << QByteArray("\x01\0\0\x1b\0", 5) + footer << "tga";
+        QTest::newRow("tga footer before its header") << QByteArray("\x01\0\0\x1b\0", 5) + footer << "tga";
         QByteArray extension(495, '\0');
         extension.replace(486, 4, littleEndian(18 + 24 + 495 - 10, 4)); // thumbnail near the footer
         extension[495 - 10] = char(255);
@@ -489,10 +488,7 @@ private Q_SLOTS:
         QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
     }
 
-    void craftedPngIsTheSizeStated()
-    {
-        QCOMPARE(pngClaiming("iTXt", 1291847379u, 1879).size(), 1879);
-    }
+    void craftedPngIsTheSizeStated() { QCOMPARE(pngClaiming("iTXt", 1291847379u, 1879).size(), 1879); }
 
     // The contents decide the format; only the document's formats are decoded.
     void formatsByContent_data()
@@ -508,14 +504,21 @@ private Q_SLOTS:
         QVERIFY(gif.startsWith("GIF8") && ico.startsWith(QByteArray("\0\0\x01\0", 4)) && webp.startsWith("RIFF"));
         QTest::newRow("png named tif") << encodedPng(8, 8) << "photo.tif" << QString();
         QTest::newRow("tiff named jpg") << tiffFile() << "photo.jpg" << QString();
-        QTest::newRow("gif") << gif << "anim.gif" << "GIF";
-        QTest::newRow("gif named png") << gif << "anim.png" << "GIF";
-        QTest::newRow("ico named png") << ico << "icon.png" << "ICO";
-        QTest::newRow("webp named png") << webp << "web.png" << "WebP";
+        QTest::newRow("gif") << gif << "anim.gif"
+                             << "GIF";
+        QTest::newRow("gif named png") << gif << "anim.png"
+                                       << "GIF";
+        QTest::newRow("ico named png") << ico << "icon.png"
+                                       << "ICO";
+        QTest::newRow("webp named png") << webp << "web.png"
+                                        << "WebP";
         QTest::newRow("webp-like header named png")
-            << QByteArray("RIFF") + littleEndian(40, 4) + "WEBPVP8 " + QByteArray(32, '\0') << "head.png" << "WebP";
-        QTest::newRow("pgm named ppm") << QByteArray("P5\n4 4\n255\n") + QByteArray(16, 'x') << "grey.ppm" << "PGMRAW";
-        QTest::newRow("photoshop named tif") << photoshopFile(8, 6) << "layers.tif" << "PSD";
+            << QByteArray("RIFF") + littleEndian(40, 4) + "WEBPVP8 " + QByteArray(32, '\0') << "head.png"
+            << "WebP";
+        QTest::newRow("pgm named ppm") << QByteArray("P5\n4 4\n255\n") + QByteArray(16, 'x') << "grey.ppm"
+                                       << "PGMRAW";
+        QTest::newRow("photoshop named tif") << photoshopFile(8, 6) << "layers.tif"
+                                             << "PSD";
         QTest::newRow("plain ppm") << QByteArray("P3\n4 1\n255\n") + QByteArray("1 2 3 4 5 6 7 8 9 10 11 12\n")
                                    << "plain.ppm" << QString();
     }
@@ -552,8 +555,8 @@ private Q_SLOTS:
     // A name only decides among the document's formats, and only when no signature matches.
     void nameDecidesOnlyWithinTheTable()
     {
-        const QByteArray tga = QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4, 2) + littleEndian(2, 2) +
-                               QByteArray("\x18\x20", 2) + QByteArray(24, '\x40');
+        const QByteArray tga = QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4, 2) +
+                               littleEndian(2, 2) + QByteArray("\x18\x20", 2) + QByteArray(24, '\x40');
         QVERIFY(writeFile(dir.filePath("targa.dat"), tga));
         NvAppError error;
         QByteArray packet;
@@ -631,8 +634,8 @@ private Q_SLOTS:
 
         // Multipage TIFF: the first page.
         const QString pagesPath = dir.filePath("pages.tif");
-        FIMULTIBITMAP* pages = FreeImage_OpenMultiBitmap(FIF_TIFF, QFile::encodeName(pagesPath).constData(), TRUE,
-                                                         FALSE, FALSE, 0);
+        FIMULTIBITMAP* pages =
+            FreeImage_OpenMultiBitmap(FIF_TIFF, QFile::encodeName(pagesPath).constData(), TRUE, FALSE, FALSE, 0);
         QVERIFY(pages);
         for (int page = 0; page < 3; ++page) {
             NvImage pixels = patterned(7 + page, 4);
