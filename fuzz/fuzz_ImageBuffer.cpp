@@ -1,8 +1,8 @@
 // Encoded images as they arrive from a camera transfer (memory) and from a file, with the size
 // cap: either a whole three-channel image within the cap, or null with an error, never a crash or
-// an allocation beyond the cap. The file road also hands back the packet, which must read.
-#include <FreeImage.h>
-
+// an allocation beyond the cap. The file road also hands back the packet, which must read. The
+// file's name is picked from the input's length, so that every suffix of the document's table
+// (and names outside it) lead the readers when no signature matches.
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,36 +12,19 @@
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvMetadataPacket.h"
-#include "NvPhotoEditor.h"
 
 namespace {
 
 QTemporaryDir* folder = nullptr;
-QString scratchFile;
 
-// Images that fit under the cap but are larger than this are skipped: decoding gigabytes of
-// pixels per input would stall the fuzzer and fill the machine's memory, and the cap itself is
-// covered by the readers' tests. Headers over the cap still run, so the refusal is fuzzed.
-const qint64 PIXEL_BUDGET_BYTES = qint64(64) << 20;
+// The readers run with this cap instead of the document's 2 GiB: decoding hundreds of megabytes
+// per input would stall the fuzzer, while the decoders' code is the same at any size. Everything
+// up to the header still runs on every input, and larger images are refused by the same check
+// that refuses them in the program, which is fuzzed as well.
+const qint64 PIXEL_BUDGET_BYTES = qint64(1) << 20;
 
-bool overBudget(const uint8_t* data, size_t size)
-{
-    FIMEMORY* stream = FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size));
-    if (!stream)
-        return false;
-    bool over = false;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream, 0);
-    if (format != FIF_UNKNOWN && format != FIF_PSD && FreeImage_FIFSupportsNoPixels(format)) {
-        FreeImage_SeekMemory(stream, 0, SEEK_SET);
-        if (FIBITMAP* header = FreeImage_LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS)) {
-            const double bytes = 3.0 * FreeImage_GetWidth(header) * FreeImage_GetHeight(header);
-            over = bytes > double(PIXEL_BUDGET_BYTES) && bytes < double(NvImageFileIO::MAX_IMAGE_BYTES);
-            FreeImage_Unload(header);
-        }
-    }
-    FreeImage_CloseMemory(stream);
-    return over;
-}
+const char* const SUFFIXES[] = {"",    "bmp", "exr", "hdr", "jp2", "jpg", "mng", "pbm", "pcd", "pcx", "pct", "png",
+                                "ppm", "psd", "ras", "cr2", "sgi", "tga", "tif", "gif", "ico", "jpf", "raw"};
 
 void checkResult(const NvImage* image, const NvAppError& error, const char* location)
 {
@@ -52,7 +35,7 @@ void checkResult(const NvImage* image, const NvAppError& error, const char* loca
     }
     FUZZ_CHECK(image->channels == 3 && image->width >= 4 && image->height >= 1 && image->data);
     FUZZ_CHECK(image->step >= image->width * 3);
-    FUZZ_CHECK(qint64(image->step) * image->height <= NvImageFileIO::MAX_IMAGE_BYTES);
+    FUZZ_CHECK(qint64(image->step) * image->height <= PIXEL_BUDGET_BYTES);
     // Every row must be there: read the last byte of each.
     unsigned sum = 0;
     for (int y = 0; y < image->height; ++y)
@@ -66,32 +49,35 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzInitQt(argc, argv, false);
     folder = new QTemporaryDir;
-    scratchFile = folder->filePath(QStringLiteral("transfer"));
     return folder->isValid() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (overBudget(data, size))
-        return -1; // not worth keeping in the corpus
     NvAppError memoryError;
-    std::unique_ptr<NvImage> fromMemory(NvPhotoEditor::loadPhoto(data, qint64(size), memoryError));
+    std::unique_ptr<NvImage> fromMemory(NvImageFileIO::readBuffer(data, qint64(size), memoryError, PIXEL_BUDGET_BYTES));
     checkResult(fromMemory.get(), memoryError, "loadImageBuffer()");
 
-    QFile file(scratchFile);
+    const char* suffix = SUFFIXES[size % (sizeof(SUFFIXES) / sizeof(SUFFIXES[0]))];
+    const QString path = folder->filePath(QStringLiteral("transfer.") + QLatin1String(suffix));
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
         return 0;
     file.close();
     NvAppError fileError;
-    QString packet;
-    std::unique_ptr<NvImage> fromFile(NvPhotoEditor::loadImageFile(scratchFile, packet, fileError));
+    QByteArray packet;
+    std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, fileError, PIXEL_BUDGET_BYTES));
+    QFile::remove(path);
     checkResult(fromFile.get(), fileError, "loadImageFile()");
     if (fromFile) {
         NvMetadataPacket::Content content;
-        NvMetadataPacket::parse(packet, content);
+        NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(packet), content);
     } else {
         FUZZ_CHECK(packet.isEmpty());
     }
+    // Both roads see the same bytes; the name only speaks when no signature does.
+    if (NvImageFileIO::contentFormat(data, qint64(size)) != NvImageFileIO::FORMAT_UNKNOWN)
+        FUZZ_CHECK(!fromFile == !fromMemory);
     return 0;
 }

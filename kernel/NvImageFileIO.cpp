@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QSaveFile>
 
+#include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "NvImage.h"
 #include "NvMetadataPacket.h"
@@ -30,10 +33,10 @@ void fillError(NvAppError& error, const QString& location, const QString& messag
 // Whether the decoded image's buffer (rows of 24-bit pixels padded to 4 bytes) reaches the cap.
 // A header may claim up to 2^32 - 1 in each direction, whose product no 64-bit integer holds: the
 // row is compared with the cap divided by the height instead.
-bool exceedsCap(unsigned width, unsigned height)
+bool exceedsCap(unsigned width, unsigned height, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES)
 {
     const qint64 row = (qint64(width) * 3 + 3) / 4 * 4;
-    return height != 0 && row > (NvImageFileIO::MAX_IMAGE_BYTES - 1) / qint64(height);
+    return height != 0 && row > (cap - 1) / qint64(height);
 }
 
 // FreeImage 3.18's Photoshop reader writes and reads outside its buffers on crafted files (found
@@ -43,33 +46,599 @@ bool decoderIsSafe(FREE_IMAGE_FORMAT format)
     return format != FIF_PSD;
 }
 
-FREE_IMAGE_FORMAT detectFormat(const QByteArray& name)
+// Whether the document decodes the format: those of its extension table, where the plain-text
+// forms of PBM and PPM count with their binary forms (the same extension and decoder).
+bool isDocumentFormat(FREE_IMAGE_FORMAT format)
 {
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
+    switch (format) {
+    case FIF_BMP:
+    case FIF_EXR:
+    case FIF_HDR:
+    case FIF_JP2:
+    case FIF_JPEG:
+    case FIF_MNG:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PCD:
+    case FIF_PCX:
+    case FIF_PICT:
+    case FIF_PNG:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PSD:
+    case FIF_RAS:
+    case FIF_RAW:
+    case FIF_SGI:
+    case FIF_TARGA:
+    case FIF_TIFF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString formatName(FREE_IMAGE_FORMAT format)
+{
+    const char* name = FreeImage_GetFormatFromFIF(format);
+    return name ? QString::fromLatin1(name) : QString::number(int(format));
+}
+
+// Whether `present` bytes can hold the `needed` bytes of pixels of an image of the given size.
+// Images over the size cap pass: they are refused for their size, which says more.
+bool holdsPixels(quint64 width, quint64 height, double needed, double present)
+{
+    if (width <= UINT_MAX && height <= UINT_MAX && exceedsCap(unsigned(width), unsigned(height)))
+        return true;
+    return present >= needed;
+}
+
+// Bounds-checked reads of the file's bytes; every checker below asks `has` before it reads.
+struct Bytes
+{
+    const uchar* data;
+    qint64 size;
+
+    bool has(qint64 offset, qint64 count) const
+    {
+        return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
+    }
+    quint32 be16(qint64 at) const { return quint32(data[at]) << 8 | data[at + 1]; }
+    quint32 be32(qint64 at) const { return be16(at) << 16 | be16(at + 2); }
+    quint32 le16(qint64 at) const { return quint32(data[at + 1]) << 8 | data[at]; }
+    quint32 le32(qint64 at) const { return le16(at + 2) << 16 | le16(at); }
+    bool startsWith(const char* text, qint64 count, qint64 at = 0) const
+    {
+        return has(at, count) && std::memcmp(data + at, text, size_t(count)) == 0;
+    }
+};
+
+// Camera formats of the raw decoder that announce themselves in their first bytes; the others are
+// TIFF inside (see detectContent) or known by their name only.
+bool hasRawSignature(const Bytes& bytes)
+{
+    static const struct
+    {
+        const char* signature;
+        qint64 length;
+    } signatures[] = {
+        {"II\x1a\0\0\0HEAPCCDR", 14},                    // Canon CRW
+        {"\0MRM", 4},                                    // Minolta MRW
+        {"IIRS\x08\0\0\0", 8},                           // Olympus ORF
+        {"IIRO\x08\0\0\0", 8},                           //
+        {"MMOR\0\0\0\x08", 8},                           //
+        {"FUJIFILMCCD-RAW ", 16},                        // Fujifilm RAF
+        {"IIU\0\x18\0\0\0\x88\xe7\x74\xd8", 12},         // Panasonic and Leica RW2/RWL
+        {"IIU\0\x08\0\0\0\x22\0\x01\0\x07\0\x04\0", 16}, // Panasonic and Leica RAW
+        {"FOVb", 4},                                     // Sigma X3F
+    };
+    for (const auto& entry : signatures) {
+        if (bytes.startsWith(entry.signature, entry.length))
+            return true;
+    }
+    return false;
+}
+
+// Reads of a TIFF's fields in its byte order, for its classic or big form.
+struct TiffLayout
+{
+    const Bytes& bytes;
+    bool little;
+    bool big;
+
+    quint64 u16(qint64 at) const { return little ? bytes.le16(at) : bytes.be16(at); }
+    quint64 u32(qint64 at) const { return little ? bytes.le32(at) : bytes.be32(at); }
+    quint64 u64(qint64 at) const { return little ? u32(at) | u32(at + 4) << 32 : u32(at) << 32 | u32(at + 4); }
+    quint64 offsetAt(qint64 at) const { return big ? u64(at) : u32(at); }
+    qint64 countSize() const { return big ? 8 : 2; }
+    qint64 entrySize() const { return big ? 20 : 12; }
+    qint64 inlineSize() const { return big ? 8 : 4; }
+    quint64 firstDirectory() const { return big ? u64(8) : u32(4); }
+};
+
+// Bytes per value of a TIFF field type; 0 for types that readers skip.
+qint64 tiffTypeSize(quint64 type)
+{
+    static const qint64 sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    return type < sizeof(sizes) / sizeof(sizes[0]) ? sizes[type] : 0;
+}
+
+const quint64 TIFF_MAKE = 271;
+const quint64 TIFF_STRIP_OFFSETS = 273;
+const quint64 TIFF_STRIP_BYTE_COUNTS = 279;
+const quint64 TIFF_TILE_OFFSETS = 324;
+const quint64 TIFF_TILE_BYTE_COUNTS = 325;
+const quint64 TIFF_EXIF_DIRECTORY = 34665;
+const quint64 TIFF_GPS_DIRECTORY = 34853;
+const quint64 TIFF_DNG_VERSION = 50706;
+
+bool tiffLayout(const Bytes& bytes, bool& little, bool& big)
+{
+    if (!bytes.has(0, 8))
+        return false;
+    little = bytes.data[0] == 'I';
+    const quint32 magic = little ? bytes.le16(2) : bytes.be16(2);
+    big = magic == 43;
+    return (bytes.startsWith("II", 2) || bytes.startsWith("MM", 2)) && (magic == 42 || (big && bytes.has(0, 16)));
+}
+
+// Walks the directory at `offset`: every entry inside the data, every value that does not fit in
+// its entry inside the data, and, for the image's strips or tiles, every piece inside the data.
+// Reports whether the directory holds a camera maker or a DNG version, and the EXIF and GPS
+// directories it points to.
+bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera, QList<quint64>* subDirectories)
+{
+    const Bytes& bytes = tiff.bytes;
+    if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
+        return false;
+    const quint64 entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
+    const qint64 first = qint64(offset) + tiff.countSize();
+    if (entries > quint64(bytes.size) / quint64(tiff.entrySize()) ||
+        !bytes.has(first, qint64(entries) * tiff.entrySize() + tiff.inlineSize()))
+        return false;
+
+    struct Values
+    {
+        quint64 count = 0;
+        qint64 at = -1;
+        qint64 size = 0;
+    } pieceOffsets, pieceSizes;
+    for (quint64 i = 0; i < entries; ++i) {
+        const qint64 entry = first + qint64(i) * tiff.entrySize();
+        const quint64 tag = tiff.u16(entry);
+        const qint64 typeSize = tiffTypeSize(tiff.u16(entry + 2));
+        const quint64 count = tiff.big ? tiff.u64(entry + 4) : tiff.u32(entry + 4);
+        const qint64 valueField = entry + (tiff.big ? 12 : 8);
+        if (typeSize == 0)
+            continue;
+        if (count > quint64(bytes.size) / quint64(typeSize) + 1)
+            return false;
+        const qint64 length = qint64(count) * typeSize;
+        qint64 at = valueField;
+        if (length > tiff.inlineSize()) {
+            const quint64 valueOffset = tiff.offsetAt(valueField);
+            if (valueOffset > quint64(bytes.size) || !bytes.has(qint64(valueOffset), length))
+                return false;
+            at = qint64(valueOffset);
+        }
+        if (tag == TIFF_MAKE || tag == TIFF_DNG_VERSION)
+            namesCamera = true;
+        else if (tag == TIFF_STRIP_OFFSETS || tag == TIFF_TILE_OFFSETS)
+            pieceOffsets = {count, at, typeSize};
+        else if (tag == TIFF_STRIP_BYTE_COUNTS || tag == TIFF_TILE_BYTE_COUNTS)
+            pieceSizes = {count, at, typeSize};
+        else if (subDirectories && (tag == TIFF_EXIF_DIRECTORY || tag == TIFF_GPS_DIRECTORY) && count == 1)
+            subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
+    }
+
+    auto value = [&](const Values& values, quint64 index) {
+        const qint64 at = values.at + qint64(index) * values.size;
+        return values.size == 8   ? tiff.u64(at)
+               : values.size == 4 ? tiff.u32(at)
+               : values.size == 2 ? tiff.u16(at)
+                                  : bytes.data[at];
+    };
+    const quint64 pieces = qMin(pieceOffsets.count, pieceSizes.count);
+    for (quint64 i = 0; i < pieces; ++i) {
+        const quint64 start = value(pieceOffsets, i);
+        const quint64 length = value(pieceSizes, i);
+        if (start > quint64(bytes.size) || length > quint64(bytes.size) - start)
+            return false;
+    }
+    return true;
+}
+
+// The first directory (the image FreeImage reads) and its EXIF and GPS directories. A pointer to
+// a directory outside the data is left alone: the decoder skips such metadata and reads the image.
+bool tiffFits(const Bytes& bytes, bool& namesCamera)
+{
+    namesCamera = false;
+    bool little = false;
+    bool big = false;
+    if (!tiffLayout(bytes, little, big))
+        return false;
+    const TiffLayout tiff{bytes, little, big};
+    QList<quint64> subDirectories;
+    if (!tiffDirectoryFits(tiff, tiff.firstDirectory(), namesCamera, &subDirectories))
+        return false;
+    bool ignored = false;
+    for (quint64 offset : subDirectories) {
+        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, ignored, nullptr))
+            return false;
+    }
+    return true;
+}
+
+// PNG and MNG: every chunk inside the data. For PNG, the compressed pixels must also be able to
+// hold the image the header states: deflate expands at most 1032 times.
+bool pngChunksFit(const Bytes& bytes, bool png)
+{
+    qint64 at = 8;
+    qint64 compressed = 0;
+    quint64 width = 0;
+    quint64 height = 0;
+    double imageBytes = 0.0;
+    while (bytes.has(at, 8)) {
+        const quint32 length = bytes.be32(at);
+        if (length > 0x7fffffffu || !bytes.has(at + 8, qint64(length) + 4))
+            return false;
+        const uchar* type = bytes.data + at + 4;
+        if (png && std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+            static const int samples[] = {1, 0, 3, 1, 2, 0, 4};
+            const quint32 colourType = bytes.data[at + 17];
+            const int perPixel = colourType < 7 ? samples[colourType] : 0;
+            width = bytes.be32(at + 8);
+            height = bytes.be32(at + 12);
+            imageBytes = double(width) * double(height) * perPixel * bytes.data[at + 16] / 8.0;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed += length;
+        }
+        at += qint64(length) + 12;
+        if (std::memcmp(type, "IEND", 4) == 0 || std::memcmp(type, "MEND", 4) == 0)
+            break;
+    }
+    return !png || holdsPixels(width, height, imageBytes, double(compressed) * 1032.0 + 65536.0);
+}
+
+// JPEG: every marker segment inside the data, those of later scans included (the entropy-coded
+// data between them is skipped as a decoder does: stuffed zero bytes and restart markers).
+bool jpegSegmentsFit(const Bytes& bytes)
+{
+    qint64 at = 2;
+    while (at < bytes.size) {
+        if (bytes.data[at] != 0xff) {
+            ++at; // stray bytes: a decoder skips them to the next marker
+            continue;
+        }
+        while (at < bytes.size && bytes.data[at] == 0xff)
+            ++at;
+        if (at >= bytes.size)
+            break;
+        const uchar marker = bytes.data[at++];
+        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        if (marker == 0xd9 || !bytes.has(at, 2))
+            break;
+        const qint64 length = bytes.be16(at);
+        if (length < 2 || !bytes.has(at, length))
+            return false;
+        at += length;
+        while (marker == 0xda && at + 1 < bytes.size) {
+            const void* next = std::memchr(bytes.data + at, 0xff, size_t(bytes.size - at - 1));
+            if (!next) {
+                at = bytes.size;
+                break;
+            }
+            at = static_cast<const uchar*>(next) - bytes.data;
+            const uchar following = bytes.data[at + 1];
+            if (following != 0x00 && (following < 0xd0 || following > 0xd7))
+                break;
+            at += 2;
+        }
+    }
+    return true;
+}
+
+// BMP: headers and palette inside the data, and the pixels of an uncompressed image.
+bool bmpFits(const Bytes& bytes)
+{
+    if (!bytes.has(0, 18))
+        return false;
+    const qint64 headerSize = bytes.le32(14);
+    if (!bytes.has(14, headerSize) || headerSize < 12)
+        return false;
+    qint64 width = 0;
+    qint64 height = 0;
+    quint32 bitsPerPixel = 0;
+    quint32 compression = 0;
+    qint64 colours = 0;
+    qint64 entrySize = 4;
+    if (headerSize == 12) {
+        width = bytes.le16(18);
+        height = bytes.le16(20);
+        bitsPerPixel = bytes.le16(24);
+        entrySize = 3;
+    } else if (headerSize >= 40) {
+        width = qint32(bytes.le32(18));
+        height = qAbs(qint64(qint32(bytes.le32(22))));
+        bitsPerPixel = bytes.le16(28);
+        compression = bytes.le32(30);
+        colours = bytes.le32(46);
+    } else {
+        return true; // OS/2 variants: the decoder judges them
+    }
+    if (colours == 0 && bitsPerPixel <= 8)
+        colours = qint64(1) << bitsPerPixel;
+    if (!bytes.has(14 + headerSize, bitsPerPixel <= 8 ? colours * entrySize : 0))
+        return false;
+    const qint64 pixels = qMax(qint64(bytes.le32(10)), 14 + headerSize);
+    if (compression != 0 && compression != 3)
+        return true; // run-length data may end the image early by design
+    const double rowBytes = std::floor((double(width) * bitsPerPixel + 31.0) / 32.0) * 4.0;
+    return width >= 0 && bytes.has(pixels, 0) &&
+           holdsPixels(quint64(width), quint64(height), rowBytes * double(height), double(bytes.size - pixels));
+}
+
+// PBM and PPM, plain and binary: the header's numbers, then at least one byte per sample.
+bool pnmFits(const Bytes& bytes)
+{
+    const uchar kind = bytes.has(0, 2) ? bytes.data[1] : 0;
+    qint64 at = 2;
+    auto number = [&](quint64& value) {
+        while (at < bytes.size && (std::isspace(bytes.data[at]) || bytes.data[at] == '#')) {
+            if (bytes.data[at] == '#') {
+                while (at < bytes.size && bytes.data[at] != '\n' && bytes.data[at] != '\r')
+                    ++at;
+            } else {
+                ++at;
+            }
+        }
+        value = 0;
+        const qint64 start = at;
+        while (at < bytes.size && std::isdigit(bytes.data[at]) && value < (quint64(1) << 40))
+            value = value * 10 + quint64(bytes.data[at++] - '0');
+        return at > start;
+    };
+    quint64 width = 0;
+    quint64 height = 0;
+    quint64 maximum = 1;
+    if (!number(width) || !number(height) || ((kind == '3' || kind == '6') && !number(maximum)))
+        return false;
+    const double samples = double(width) * double(height) * (kind == '3' || kind == '6' ? 3.0 : 1.0);
+    const double needed = kind == '4'   ? double(height) * double((width + 7) / 8)
+                          : kind == '6' ? samples * (maximum > 255 ? 2 : 1)
+                                        : samples;
+    return holdsPixels(width, height, needed, double(bytes.size - at));
+}
+
+// Targa 2.0: the 26-byte footer after the image, the 495-byte extension area it may point to, and
+// the thumbnail (a width and a height byte, then its pixels) that area may point to. FreeImage
+// computes its reads from these offsets without checking them (found by fuzzing).
+bool targaFooterFits(const Bytes& bytes, qint64 pixelBytes)
+{
+    const qint64 footer = bytes.size - 26;
+    if (!bytes.startsWith("TRUEVISION-XFILE.", 18, bytes.size - 18))
+        return true;
+    if (footer < 18)
+        return false;
+    const qint64 extension = bytes.le32(footer);
+    if (extension == 0)
+        return true;
+    if (extension < 18 || extension > footer - 495)
+        return false;
+    const qint64 thumbnail = bytes.le32(extension + 486);
+    if (thumbnail == 0)
+        return true;
+    return thumbnail >= 18 && thumbnail <= footer - 2 &&
+           qint64(bytes.data[thumbnail]) * bytes.data[thumbnail + 1] * pixelBytes <= footer - thumbnail - 2;
+}
+
+// Targa: identification, palette and pixels; run-length packets hold at most 128 pixels.
+bool targaFits(const Bytes& bytes)
+{
+    if (!bytes.has(0, 18))
+        return false;
+    const qint64 paletteBytes = bytes.data[1] == 1 ? qint64(bytes.le16(5)) * ((bytes.data[7] + 7) / 8) : 0;
+    const qint64 pixelBytes = (bytes.data[16] + 7) / 8;
+    const quint64 width = bytes.le16(12);
+    const quint64 height = bytes.le16(14);
+    const qint64 pixels = qint64(width * height);
+    const uchar type = bytes.data[2];
+    const qint64 needed = type >= 1 && type <= 3    ? pixels * pixelBytes
+                          : type >= 9 && type <= 11 ? (pixels + 127) / 128 * (1 + pixelBytes)
+                                                    : 0;
+    const qint64 start = 18 + bytes.data[0] + paletteBytes;
+    return bytes.has(start, 0) && holdsPixels(width, height, double(needed), double(bytes.size - start)) &&
+           targaFooterFits(bytes, pixelBytes);
+}
+
+// Sun raster: palette and, uncompressed, the rows (padded to 16 bits); a run holds 256 bytes in 3.
+bool rasterFits(const Bytes& bytes)
+{
+    if (!bytes.has(0, 32))
+        return false;
+    const quint64 width = bytes.be32(4);
+    const quint64 height = bytes.be32(8);
+    const double rowBytes = std::floor((double(width) * bytes.be32(12) + 15.0) / 16.0) * 2.0;
+    const qint64 palette = bytes.be32(28);
+    if (!bytes.has(32, palette))
+        return false;
+    const double present = double(bytes.size - 32 - palette);
+    return holdsPixels(width, height, rowBytes * double(height),
+                       bytes.be32(20) == 2 ? present * 256.0 / 3.0 + 256.0 : present);
+}
+
+// SGI: run-length tables and the runs they point to, or the plain channel planes.
+bool sgiFits(const Bytes& bytes)
+{
+    if (!bytes.has(0, 512))
+        return false;
+    const qint64 bytesPerSample = bytes.data[3];
+    const qint64 width = bytes.be16(6);
+    const qint64 rows = qint64(bytes.be16(8)) * qMax<quint32>(bytes.be16(10), 1);
+    if (bytes.data[2] == 0)
+        return holdsPixels(quint64(width), bytes.be16(8), double(width * rows * bytesPerSample),
+                           double(bytes.size - 512));
+    if (!bytes.has(512, rows * 8))
+        return false;
+    for (qint64 row = 0; row < rows; ++row) {
+        const qint64 start = bytes.be32(512 + row * 4);
+        const qint64 length = bytes.be32(512 + rows * 4 + row * 4);
+        if (!bytes.has(start, length))
+            return false;
+    }
+    return true;
+}
+
+// JPEG 2000: every top-level box inside the data.
+bool jp2BoxesFit(const Bytes& bytes)
+{
+    qint64 at = 0;
+    while (bytes.has(at, 8)) {
+        quint64 length = bytes.be32(at);
+        if (length == 0)
+            return true; // the last box runs to the end
+        if (length == 1) {
+            if (!bytes.has(at, 16))
+                return false;
+            length = quint64(bytes.be32(at + 8)) << 32 | bytes.be32(at + 12);
+        }
+        if (length < 8 || length > quint64(bytes.size - at))
+            return false;
+        at += qint64(length);
+    }
+    return true;
+}
+
+// PICT: after its 522-byte header the decoder skips zero bytes up to the version opcode, and at
+// the end of the data it would wait for one forever (found by fuzzing).
+bool pictVersionPresent(const Bytes& bytes)
+{
+    for (qint64 at = 522; at < bytes.size; ++at) {
+        if (bytes.data[at] != 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the lengths and sizes that the data states fit in the data, checked before any decoder
+// allocates by them. Formats not listed have no such lengths or their decoders check them.
+bool statedSizesFit(FREE_IMAGE_FORMAT format, const Bytes& bytes)
+{
+    bool namesCamera = false;
+    switch (format) {
+    case FIF_PNG:
+        return pngChunksFit(bytes, true);
+    case FIF_MNG:
+        return pngChunksFit(bytes, false);
+    case FIF_JPEG:
+        return jpegSegmentsFit(bytes);
+    case FIF_TIFF:
+        return tiffFits(bytes, namesCamera);
+    case FIF_BMP:
+        return bmpFits(bytes);
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+        return pnmFits(bytes);
+    case FIF_TARGA:
+        return targaFits(bytes);
+    case FIF_RAS:
+        return rasterFits(bytes);
+    case FIF_SGI:
+        return sgiFits(bytes);
+    case FIF_JP2:
+        return jp2BoxesFit(bytes);
+    case FIF_PICT:
+        return pictVersionPresent(bytes);
+    default:
+        return true;
+    }
+}
+
+// FreeImage registers one check for all six portable-anymap kinds: the second byte tells them apart.
+FREE_IMAGE_FORMAT pnmKind(const Bytes& bytes)
+{
+    static const FREE_IMAGE_FORMAT kinds[] = {FIF_PBM, FIF_PGM, FIF_PPM, FIF_PBMRAW, FIF_PGMRAW, FIF_PPMRAW};
+    const int kind = bytes.has(0, 2) ? bytes.data[1] - '1' : -1;
+    return kind >= 0 && kind < 6 ? kinds[kind] : FIF_UNKNOWN;
+}
+
+// The format by the contents: FreeImage's own signature checks, in its order, except the raw
+// decoder's, which builds a decoder object. That one runs only for TIFF data naming a camera (as
+// most camera formats are TIFF inside) and is replaced by the raw formats' signatures otherwise.
+FREE_IMAGE_FORMAT detectContent(FIMEMORY* stream, const Bytes& bytes)
+{
+    const int count = FreeImage_GetFIFCount();
+    for (int i = 0; i < count; ++i) {
+        const FREE_IMAGE_FORMAT format = FREE_IMAGE_FORMAT(i);
+        if (format == FIF_RAW)
+            continue;
+        FreeImage_SeekMemory(stream, 0, SEEK_SET);
+        if (!FreeImage_ValidateFromMemory(format, stream))
+            continue;
+        if (format == FIF_PBM) // the first of the six takes them all
+            return pnmKind(bytes);
+        bool namesCamera = false;
+        if (format == FIF_TIFF && tiffFits(bytes, namesCamera) && namesCamera) {
+            FreeImage_SeekMemory(stream, 0, SEEK_SET);
+            if (FreeImage_ValidateFromMemory(FIF_RAW, stream))
+                return FIF_RAW;
+        }
+        return format;
+    }
+    return hasRawSignature(bytes) ? FIF_RAW : FIF_UNKNOWN;
+}
+
+// The format the document decodes the bytes with: by content, else by `byName`; FIF_UNKNOWN with
+// a log line when the document must not decode them.
+FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_FORMAT byName, bool& unknown)
+{
+    FREE_IMAGE_FORMAT format = detectContent(stream, bytes);
     if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(name.constData());
+        format = byName;
+    unknown = format == FIF_UNKNOWN;
+    if (unknown)
+        return FIF_UNKNOWN;
+    if (!isDocumentFormat(format) || !decoderIsSafe(format)) {
+        NvAppError::logError(
+            QStringLiteral("%1 image refused: not a format the document opens.").arg(formatName(format)));
+        return FIF_UNKNOWN;
+    }
+    if (!statedSizesFit(format, bytes)) {
+        NvAppError::logError(QStringLiteral("%1 image refused: a stated length or size runs past the end of the data.")
+                                 .arg(formatName(format)));
+        return FIF_UNKNOWN;
+    }
     return format;
 }
 
-// The decoding steps that files and memory images share. `load` reads the bitmap with the given
-// FreeImage flags; it is asked for the header alone first when the format can give it, so that
-// the size is checked before FreeImage allocates the pixels.
-NvImage* decode(FREE_IMAGE_FORMAT format, const std::function<FIBITMAP*(int)>& load, const QString& location,
-                QByteArray* metadata, NvAppError& error)
+// FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
+const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
+
+// The decoding steps that files and memory images share, on a stream over their bytes. The header
+// alone is read first when the format can give it, so that the size is checked before FreeImage
+// allocates the pixels.
+NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, QByteArray* metadata,
+                qint64 maxImageBytes, NvAppError& error)
 {
+    auto load = [&](int flags) {
+        FreeImage_SeekMemory(stream, 0, SEEK_SET);
+        return FreeImage_LoadFromMemory(format, stream, flags);
+    };
     auto readFailed = [&]() {
         fillError(error, location, tr("File read error"));
         NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     };
-    if (!FreeImage_FIFSupportsReading(format) || !decoderIsSafe(format))
+    if (!FreeImage_FIFSupportsReading(format))
         return readFailed();
 
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
             return readFailed();
-        const bool refused = exceedsCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+        const bool refused = exceedsCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header), maxImageBytes);
         FreeImage_Unload(header);
         if (refused) {
             fillError(error, location, tr("Image too large"));
@@ -89,7 +658,7 @@ NvImage* decode(FREE_IMAGE_FORMAT format, const std::function<FIBITMAP*(int)>& l
         fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
         return nullptr;
     }
-    if (exceedsCap(width, height)) {
+    if (exceedsCap(width, height, maxImageBytes)) {
         FreeImage_Unload(bitmap);
         fillError(error, location, tr("Image too large"));
         return nullptr;
@@ -118,6 +687,67 @@ NvImage* decode(FREE_IMAGE_FORMAT format, const std::function<FIBITMAP*(int)>& l
     return image;
 }
 
+// A read-only FreeImage stream over bytes, with the format the document decodes them with.
+class Source
+{
+public:
+    Source(const Bytes& bytes, FREE_IMAGE_FORMAT byName)
+    {
+        if (bytes.size > 0 && bytes.size <= MAX_STREAM_BYTES)
+            stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
+        if (stream)
+            format = chooseFormat(stream, bytes, byName, unknown);
+    }
+    ~Source()
+    {
+        if (stream)
+            FreeImage_CloseMemory(stream);
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    FIMEMORY* stream = nullptr;
+    FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+    bool unknown = true; // no format at all, as opposed to one the document refuses
+};
+
+// A file's bytes, mapped while the object lives (read in full where the file cannot be mapped).
+class FileBytes
+{
+public:
+    explicit FileBytes(const QString& path) : file(path)
+    {
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const qint64 size = file.size();
+        if (size <= 0 || size > MAX_STREAM_BYTES)
+            return;
+        const uchar* data = file.map(0, size);
+        if (!data) {
+            copy = file.readAll();
+            data = reinterpret_cast<const uchar*>(copy.constData());
+        }
+        bytes = {data, data ? size : 0};
+    }
+
+    Bytes bytes{nullptr, 0};
+
+private:
+    QFile file;
+    QByteArray copy;
+};
+
+NvImage* read(const Source& source, const QString& location, const QString& unknownMessage, QByteArray* metadata,
+              qint64 maxImageBytes, NvAppError& error)
+{
+    if (source.format == FIF_UNKNOWN) {
+        fillError(error, location, source.unknown ? unknownMessage : tr("File read error"));
+        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
+        return nullptr;
+    }
+    return decode(source.stream, source.format, location, metadata, maxImageBytes, error);
+}
+
 } // namespace
 
 int findImageFormat(const QString& path)
@@ -143,11 +773,11 @@ namespace NvImageFileIO {
 
 FIBITMAP* genericLoader(const QString& path, int flags)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const FREE_IMAGE_FORMAT format = detectFormat(name);
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+    const FileBytes file(path);
+    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
+    if (source.format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(source.format))
         return nullptr;
-    return FreeImage_Load(format, name.constData(), flags);
+    return FreeImage_LoadFromMemory(source.format, source.stream, flags);
 }
 
 void freeBitmap(FIBITMAP* bitmap)
@@ -155,49 +785,31 @@ void freeBitmap(FIBITMAP* bitmap)
     FreeImage_Unload(bitmap);
 }
 
-NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error)
+int contentFormat(const void* data, qint64 length)
 {
-    metadata.clear();
-    const QByteArray name = QFile::encodeName(path);
-    const FREE_IMAGE_FORMAT format = detectFormat(name);
-    auto load = [&](int flags) { return FreeImage_Load(format, name.constData(), flags); };
-    if (format == FIF_UNKNOWN) {
-        fillError(error, QStringLiteral("loadImageFile()"), tr("File read error"));
-        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
-        return nullptr;
-    }
-    return decode(format, load, QStringLiteral("loadImageFile()"), &metadata, error);
+    const Bytes bytes{static_cast<const uchar*>(data), data ? length : 0};
+    if (bytes.size <= 0 || bytes.size > MAX_STREAM_BYTES)
+        return FIF_UNKNOWN;
+    FIMEMORY* stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
+    const FREE_IMAGE_FORMAT format = stream ? detectContent(stream, bytes) : FIF_UNKNOWN;
+    if (stream)
+        FreeImage_CloseMemory(stream);
+    return format;
 }
 
-NvImage* readBuffer(const void* data, qint64 length, NvAppError& error)
+NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes)
 {
-    const QString location = QStringLiteral("loadImageBuffer()");
-    // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
-    if (!data || length <= 0 || length > qint64(0xffffffffu)) {
-        fillError(error, location, tr("Unknow image format"));
-        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
-        return nullptr;
-    }
-    FIMEMORY* stream = FreeImage_OpenMemory(static_cast<BYTE*>(const_cast<void*>(data)), DWORD(length));
-    if (!stream) {
-        fillError(error, location, tr("File read error"));
-        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
-        return nullptr;
-    }
-    NvImage* image = nullptr;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream, 0);
-    if (format == FIF_UNKNOWN) {
-        fillError(error, location, tr("Unknow image format"));
-        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
-    } else {
-        auto load = [&](int flags) {
-            FreeImage_SeekMemory(stream, 0, SEEK_SET);
-            return FreeImage_LoadFromMemory(format, stream, flags);
-        };
-        image = decode(format, load, location, nullptr, error);
-    }
-    FreeImage_CloseMemory(stream);
-    return image;
+    metadata.clear();
+    const FileBytes file(path);
+    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
+    return read(source, QStringLiteral("loadImageFile()"), tr("File read error"), &metadata, maxImageBytes, error);
+}
+
+NvImage* readBuffer(const void* data, qint64 length, NvAppError& error, qint64 maxImageBytes)
+{
+    const Bytes bytes{static_cast<const uchar*>(data), data ? qMax<qint64>(length, 0) : 0};
+    const Source source(bytes, FIF_UNKNOWN);
+    return read(source, QStringLiteral("loadImageBuffer()"), tr("Unknow image format"), nullptr, maxImageBytes, error);
 }
 
 FIBITMAP* bitmapFromImage(NvImage* image)

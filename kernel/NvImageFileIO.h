@@ -29,19 +29,29 @@ const qint64 MAX_IMAGE_BYTES = qint64(1) << 31;
 // FreeImage writes a JPEG's XMP packet, zero byte included, in one segment only up to this size.
 const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 
-// FreeImage's reader for the file: format from the contents, else from the name; null when the
-// format is unknown or not readable. The caller frees the bitmap (freeBitmap).
+// The readers decode only the formats of findImageFormat's table (Photoshop files excepted). The
+// contents decide the format, the name only when no signature matches; data of another format,
+// and data whose stated chunk, segment, tag, strip or pixel sizes run past its end, are refused
+// before any decoder allocates, with a log line naming the format.
+
+// FreeImage's reader for the file, under the rules above; null when the file is refused or not
+// readable. The caller frees the bitmap (freeBitmap).
 FIBITMAP* genericLoader(const QString& path, int flags);
 void freeBitmap(FIBITMAP* bitmap);
 
+// The FREE_IMAGE_FORMAT of `length` bytes at `data` by their contents alone, as the readers find
+// it, whether or not the document decodes it; -1 when no signature matches.
+int contentFormat(const void* data, qint64 length);
+
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
 // (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
-// packet tag, empty when the file has none.
-NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error);
+// packet tag, empty when the file has none. Images whose decoded buffer would reach
+// `maxImageBytes` are refused with "Image too large".
+NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
 // The same for an encoded image of `length` bytes at `data` (location "loadImageBuffer()").
 // No packet is read. Safe on any bytes: this is the entry point for untrusted buffers.
-NvImage* readBuffer(const void* data, qint64 length, NvAppError& error);
+NvImage* readBuffer(const void* data, qint64 length, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
 // A bitmap over a copy of the image's pixels (8 × channels bits, its row step), or null.
 FIBITMAP* bitmapFromImage(NvImage* image);

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UndefinedBehaviorSanitizer) in
 # build/fuzz, makes their seeds with the project's own writers and runs the targets side by side.
-#   scripts/fuzz.sh [seconds-per-target] [target...]     (default: 60 s, every target)
-# Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer. Each keeps its
-# corpus in build/fuzz/corpus/<target>; a finding is written to build/fuzz/findings/ and fails
-# the run.
+#   scripts/fuzz.sh [seconds-per-target] [target...]   random fuzzing (default: 60 s, every target);
+#                                                      run it whenever a change touches a reader
+#   scripts/fuzz.sh --replay [target...]               runs every seed and every saved regression
+#                                                      input once, nothing random (what CI runs)
+# Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer. Random runs keep
+# their corpus in build/fuzz/corpus/<target> and fail on a finding, written to build/fuzz/findings/.
+# A finding is mended in the change that found it, and its input is kept in
+# fuzz/regressions/<target>/ so that every later replay runs it again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
 all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer)
-seconds=${1:-60}
-[ $# -gt 0 ] && shift
+replay=0
+seconds=60
+if [ "${1:-}" = "--replay" ]; then
+  replay=1
+  shift
+elif [ $# -gt 0 ]; then
+  seconds=$1
+  shift
+fi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 for t in "${targets[@]}"; do
@@ -31,9 +42,15 @@ chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 export HOME="$runtime"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
+if [ $replay = 1 ]; then
+  export ASAN_OPTIONS="detect_leaks=1"
+else
+  # No allocation stacks while fuzzing: recording one per allocation costs the allocating targets
+  # a third of their speed; a finding's replay prints them in full.
+  export ASAN_OPTIONS="detect_leaks=1:malloc_context_size=0"
+fi
 
 rm -rf "$build/seeds"
 # FreeImage's own writers leak a little; the seeds are written once, so that is no finding.
@@ -46,21 +63,33 @@ for t in "${targets[@]}"; do
   # FreeImage allocates up to the 2 GiB size cap itself for the formats it cannot measure first.
   options=()
   [ "$t" = ImageBuffer ] && options=(-rss_limit_mb=6144 -malloc_limit_mb=2304)
-  [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] && options+=(-dict="$root/fuzz/xml.dict")
-  "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
-    -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
-    -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.log" 2>&1 &
+  if [ $replay = 1 ]; then
+    # Given files, libFuzzer runs each of them once.
+    mapfile -t inputs < <(find "$build/seeds/$t" "$root/fuzz/regressions/$t" -type f 2>/dev/null | sort)
+    "$build/fuzzbin/fuzz_$t" -timeout=60 "${options[@]}" "${inputs[@]}" >"$build/logs/$t.log" 2>&1 &
+  else
+    [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] && options+=(-dict="$root/fuzz/xml.dict")
+    "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
+      -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
+      -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.log" 2>&1 &
+  fi
   pids[$t]=$!
 done
 
 failed=0
 for t in "${targets[@]}"; do
   if wait "${pids[$t]}"; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$t.log")
-    printf '%-15s %12s runs, no finding\n' "$t" "${runs:-?}"
+    if [ $replay = 1 ]; then
+      runs=$(grep -c '^Executed ' "$build/logs/$t.log" || true)
+      printf '%-15s %6s inputs replayed, no finding\n' "$t" "$runs"
+    else
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$t.log")
+      printf '%-15s %12s runs, no finding\n' "$t" "${runs:-?}"
+    fi
   else
     failed=1
     printf '%-15s FINDING (log: %s)\n' "$t" "$build/logs/$t.log"
+    [ $replay = 1 ] && grep '^Running: ' "$build/logs/$t.log" | tail -n 1
     grep -E '^(==[0-9]+==ERROR|SUMMARY|FUZZ_CHECK|.*runtime error)|Test unit written' "$build/logs/$t.log" | head -n 8
   fi
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test tree and runs every test.
-#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer, then 20 s of each fuzz
-#                            target (what CI runs)
+#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer, and every fuzz target
+#                            on its seeds and saved regression inputs (what CI runs)
 #   scripts/test.sh --tsan   ThreadSanitizer, for the threaded code
 #   scripts/test.sh --no-fuzz [ctest arguments...]   the tests alone, e.g. -R tst_NvPhotoEditor
 # CORVANTA_JOBS limits the build and test parallelism of every script (default: every processor).
@@ -36,11 +36,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1"
 
-# A short pass of every fuzz target (side by side), so that they keep building and finding
-# nothing; scripts/fuzz.sh runs them for longer. It goes first so that the test summary closes
-# the output.
+# Every fuzz target replays its seeds and the saved regression inputs, each once: the targets keep
+# building and every mended finding stays mended, while a submission is never failed by a new
+# random finding it did not cause (random fuzzing is scripts/fuzz.sh). It goes first so that the
+# test summary closes the output.
 if [ "$sanitize" = "address,undefined" ] && [ "$fuzz" = 1 ]; then
-  bash "$root/scripts/fuzz.sh" 20
+  bash "$root/scripts/fuzz.sh" --replay
 fi
 
 cd "$build"

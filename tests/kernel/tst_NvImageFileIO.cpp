@@ -1,11 +1,17 @@
+#include <FreeImage.h>
+
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "NvImage.h"
@@ -93,6 +99,96 @@ QByteArray photoshopFile(quint32 width, quint32 height)
     bytes += QByteArray("\x00\x03", 2) + bigEndian(height) + bigEndian(width) + QByteArray("\x00\x08\x00\x03", 4);
     bytes += bigEndian(0) + bigEndian(0) + bigEndian(0) + QByteArray("\x00\x00", 2);
     return bytes + QByteArray(int(3 * width * height), char(0x80));
+}
+
+QByteArray littleEndian(quint32 value, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+
+// A PNG whose chunk of the given type, placed after the header, claims `length` bytes; the file
+// is padded to `fileSize` bytes.
+QByteArray pngClaiming(const QByteArray& type, quint32 length, int fileSize)
+{
+    const QByteArray png = encodedPng(8, 8);
+    const QByteArray claim = bigEndian(length) + type + QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22);
+    return png.left(33) + claim + QByteArray(fileSize - png.size() - claim.size(), 'x') + png.mid(33);
+}
+
+// An uncompressed 4 x 4 grey TIFF in little-endian order; `extra` entries (12 bytes each, in tag
+// order after those here) may be added and the strip's byte count replaced.
+QByteArray tiffFile(quint32 stripBytes = 16, const QList<QByteArray>& extra = {})
+{
+    auto entry = [](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(count, 4) + littleEndian(value, 4);
+    };
+    const int entries = 9 + int(extra.size());
+    const quint32 pixels = quint32(8 + 2 + entries * 12 + 4);
+    QByteArray ifd = entry(256, 4, 1, 4) + entry(257, 4, 1, 4) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) +
+                     entry(262, 3, 1, 1) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 1) + entry(278, 4, 1, 4) +
+                     entry(279, 4, 1, stripBytes);
+    for (const QByteArray& more : extra)
+        ifd += more;
+    QByteArray grey(16, '\0');
+    for (int i = 0; i < 16; ++i)
+        grey[i] = char(i * 16);
+    return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(quint32(entries), 2) + ifd + littleEndian(0, 4) +
+           grey;
+}
+
+QByteArray tiffEntry(quint16 tag, quint16 type, quint32 count, quint32 value)
+{
+    return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(count, 4) + littleEndian(value, 4);
+}
+
+// A JPEG written by Qt with `segment` placed right after its start marker.
+QByteArray jpegWith(const QByteArray& segment)
+{
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 90);
+    return bytes.left(2) + segment + bytes.mid(2);
+}
+
+QByteArray jpegSegment(quint8 marker, const QByteArray& body)
+{
+    return QByteArray("\xff", 1) + char(marker) + bigEndian(quint32(body.size() + 2)).mid(2) + body;
+}
+
+// A 16 x 16 picture as FreeImage's own writer for the format stores it.
+QByteArray writtenByFreeImage(FREE_IMAGE_FORMAT format)
+{
+    NvImage pixels = patterned(16, 16);
+    Bitmap colour(NvImageFileIO::bitmapFromImage(&pixels));
+    Bitmap bitmap(format == FIF_GIF ? FreeImage_ColorQuantize(colour.get(), FIQ_WUQUANT)
+                                    : FreeImage_Clone(colour.get()));
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    QByteArray bytes;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (FreeImage_SaveToMemory(format, bitmap.get(), stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(stream);
+    return bytes;
+}
+
+qint64 peakMemoryKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QStringList logLines;
+void collectLog(const QString& line)
+{
+    logLines.append(line);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -306,6 +402,258 @@ private Q_SLOTS:
         std::unique_ptr<NvImage> loaded(NvImageFileIO::readFile(path, read, error));
         QVERIFY(loaded);
         QCOMPARE(read, packet);
+    }
+
+    // Stated lengths and sizes that run past the data are refused before any decoder allocates by
+    // them: at once, with memory flat, from a file and from memory.
+    void statedSizesPastTheEndAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+
+        const QByteArray crafted = pngClaiming("iTXt", 1291847379u, 1879);
+        QTest::newRow("png iTXt of 1.3 GB in 1879 bytes") << crafted << "png";
+        QTest::newRow("png zTXt") << pngClaiming("zTXt", 0x7ffffff0u, 900) << "png";
+        QTest::newRow("png iCCP") << pngClaiming("iCCP", 50000000u, 900) << "png";
+        QTest::newRow("png length over 2^31") << pngClaiming("tEXt", 0x80000010u, 900) << "png";
+        QTest::newRow("png 5000 x 3000 pixels in 16 bytes")
+            << QByteArray("\x89PNG\r\n\x1a\n", 8) +
+                   pngChunk("IHDR", bigEndian(5000) + bigEndian(3000) + QByteArray("\x08\x02\x00\x00\x00", 5)) +
+                   pngChunk("IDAT", QByteArray(16, '\x01')) + pngChunk("IEND", QByteArray())
+            << "png";
+        QTest::newRow("mng chunk") << QByteArray("\x8aMNG\r\n\x1a\n", 8) + pngChunk("MHDR", QByteArray(28, '\0')) +
+                                          bigEndian(900000000) + "tEXt" + QByteArray(200, 'x')
+                                   << "mng";
+        QTest::newRow("jpeg segment")
+            << jpegWith(jpegSegment(0xe1, "Exif").left(2) + bigEndian(60000).mid(2) + "Exif").left(300) << "jpg";
+        QTest::newRow("tiff tag of 1e9 bytes") << tiffFile(16, {tiffEntry(305, 2, 1000000000u, 60)}) << "tif";
+        QTest::newRow("tiff tag count 2^32 - 1") << tiffFile(16, {tiffEntry(320, 3, 0xffffffffu, 60)}) << "tif";
+        QTest::newRow("tiff strip of 1e9 bytes") << tiffFile(1000000000u) << "tif";
+        QByteArray bmp = QByteArray("BM") + littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(54, 4) +
+                         littleEndian(40, 4) + littleEndian(4000, 4) + littleEndian(4000, 4) + littleEndian(1, 2) +
+                         littleEndian(24, 2) + QByteArray(24, '\0');
+        QTest::newRow("bmp 4000 x 4000 in 100 bytes") << bmp + QByteArray(100, '\x7f') << "bmp";
+        QTest::newRow("ppm 4000 x 4000 in 100 bytes")
+            << QByteArray("P6\n4000 4000\n255\n") + QByteArray(100, 'x') << "ppm";
+        QByteArray tga = QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4000, 2) +
+                         littleEndian(4000, 2) + QByteArray("\x18\x20", 2);
+        QTest::newRow("tga 4000 x 4000 in 100 bytes") << tga + QByteArray(100, 'x') << "tga";
+        const QByteArray footer = "TRUEVISION-XFILE." + QByteArray(1, '\0');
+        QTest::newRow("tga footer before its header") << QByteArray("\x01\0\0\x1b\0", 5) + footer << "tga";
+        QByteArray extension(495, '\0');
+        extension.replace(486, 4, littleEndian(18 + 24 + 495 - 10, 4)); // thumbnail near the footer
+        extension[495 - 10] = char(255);
+        extension[495 - 9] = char(255);
+        QTest::newRow("tga thumbnail past the end")
+            << QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4, 2) + littleEndian(2, 2) +
+                   QByteArray("\x18\x20", 2) + QByteArray(24, '\x40') + extension + littleEndian(18 + 24, 4) +
+                   littleEndian(0, 4) + footer
+            << "tga";
+        QByteArray ras = bigEndian(0x59a66a95) + bigEndian(4000) + bigEndian(4000) + bigEndian(24) + bigEndian(0) +
+                         bigEndian(1) + bigEndian(0) + bigEndian(0);
+        QTest::newRow("ras 4000 x 4000 in 100 bytes") << ras + QByteArray(100, 'x') << "ras";
+        QByteArray sgi = QByteArray("\x01\xda\x01\x01\x00\x03", 6) + littleEndian(0x1000, 2) + littleEndian(0x1000, 2) +
+                         QByteArray("\x00\x03", 2);
+        sgi += QByteArray(512 - sgi.size(), '\0');
+        for (int i = 0; i < 3 * 16; ++i) // run tables of 16 rows x 3 channels pointing past the end
+            sgi += bigEndian(100000000);
+        QTest::newRow("sgi run table") << sgi + QByteArray(64, '\0') << "sgi";
+        QTest::newRow("jp2 box of 1e9 bytes")
+            << QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12) + bigEndian(20) + "ftypjp2 " + bigEndian(0) + "jp2 " +
+                   bigEndian(1000000000) + "jp2h" + QByteArray(100, '\0')
+            << "jp2";
+    }
+
+    void statedSizesPastTheEndAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        const QString path = dir.filePath("crafted." + suffix);
+        QVERIFY(writeFile(path, bytes));
+        const qint64 memoryBefore = peakMemoryKb();
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) { // the fastest of three: the machine may be busy
+            QElapsedTimer timer;
+            timer.start();
+            NvAppError fileError;
+            QByteArray packet;
+            QVERIFY(!NvImageFileIO::readFile(path, packet, fileError));
+            NvAppError memoryError;
+            QVERIFY(!NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
+            best = qMin(best, timer.nsecsElapsed());
+            QCOMPARE(fileError.message, QStringLiteral("File read error"));
+            QCOMPARE(memoryError.message, QStringLiteral("File read error"));
+        }
+        QVERIFY2(best < 10000000, qPrintable(QString::number(best / 1000) + " us"));
+        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+    }
+
+    void craftedPngIsTheSizeStated() { QCOMPARE(pngClaiming("iTXt", 1291847379u, 1879).size(), 1879); }
+
+    // The contents decide the format; only the document's formats are decoded.
+    void formatsByContent_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refusedFormat"); // empty: the image opens
+
+        // Files that FreeImage itself would decode, written by its own writers.
+        const QByteArray gif = writtenByFreeImage(FIF_GIF);
+        const QByteArray ico = writtenByFreeImage(FIF_ICO);
+        const QByteArray webp = writtenByFreeImage(FIF_WEBP);
+        QVERIFY(gif.startsWith("GIF8") && ico.startsWith(QByteArray("\0\0\x01\0", 4)) && webp.startsWith("RIFF"));
+        QTest::newRow("png named tif") << encodedPng(8, 8) << "photo.tif" << QString();
+        QTest::newRow("tiff named jpg") << tiffFile() << "photo.jpg" << QString();
+        QTest::newRow("gif") << gif << "anim.gif"
+                             << "GIF";
+        QTest::newRow("gif named png") << gif << "anim.png"
+                                       << "GIF";
+        QTest::newRow("ico named png") << ico << "icon.png"
+                                       << "ICO";
+        QTest::newRow("webp named png") << webp << "web.png"
+                                        << "WebP";
+        QTest::newRow("webp-like header named png")
+            << QByteArray("RIFF") + littleEndian(40, 4) + "WEBPVP8 " + QByteArray(32, '\0') << "head.png"
+            << "WebP";
+        QTest::newRow("pgm named ppm") << QByteArray("P5\n4 4\n255\n") + QByteArray(16, 'x') << "grey.ppm"
+                                       << "PGMRAW";
+        QTest::newRow("photoshop named tif") << photoshopFile(8, 6) << "layers.tif"
+                                             << "PSD";
+        QTest::newRow("plain ppm") << QByteArray("P3\n4 1\n255\n") + QByteArray("1 2 3 4 5 6 7 8 9 10 11 12\n")
+                                   << "plain.ppm" << QString();
+    }
+
+    void formatsByContent()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, refusedFormat);
+        const QString path = dir.filePath(name);
+        QVERIFY(writeFile(path, bytes));
+        logLines.clear();
+        NvAppError::theLogCB = collectLog;
+        NvAppError fileError;
+        NvAppError memoryError;
+        QByteArray packet;
+        std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, fileError));
+        std::unique_ptr<NvImage> fromMemory(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
+        NvAppError::theLogCB = nullptr;
+        if (refusedFormat.isEmpty()) {
+            QVERIFY(fromFile && fromMemory);
+            QVERIFY(samePixels(*fromFile, *fromMemory));
+            return;
+        }
+        QVERIFY(!fromFile && !fromMemory);
+        QCOMPARE(fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(memoryError.message, QStringLiteral("File read error"));
+        QCOMPARE(logLines.count(QStringLiteral("FreeImage_Load() failed.")), 2);
+        QCOMPARE(logLines.filter(refusedFormat + " image refused").size(), 2);
+        QCOMPARE(NvImageFileIO::contentFormat(bytes.constData(), bytes.size()),
+                 int(FreeImage_GetFIFFromFormat(refusedFormat.toLatin1().constData())));
+    }
+
+    // A name only decides among the document's formats, and only when no signature matches.
+    void nameDecidesOnlyWithinTheTable()
+    {
+        const QByteArray tga = QByteArray("\0\0\x02", 3) + QByteArray(9, '\0') + littleEndian(4, 2) +
+                               littleEndian(2, 2) + QByteArray("\x18\x20", 2) + QByteArray(24, '\x40');
+        QVERIFY(writeFile(dir.filePath("targa.dat"), tga));
+        NvAppError error;
+        QByteArray packet;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(dir.filePath("targa.dat"), packet, error));
+        QVERIFY(image);
+        QCOMPARE(image->width, 4);
+
+        const QByteArray text("no signature here at all");
+        QCOMPARE(NvImageFileIO::contentFormat(text.constData(), text.size()), -1);
+        for (const char* name : {"text.gif", "text.png", "text"}) {
+            QVERIFY(writeFile(dir.filePath(name), text));
+            QVERIFY(!NvImageFileIO::readFile(dir.filePath(name), packet, error));
+            QCOMPARE(error.message, QStringLiteral("File read error"));
+        }
+    }
+
+    // The PICT decoder skips zero bytes to its version opcode without looking for the end of the
+    // data: files without one are refused instead of freezing the reader.
+    void pictWithoutVersionIsRefused()
+    {
+        for (int size : {240, 522, 900}) {
+            const QString path = dir.filePath(QStringLiteral("blank%1.pct").arg(size));
+            QVERIFY(writeFile(path, QByteArray(size, '\0')));
+            NvAppError error;
+            QByteArray packet;
+            QVERIFY(!NvImageFileIO::readFile(path, packet, error));
+            QCOMPARE(error.message, QStringLiteral("File read error"));
+        }
+    }
+
+    // What users open every day still opens.
+    void everydayImagesOpen()
+    {
+        // A camera JPEG whose EXIF block is odd: a tag pointing outside it, an unknown type, a
+        // zero count, and a comment.
+        const QByteArray exif = QByteArray("Exif\0\0II*\0", 10) + littleEndian(8, 4) + littleEndian(3, 2) +
+                                tiffEntry(271, 2, 40, 5000) + tiffEntry(272, 99, 7, 0) + tiffEntry(305, 2, 0, 0) +
+                                littleEndian(0, 4);
+        const QByteArray jpeg = jpegWith(jpegSegment(0xe1, exif) + jpegSegment(0xfe, "scanned at the bench"));
+        NvAppError error;
+        std::unique_ptr<NvImage> photo(NvImageFileIO::readBuffer(jpeg.constData(), jpeg.size(), error));
+        QVERIFY(photo);
+        QCOMPARE(photo->width, 24);
+        QVERIFY(qAbs(int(photo->data[0]) - 220) < 8); // blue first
+
+        // 16-bit RGB TIFF: the high byte of each sample.
+        FIBITMAP* deep = FreeImage_AllocateT(FIT_RGB16, 5, 3);
+        for (unsigned y = 0; y < 3; ++y) {
+            FIRGB16* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(deep, int(y)));
+            for (unsigned x = 0; x < 5; ++x)
+                row[x] = {quint16(0x1200 + x), quint16(0x3400), quint16(0x5600 + y)};
+        }
+        const QString deepPath = dir.filePath("deep.tif");
+        QVERIFY(FreeImage_Save(FIF_TIFF, deep, QFile::encodeName(deepPath).constData(), 0));
+        FreeImage_Unload(deep);
+        QByteArray packet;
+        std::unique_ptr<NvImage> sixteen(NvImageFileIO::readFile(deepPath, packet, error));
+        QVERIFY(sixteen);
+        QCOMPARE(sixteen->width, 5);
+        QCOMPARE(int(sixteen->data[0]), 0x56);
+        QCOMPARE(int(sixteen->data[1]), 0x34);
+        QCOMPARE(int(sixteen->data[2]), 0x12);
+
+        // Indexed PNG: colours looked up.
+        QImage indexed(6, 2, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 50)});
+        indexed.fill(0);
+        indexed.setPixel(5, 1, 1);
+        const QString indexedPath = dir.filePath("indexed.png");
+        QVERIFY(indexed.save(indexedPath));
+        std::unique_ptr<NvImage> looked(NvImageFileIO::readFile(indexedPath, packet, error));
+        QVERIFY(looked);
+        const unsigned char* last = looked->data + looked->step + 5 * 3;
+        QCOMPARE(QList<int>({last[0], last[1], last[2]}), QList<int>({50, 100, 200}));
+
+        // Multipage TIFF: the first page.
+        const QString pagesPath = dir.filePath("pages.tif");
+        FIMULTIBITMAP* pages =
+            FreeImage_OpenMultiBitmap(FIF_TIFF, QFile::encodeName(pagesPath).constData(), TRUE, FALSE, FALSE, 0);
+        QVERIFY(pages);
+        for (int page = 0; page < 3; ++page) {
+            NvImage pixels = patterned(7 + page, 4);
+            Bitmap bitmap(NvImageFileIO::bitmapFromImage(&pixels));
+            FreeImage_AppendPage(pages, bitmap.get());
+        }
+        QVERIFY(FreeImage_CloseMultiBitmap(pages, 0));
+        std::unique_ptr<NvImage> first(NvImageFileIO::readFile(pagesPath, packet, error));
+        QVERIFY(first);
+        QVERIFY(samePixels(*first, patterned(7, 4)));
+
+        // The hand-made TIFF of the refusal cases is sound when its lengths are, also with an EXIF
+        // pointer that leads nowhere, which the decoder skips.
+        for (const QByteArray& grey : {tiffFile(), tiffFile(16, {tiffEntry(34665, 4, 1, 99999)})}) {
+            std::unique_ptr<NvImage> plain(NvImageFileIO::readBuffer(grey.constData(), grey.size(), error));
+            QVERIFY(plain);
+            QCOMPARE(int(plain->data[plain->step + 3]), 5 * 16);
+        }
     }
 
     void failedSaveKeepsTheOldFile()
