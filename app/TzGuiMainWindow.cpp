@@ -48,7 +48,8 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
       theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
-      theHelp(nullptr), theControler(nullptr), theHistoryDialog(nullptr), theHistoryView(nullptr), theUndoStack(nullptr), shownBefore(false)
+      theHelp(nullptr), theControler(nullptr), theHistoryDialog(nullptr), theHistoryView(nullptr),
+      theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);

@@ -19,10 +19,7 @@ public:
     }
 
     // Adds the time since the last frame (or the start) and restarts the clock.
-    int addFrame()
-    {
-        return addInterval(int(qMin<qint64>(theFrameClock.restart(), INT_MAX)));
-    }
+    int addFrame() { return addInterval(int(qMin<qint64>(theFrameClock.restart(), INT_MAX))); }
 
     // Frames per second over the intervals held, an interval of `milliseconds` added.
     int addInterval(int milliseconds)

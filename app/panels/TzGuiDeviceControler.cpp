@@ -261,8 +261,7 @@ void TzGuiDeviceControler::slotDeviceSelected(const QString& aDevice)
             &TzGuiDeviceControler::slotTransferProgress);
     connect(theDevice, &NvPhotoDevice::signalPhotoDeviceTransferComplete, this,
             &TzGuiDeviceControler::slotTransferComplete);
-    connect(theDevice, &NvPhotoDevice::signalShutterReleaseReady, this,
-            &TzGuiDeviceControler::slotShutterReleaseReady);
+    connect(theDevice, &NvPhotoDevice::signalShutterReleaseReady, this, &TzGuiDeviceControler::slotShutterReleaseReady);
     updateGeometry();
 
     if (!theRbLive->isChecked() || video) {
@@ -434,11 +433,10 @@ void TzGuiDeviceControler::slotResolutionSelected(const QString& aResolution)
             theDevice->setResolution(entry.value());
         }
     }
+    // Both combos show what the camera took, also the one that was not used.
     const QString taken = nameOfValue(theResolutions, theDevice->getResolution(), false);
-    if (taken != aResolution) {
-        showText(theCbResolution, taken);
-        showText(theCbVideoRes, taken);
-    }
+    showText(theCbResolution, taken);
+    showText(theCbVideoRes, taken);
     rereadQuality();
 }
 

@@ -127,12 +127,15 @@ void TzGuiDeviceControler::slotTakePicture()
         return;
     }
 
+    // One shot at a time: the camera is still busy with the last one.
+    if (theCaptureRunning)
+        return;
     if (!NvTZKernelData::getInstance()->saved) {
         QMessageBox box(QMessageBox::Warning, tr("Warning"), tr("Current image hasn't been saved. Capture new anyway?"),
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes || !theDevice)
+        if (box.exec() != QMessageBox::Yes || !theDevice || theCaptureRunning)
             return;
     }
 
@@ -254,9 +257,10 @@ void TzGuiDeviceControler::endLiveVideo(bool wasRecording, const QSize& cameraSi
     }
     thePreviewCanvas->update();
     if (wasRecording && !loaded)
-        warn(tr("Recording failed"), tr("The recorded file '%1' could not be loaded.\nThe image from before live "
-                                        "video is shown again.")
-                                         .arg(QDir::toNativeSeparators(QFileInfo(theLeCapFile->text()).absoluteFilePath())));
+        warn(tr("Recording failed"),
+             tr("The recorded file '%1' could not be loaded.\nThe image from before live "
+                "video is shown again.")
+                 .arg(QDir::toNativeSeparators(QFileInfo(theLeCapFile->text()).absoluteFilePath())));
 }
 
 bool TzGuiDeviceControler::loadRecording()
@@ -339,8 +343,9 @@ void TzGuiDeviceControler::slotAviCaptureToggled(bool aToggled)
                                            "to an open file. Select another capture file."));
                 accepted = false;
             } else {
-                QMessageBox box(QMessageBox::Warning, tr("File exists"), tr("The capture file already exists. Overwrite?"),
-                                QMessageBox::Yes | QMessageBox::No, this);
+                QMessageBox box(QMessageBox::Warning, tr("File exists"),
+                                tr("The capture file already exists. Overwrite?"), QMessageBox::Yes | QMessageBox::No,
+                                this);
                 box.setDefaultButton(QMessageBox::No);
                 box.setEscapeButton(QMessageBox::No);
                 accepted = box.exec() == QMessageBox::Yes;
@@ -365,8 +370,8 @@ void TzGuiDeviceControler::slotAviCaptureToggled(bool aToggled)
 
 void TzGuiDeviceControler::slotAviFileSelect()
 {
-    const QString answer =
-        QFileDialog::getSaveFileName(this, tr("Select capture file"), NvAppSettings::theLastAviFile, QStringLiteral("*.avi"));
+    const QString answer = QFileDialog::getSaveFileName(this, tr("Select capture file"), NvAppSettings::theLastAviFile,
+                                                        QStringLiteral("*.avi"));
     if (answer.isEmpty())
         return;
     QString file = QDir::toNativeSeparators(answer);

@@ -34,6 +34,8 @@ struct SimCameraSetup
     QMap<int, QSize> resolutionSizes;
     int zoomRange = 30;
     int batteryStatus = 100;
+    // Every call for this camera fails as for an unknown one: a driver reporting errors.
+    bool failing = false;
 };
 
 // One driver, handed out by one create() call.
