@@ -54,7 +54,9 @@ struct SimDriverSetup
 enum class SimPicture { Jpeg, Png, NvImageObject, Bytes, Null };
 
 // What live preview posts: JPEG bytes (a still camera), raw 3-channel rows padded to 4 bytes,
-// QImages or NvImages. Every frame carries its number, from 0, in its first four bytes.
+// QImages or NvImages. Every frame carries its number, from 0, in its first four bytes; all but the
+// JPEG frames carry in the next eight the std::chrono::steady_clock count (nanoseconds) of their
+// posting.
 enum class SimFrameKind { Encoded, Raw, QImageFrame, NvImageFrame };
 
 class SimCameraDriverControl
