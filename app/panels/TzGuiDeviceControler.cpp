@@ -133,10 +133,14 @@ TzGuiDeviceControler::TzGuiDeviceControler(QWidget* parent, const char* name, Qt
     for (QToolButton* button : {theTbCapture, theTbCaptureVideo, theTbPlay, theTbPause})
         button->setIconSize(iconSize);
 
+    // Also for the inactive group: the floating camera dock is a window of its own, which is
+    // inactive whenever the main window has the focus.
     theLowBatteryPalette = palette();
-    theLowBatteryPalette.setBrush(QPalette::Active, QPalette::Highlight, QColor(QStringLiteral("red")));
     theBatteryPalette = palette();
-    theBatteryPalette.setBrush(QPalette::Active, QPalette::Highlight, QColor(QStringLiteral("green")));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        theLowBatteryPalette.setBrush(group, QPalette::Highlight, QColor(QStringLiteral("red")));
+        theBatteryPalette.setBrush(group, QPalette::Highlight, QColor(QStringLiteral("green")));
+    }
 
     thePrBBattery->setValue(0);
     thePrBBattery->setEnabled(false);

@@ -394,7 +394,8 @@ void TestTzGuiDeviceControler::batteryColours()
     if (!enabled)
         return;
     QCOMPARE(panel->thePrBBattery->value(), level);
-    QCOMPARE(panel->thePrBBattery->palette().color(QPalette::Active, QPalette::Highlight), QColor(colour));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        QCOMPARE(panel->thePrBBattery->palette().color(group, QPalette::Highlight), QColor(colour));
 }
 
 void TestTzGuiDeviceControler::missingPossibilitiesDisableTheirControls()
