@@ -14,7 +14,6 @@
 #include "NvFrameRate.h"
 #include "ui_TzGuiDeviceControlerData.h"
 
-class NvAppError;
 class NvCvEditor;
 class NvDeviceDirector;
 class NvImage;
@@ -28,7 +27,6 @@ class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
 class QGraphicsView;
-class QImage;
 class QProgressBar;
 class QStatusBar;
 class QTimer;
@@ -127,7 +125,6 @@ private:
 
     void deleteZoomReadout();
     void deletePreviewSprite();
-    void showZoomText(const QString& text);
     QString zoomText() const;
 
     // The part of switching live video off that needs no camera: buttons, the recorded file or
