@@ -146,6 +146,9 @@ private Q_SLOTS:
     void batteryColours();
     void missingPossibilitiesDisableTheirControls();
     void hotPlug();
+    void refreshListsTheCamerasAgain();
+    void propertyDialogsTheDriverLacks_data();
+    void propertyDialogsTheDriverLacks();
     void unplugDuringLiveVideoAndBoxes();
     void exclusiveAccess();
     void capture_data();
@@ -442,6 +445,53 @@ void TestTzGuiDeviceControler::hotPlug()
     driver()->unplugCamera(1);
     QCOMPARE(answerer.seen, QStringList{kConnectionLost.arg(kStillName)});
     QCOMPARE(itemTexts(panel->theCbDevices), (QStringList{"No device", kVideo}));
+}
+
+void TestTzGuiDeviceControler::refreshListsTheCamerasAgain()
+{
+    makePanel({stillCamera(), videoCamera()});
+    choose(panel->theCbDevices, kStill);
+    driver()->clearCallLog();
+    QTest::mouseClick(panel->thePbRefresh, Qt::LeftButton);
+    const QStringList calls = driver()->callLog();
+    QVERIFY(calls.indexOf("activateDevice(1,false)") >= 0);
+    QVERIFY(calls.indexOf("activateDevice(1,false)") < calls.indexOf("enumerateDevices()"));
+    QCOMPARE(itemTexts(panel->theCbDevices), (QStringList{"No device", kStill, kVideo}));
+    QCOMPARE(panel->theCbDevices->currentIndex(), 0);
+    // The list holds the new facades.
+    choose(panel->theCbDevices, kVideo);
+    QVERIFY(driver()->callLog().contains("activateDevice(2,true)"));
+}
+
+void TestTzGuiDeviceControler::propertyDialogsTheDriverLacks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("input") << "thePbCrossbProp"
+                           << "execCrossbarPropertyDialog(2,ptr)"
+                           << "Input settings failed|The device does not provide input settings.";
+    QTest::newRow("filter") << "thePbFilterProp"
+                            << "execFilterPropertyDialog(2,ptr)"
+                            << "Filter settings failed|The device does not provide filter settings.";
+    QTest::newRow("output") << "thePbOutputProp"
+                            << "execCapturePropertyDialog(2,ptr)"
+                            << "Output settings failed|The device does not provide output settings.";
+}
+
+void TestTzGuiDeviceControler::propertyDialogsTheDriverLacks()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, call);
+    QFETCH(QString, box);
+    makePanel({videoCamera()});
+    choose(panel->theCbDevices, kVideo);
+    const QString resolution = panel->theCbVideoRes->currentText();
+    ModalAnswerer answerer;
+    panel->findChild<QPushButton*>(button)->click();
+    QVERIFY(driver()->callLog().contains(call));
+    QCOMPARE(answerer.seen, QStringList{box});
+    QCOMPARE(panel->theCbVideoRes->currentText(), resolution);
 }
 
 void TestTzGuiDeviceControler::unplugDuringLiveVideoAndBoxes()
