@@ -25,6 +25,7 @@
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
+#include "TzGuiDeviceControler.h"
 #include "TzGuiHelp.h"
 
 namespace {
@@ -48,7 +49,8 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
       theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
-      theHelp(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
+      theHelp(nullptr), theControler(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr),
+      shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
@@ -141,13 +143,17 @@ void TzGuiMainWindow::createCanvas()
 
 void TzGuiMainWindow::createDevicePanel()
 {
-    // The camera control panel and the device director come with the device manager.
+    // The panel creates the device director, which loads the camera drivers.
+    theControler = new TzGuiDeviceControler(theCameraDock, "theControler");
+    theControler->setPhotoEditor(thePhotoEditor);
+    theControler->setCvEditor(theCvEditor);
 }
 
 void TzGuiMainWindow::attachDevicePanel()
 {
-    // The camera control panel takes the progress bar and the status bar here and becomes the
-    // camera dock's widget.
+    theControler->theProgressBar = theProgressBar;
+    theControler->theMainStatusBar = statusBar();
+    theCameraDock->setWidget(theControler);
 }
 
 void TzGuiMainWindow::createBuiltInTools()

@@ -18,6 +18,7 @@ class QSplashScreen;
 class QToolBar;
 class QUndoStack;
 class TzGuiAbout;
+class TzGuiDeviceControler;
 class TzGuiHelp;
 
 // The program's one main window: the canvas view with its rulers and zoom, view and mask buttons
@@ -129,6 +130,7 @@ private:
     NvPhotoEditor* thePhotoEditor;
     TzGuiAbout* theAbout;
     TzGuiHelp* theHelp;
+    TzGuiDeviceControler* theControler;
     QDialog* theHistoryDialog;
     QUndoStack* theUndoStack;
     NvCvManipMask* theMaskManipulator = nullptr;

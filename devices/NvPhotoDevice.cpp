@@ -1,6 +1,7 @@
 #include "NvPhotoDevice.h"
 
 #include <QImage>
+#include <QMetaMethod>
 
 #include <climits>
 
@@ -258,6 +259,11 @@ NvImage* NvPhotoDevice::decodePicture(const uchar* buffer, uint size)
 
 void NvPhotoDevice::slotTransferComplete(const uchar* aBuffer, uint aSize)
 {
+    // Every facade of a driver hears each of its transfers. One without a receiver leaves it
+    // alone: a picture decoded for nobody would be lost memory, and a driver's image object
+    // belongs to the facade whose receiver takes it.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&NvPhotoDevice::signalPhotoDeviceTransferComplete)))
+        return;
     if (!aBuffer) {
         Q_EMIT signalPhotoDeviceTransferComplete(nullptr, true);
         return;

@@ -30,6 +30,7 @@
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
 #include "TzGuiAbout.h"
+#include "TzGuiDeviceControler.h"
 #include "TzGuiHelp.h"
 #include "TzGuiMainWindow.h"
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void maskToolIsBuiltIn();
     void docks_data();
     void docks();
+    void cameraPanelInItsDock();
     void centralGrid();
     void startDocument();
     void historyStaysOnTheStack();
@@ -259,6 +261,16 @@ void TestTzGuiMainWindow::docks()
     QCOMPARE(dock->isFloating(), floating);
     QVERIFY(dock->isVisible());
     QCOMPARE(dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+}
+
+void TestTzGuiMainWindow::cameraPanelInItsDock()
+{
+    auto* panel = window->findChild<TzGuiDeviceControler*>("theControler");
+    QVERIFY(panel);
+    QCOMPARE(window->theCameraDock->widget(), panel);
+    QCOMPARE(panel->theMainStatusBar, window->statusBar());
+    QCOMPARE(panel->theProgressBar, window->theProgressBar);
+    QCOMPARE(panel->theCbDevices->itemText(0), QString("No device"));
 }
 
 void TestTzGuiMainWindow::centralGrid()

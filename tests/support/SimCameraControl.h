@@ -34,6 +34,8 @@ struct SimCameraSetup
     QMap<int, QSize> resolutionSizes;
     int zoomRange = 30;
     int batteryStatus = 100;
+    // Every call for this camera fails as for an unknown one: a driver reporting errors.
+    bool failing = false;
 };
 
 // One driver, handed out by one create() call.
@@ -52,7 +54,9 @@ struct SimDriverSetup
 enum class SimPicture { Jpeg, Png, NvImageObject, Bytes, Null };
 
 // What live preview posts: JPEG bytes (a still camera), raw 3-channel rows padded to 4 bytes,
-// QImages or NvImages. Every frame carries its number, from 0, in its first four bytes.
+// QImages or NvImages. Every frame carries its number, from 0, in its first four bytes; all but the
+// JPEG frames carry in the next eight the std::chrono::steady_clock count (nanoseconds) of their
+// posting.
 enum class SimFrameKind { Encoded, Raw, QImageFrame, NvImageFrame };
 
 class SimCameraDriverControl

@@ -69,9 +69,14 @@ template <class... Args> void SimCameraDriver::logCall(const char* name, const A
 
 SimCameraDriver::Camera* SimCameraDriver::camera(int id)
 {
-    for (Camera& camera : cameras)
-        if (camera.setup.id == id)
+    for (Camera& camera : cameras) {
+        if (camera.setup.id != id)
+            continue;
+        if (!camera.setup.failing)
             return &camera;
+        lastError = QStringLiteral("Camera %1 does not answer").arg(id);
+        return nullptr;
+    }
     lastError = QStringLiteral("No camera with id %1").arg(id);
     return nullptr;
 }
@@ -340,8 +345,11 @@ bool SimCameraDriver::setLiveVideo(int id, bool on, QWidget* receiver, QWidget* 
     if (!camera(id))
         return false;
     stopLiveFeed();
-    if (!on)
+    if (!on) {
+        // A recording ends with the stream that feeds it.
+        theRecording = false;
         return true;
+    }
     if (!receiver) {
         lastError = QStringLiteral("Live video needs a receiver");
         return false;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -79,9 +80,16 @@ template <class T> T* takeFree(SimFeedShared& shared, std::vector<T*>& free)
     return object;
 }
 
-void stamp(unsigned char* bytes, quint32 number)
+// The frame number, then the steady clock's nanoseconds at posting, so that a receiver can
+// tell the delay of each frame.
+void stamp(unsigned char* bytes, qint64 length, quint32 number)
 {
+    if (length < qint64(sizeof(number)))
+        return;
     std::memcpy(bytes, &number, sizeof(number));
+    const qint64 posted = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (length >= qint64(sizeof(number) + sizeof(posted)))
+        std::memcpy(bytes + sizeof(number), &posted, sizeof(posted));
 }
 
 } // namespace
@@ -149,7 +157,7 @@ QEvent* SimLiveFeed::makeFrame(quint32 number)
             buffer = new unsigned char[rawPattern.size()];
             std::memcpy(buffer, rawPattern.data(), rawPattern.size());
         }
-        stamp(buffer, number);
+        stamp(buffer, qint64(rawPattern.size()), number);
         record = new SimFrameData(shared, buffer, unsigned(rawPattern.size()));
         break;
     }
@@ -157,13 +165,13 @@ QEvent* SimLiveFeed::makeFrame(quint32 number)
         NvImage* image = takeFree(*shared, shared->freeImages);
         if (!image)
             image = new NvImage(size.width(), size.height(), 3, rawPattern.data(), 4);
-        stamp(image->data, number);
+        stamp(image->data, qint64(image->step) * image->height, number);
         record = new SimFrameData(shared, image, TransferData::NV_IMAGE);
         break;
     }
     case SimFrameKind::QImageFrame: {
         auto* image = new QImage(imagePattern.copy());
-        stamp(image->bits(), number);
+        stamp(image->bits(), image->sizeInBytes(), number);
         record = new SimFrameData(shared, image, TransferData::Q_IMAGE);
         break;
     }
