@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -14,16 +15,19 @@
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolBox>
 #include <QUndoStack>
 
 #include "NvAppError.h"
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvGuiHistogram.h"
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
+#include "TzGuiFilterLib.h"
 #include "TzGuiHelp.h"
 
 namespace {
@@ -46,7 +50,7 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theRedoAction(nullptr), theFileToolBar(nullptr), theCalibrationToolBar(nullptr), theAnnotationToolBar(nullptr),
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
-      theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
+      theHelpMenu(nullptr), theFilterLib(nullptr), theFilterToolBox(nullptr), theHistogram(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
       theHelp(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
@@ -175,13 +179,17 @@ void TzGuiMainWindow::createBuiltInTools()
 
 void TzGuiMainWindow::createPanels()
 {
-    // The filter pipe, histogram and filter library panels become the widgets of the
-    // "Image processing", "Histogram" and "Image filters" docks here.
+    theFilterToolBox = new QToolBox(theImageProcessingDock);
+    theImageProcessingDock->setWidget(theFilterToolBox);
+    theHistogram = new NvGuiHistogram(theHistogramDock, nullptr, {});
+    theHistogramDock->setWidget(theHistogram);
+    theFilterLib = new TzGuiFilterLib(theImageFiltersDock, nullptr, {});
+    theImageFiltersDock->setWidget(theFilterLib);
 }
 
-void TzGuiMainWindow::loadPlugins()
+void TzGuiMainWindow::setMediaTitle(const QString& path)
 {
-    // The filter, canvas-tool and other plug-ins are loaded here, in that order.
+    setWindowTitle(kMakerWord + QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("]"));
 }
 
 void TzGuiMainWindow::insertWindowsMenu()
