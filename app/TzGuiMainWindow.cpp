@@ -15,7 +15,6 @@
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolBox>
 #include <QUndoStack>
 
 #include "NvAppError.h"
@@ -28,6 +27,7 @@
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
 #include "TzGuiFilterLib.h"
+#include "TzGuiFilterPipeCtrl.h"
 #include "TzGuiHelp.h"
 
 namespace {
@@ -50,7 +50,7 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theRedoAction(nullptr), theFileToolBar(nullptr), theCalibrationToolBar(nullptr), theAnnotationToolBar(nullptr),
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
-      theHelpMenu(nullptr), theFilterLib(nullptr), theFilterToolBox(nullptr), theHistogram(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
+      theHelpMenu(nullptr), theFilterLib(nullptr), theFilterPipeCtrl(nullptr), theHistogram(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
       theHelp(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
@@ -179,8 +179,9 @@ void TzGuiMainWindow::createBuiltInTools()
 
 void TzGuiMainWindow::createPanels()
 {
-    theFilterToolBox = new QToolBox(theImageProcessingDock);
-    theImageProcessingDock->setWidget(theFilterToolBox);
+    theFilterPipeCtrl = new TzGuiFilterPipeCtrl(theImageProcessingDock, nullptr, {});
+    theFilterPipeCtrl->setUndoStack(theUndoStack);
+    theImageProcessingDock->setWidget(theFilterPipeCtrl);
     theHistogram = new NvGuiHistogram(theHistogramDock, nullptr, {});
     theHistogramDock->setWidget(theHistogram);
     theFilterLib = new TzGuiFilterLib(theImageFiltersDock, nullptr, {});

@@ -19,10 +19,10 @@ class QMenu;
 class QProgressBar;
 class QSplashScreen;
 class QToolBar;
-class QToolBox;
 class QUndoStack;
 class TzGuiAbout;
 class TzGuiFilterLib;
+class TzGuiFilterPipeCtrl;
 class TzGuiHelp;
 
 // The program's one main window: the canvas view with its rulers and zoom, view and mask buttons
@@ -148,7 +148,7 @@ public:
     QMenu* theToolMenu;
     QMenu* theHelpMenu;
     TzGuiFilterLib* theFilterLib;
-    QToolBox* theFilterToolBox;
+    TzGuiFilterPipeCtrl* theFilterPipeCtrl;
     NvGuiHistogram* theHistogram;
 
 private:

@@ -10,12 +10,13 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolBox>
 
 #include "NvAppError.h"
 #include "NvCvManipulator.h"
 #include "NvFilterManipulator.h"
 #include "TzGuiFilterLib.h"
+#include "TzGuiFilterPipe.h"
+#include "TzGuiFilterPipeCtrl.h"
 #include "TzGuiMainWindow.h"
 
 namespace {
@@ -93,7 +94,7 @@ void TzGuiMainWindow::loadPluginFilterManipulators()
             try {
                 if (!plugin->createManipulator(feature, &tool, this) || !tool)
                     continue;
-                tool->initManipulator(theFilterToolBox);
+                tool->initManipulator(theFilterPipeCtrl->theTBFilters);
                 tool->setUndoStack(theUndoStack);
                 if (!tool->isValid()) {
                     delete tool;

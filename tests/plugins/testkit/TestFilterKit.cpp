@@ -48,6 +48,7 @@ public:
         return valid;
     }
     QString getFilterTypeName() const override { return name; }
+    QString getFilterName(int) override { return name; }
     NvImageFilter* createFilterInstance(int index) override { return new PassFilter(index, typeId); }
     QWidget* createFilterGuiInstance(TzGuiImageFilter* host) override
     {
