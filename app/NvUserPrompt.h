@@ -22,8 +22,7 @@ public:
     static void setInstance(NvUserPrompt* prompt);
 
     // An empty string when the user cancels.
-    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                 const QString& filter);
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
     // `selectedFilter` holds the filter to preselect and receives the one chosen.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
                                  QString* selectedFilter);

@@ -50,8 +50,9 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theRedoAction(nullptr), theFileToolBar(nullptr), theCalibrationToolBar(nullptr), theAnnotationToolBar(nullptr),
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
-      theHelpMenu(nullptr), theFilterLib(nullptr), theFilterPipeCtrl(nullptr), theHistogram(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
-      theHelp(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
+      theHelpMenu(nullptr), theFilterLib(nullptr), theFilterPipeCtrl(nullptr), theHistogram(nullptr), theSplash(splash),
+      theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr), theHelp(nullptr), theHistoryDialog(nullptr),
+      theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);

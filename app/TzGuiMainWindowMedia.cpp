@@ -113,8 +113,7 @@ void TzGuiMainWindow::slotLoadMedia()
 
 QString TzGuiMainWindow::askSaveName(const QString& caption, const QString& startPath, const QString& filter,
                                      const QMap<QString, QStringList>& extensions, QString& selectedFilter,
-                                     const QString& failedTitle, const QString& unknownText,
-                                     const QString& existsTitle)
+                                     const QString& failedTitle, const QString& unknownText, const QString& existsTitle)
 {
     NvUserPrompt* prompt = NvUserPrompt::instance();
     QString path = startPath;
@@ -155,9 +154,9 @@ void TzGuiMainWindow::slotSaveMedia()
     QString selectedFilter = NvAppSettings::theLastImageType;
     const QString filter = formatCode < FIRST_MOVIE_FORMAT ? saveFilter(extensions) : tr("Clip metadata (*.ccmt)");
 
-    const QString name = askSaveName(tr("Save media file"), startPath, filter, extensions, selectedFilter,
-                                     tr("Save failed"), tr("Unknown file extension. Cannot save media file."),
-                                     tr("Save"));
+    const QString name =
+        askSaveName(tr("Save media file"), startPath, filter, extensions, selectedFilter, tr("Save failed"),
+                    tr("Unknown file extension. Cannot save media file."), tr("Save"));
     if (name.isEmpty())
         return;
 
@@ -187,9 +186,9 @@ void TzGuiMainWindow::slotExportMedia()
     Q_EMIT center->signalGetExportExtensions(extensions);
     QString selectedFilter = NvAppSettings::theLastImageType;
 
-    const QString name = askSaveName(tr("Export media file"), QString(), saveFilter(extensions), extensions,
-                                     selectedFilter, tr("Export failed"),
-                                     tr("Unknown file extension. Cannot export media file."), tr("Export"));
+    const QString name =
+        askSaveName(tr("Export media file"), QString(), saveFilter(extensions), extensions, selectedFilter,
+                    tr("Export failed"), tr("Unknown file extension. Cannot export media file."), tr("Export"));
     if (name.isEmpty())
         return;
 

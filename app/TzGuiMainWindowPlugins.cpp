@@ -104,7 +104,8 @@ void TzGuiMainWindow::loadPluginFilterManipulators()
             } catch (...) {
                 // A plug-in's failure must not take the program down, nor leave half a tool.
                 delete tool;
-                logPluginError(location, QStringLiteral("%1: feature \"%2\" failed while setting up").arg(path, feature));
+                logPluginError(location,
+                               QStringLiteral("%1: feature \"%2\" failed while setting up").arg(path, feature));
                 continue;
             }
             theFilterLib->addFilterEntry(tool->getFilterIconSet(), tool->getFilterTypeName());
@@ -157,7 +158,8 @@ void TzGuiMainWindow::loadCanvasPluginsFrom(const QString& folderName, const QSt
                 plugin->addFeatures(feature, this, &theToolMenu, theUndoStack, thePhotoEditor, theCvEditor);
             } catch (...) {
                 dropTool = tool != nullptr;
-                logPluginError(location, QStringLiteral("%1: feature \"%2\" failed while setting up").arg(path, feature));
+                logPluginError(location,
+                               QStringLiteral("%1: feature \"%2\" failed while setting up").arg(path, feature));
                 if (!tool)
                     removeNewEntries(theToolMenu, menuBefore);
             }

@@ -55,10 +55,22 @@ void raw(benchmark::State& state, bool region)
     }
 }
 
-void wholeOurs(benchmark::State& state) { ours(state, false); }
-void wholeRaw(benchmark::State& state) { raw(state, false); }
-void regionOurs(benchmark::State& state) { ours(state, true); }
-void regionRaw(benchmark::State& state) { raw(state, true); }
+void wholeOurs(benchmark::State& state)
+{
+    ours(state, false);
+}
+void wholeRaw(benchmark::State& state)
+{
+    raw(state, false);
+}
+void regionOurs(benchmark::State& state)
+{
+    ours(state, true);
+}
+void regionRaw(benchmark::State& state)
+{
+    raw(state, true);
+}
 
 } // namespace
 

@@ -57,8 +57,8 @@ NvFilterManipulator* toolAt(int position)
 } // namespace
 
 TzGuiFilterPipe::TzGuiFilterPipe(QWidget* parent, const char* name, Qt::WindowFlags flags)
-    : QToolBox(parent, flags), theUndoStack(nullptr), dragInside(false), placeholder(nullptr),
-      placeholderPosition(-1), titlePressed(false), tracking(true), dropPosition(-1)
+    : QToolBox(parent, flags), theUndoStack(nullptr), dragInside(false), placeholder(nullptr), placeholderPosition(-1),
+      titlePressed(false), tracking(true), dropPosition(-1)
 {
     setObjectName(QString::fromLatin1(name));
     setAcceptDrops(true);
@@ -272,8 +272,7 @@ bool TzGuiFilterPipe::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (titlePressed &&
-            (mouse->globalPosition().toPoint() - titlePressPosition).manhattanLength() >= DRAG_DISTANCE)
+        if (titlePressed && (mouse->globalPosition().toPoint() - titlePressPosition).manhattanLength() >= DRAG_DISTANCE)
             startTitleDrag(button);
         break;
     }

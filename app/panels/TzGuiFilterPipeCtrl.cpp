@@ -99,7 +99,8 @@ TzGuiFilterPipeCtrl::TzGuiFilterPipeCtrl(QWidget* parent, const char* name, Qt::
         theBGPreviewStyle->addButton(button, id);
         return button;
     };
-    theRBPreviewOff = addStyle("theRBPreviewOff", tr("Off"), tr("Preview off"), tr("Sets the preview in off state."), 0);
+    theRBPreviewOff =
+        addStyle("theRBPreviewOff", tr("Off"), tr("Preview off"), tr("Sets the preview in off state."), 0);
     theRBPreviewOn = addStyle("theRBPreviewOn", tr("On"), tr("Preview on"), tr("Sets the preview in on state."), 1);
     theRBPreviewOvr = addStyle("theRBPreviewOvr", tr("Overlay"), tr("Preview as overlay"),
                                tr("Sets the preview in overlay state."), 2);
@@ -180,7 +181,7 @@ void TzGuiFilterPipeCtrl::slotPreviewSettingsChanged()
 {
     if (applying || !theUndoStack)
         return;
-    const PreviewStyle style = theRBPreviewOn->isChecked() ? PreviewStyle(1)
+    const PreviewStyle style = theRBPreviewOn->isChecked()    ? PreviewStyle(1)
                                : theRBPreviewOvr->isChecked() ? PreviewStyle(2)
                                                               : PreviewStyle(0);
     busy = true;

@@ -11,10 +11,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -251,8 +253,8 @@ void TestFilterPipePanels::contextMenuBuildsAndEmptiesThePipe()
     pipe->setCurrentIndex(0);
     runMenu({"Filter insert above", "Test gain"});
     runMenu({"Filter insert below", "Test gain"});
-    QCOMPARE(pipeState(), (PipeState{{TestKitIds::GAIN_FILTER, 10}, {TestKitIds::GAIN_FILTER, 10},
-                                     {TestKitIds::LEVEL_FILTER, 10}}));
+    QCOMPARE(pipeState(),
+             (PipeState{{TestKitIds::GAIN_FILTER, 10}, {TestKitIds::GAIN_FILTER, 10}, {TestKitIds::LEVEL_FILTER, 10}}));
     QCOMPARE(pipe->count(), 3);
     // The pages follow the pipe.
     for (int i = 0; i < 3; ++i)
@@ -327,8 +329,8 @@ void TestFilterPipePanels::libraryDropsInsertWhereThePlaceholderIs()
     // Below the last title: appended. Above the first title's middle: first.
     sendDrop("Test gain", QPoint(10, pipe->height() - 2), true);
     sendDrop("Test gain", QPoint(10, 0), true);
-    QCOMPARE(pipeState(), (PipeState{{TestKitIds::GAIN_FILTER, 10}, {TestKitIds::LEVEL_FILTER, 10},
-                                     {TestKitIds::GAIN_FILTER, 10}}));
+    QCOMPARE(pipeState(),
+             (PipeState{{TestKitIds::GAIN_FILTER, 10}, {TestKitIds::LEVEL_FILTER, 10}, {TestKitIds::GAIN_FILTER, 10}}));
     QCOMPARE(pipe->count(), 3);
     QVERIFY(!pipe->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) ||
             pipe->indexOf(pipe->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) < 0);
@@ -373,8 +375,8 @@ void TestFilterPipePanels::titleDragsMoveAndRemove()
     QVERIFY(title);
     const QPoint press = title->rect().center();
     QTest::mousePress(title, Qt::LeftButton, {}, press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(0, 25)), QPointF(title->mapToGlobal(press + QPoint(0, 25))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(0, 25)),
+                     QPointF(title->mapToGlobal(press + QPoint(0, 25))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(title, &move);
     // The drop lands on the widget before the title drag's outcome is applied.
     if (dropped)
@@ -387,7 +389,8 @@ void TestFilterPipePanels::titleDragsMoveAndRemove()
     QCOMPARE(window->undoStack()->undoText(), undoText);
     QCOMPARE(pipe->count(), types.size());
     for (int i = 0; i < pipe->count(); ++i)
-        QCOMPARE(pipe->itemText(i).section(' ', 0, 1), types.at(i) == TestKitIds::LEVEL_FILTER ? "Test level" : "Test gain");
+        QCOMPARE(pipe->itemText(i).section(' ', 0, 1),
+                 types.at(i) == TestKitIds::LEVEL_FILTER ? "Test level" : "Test gain");
     if (undoText == "Insert filter") {
         // Nothing moved: the page and its title are back, and current.
         QCOMPARE(pipe->currentIndex(), dragged);
@@ -640,19 +643,34 @@ void TestFilterPipePanels::presetSaveRefusals()
         prompt.answerBox(QMessageBox::No);
         prompt.answerFile(QString());
         QTest::mouseClick(panel->thePBSave, Qt::LeftButton);
-        QCOMPARE(prompt.seen.mid(1), (QStringList{"save:Save filter preset", "Save|File exists. Overwrite?",
-                                                  "save:Save filter preset"}));
+        QCOMPARE(prompt.seen.mid(1),
+                 (QStringList{"save:Save filter preset", "Save|File exists. Overwrite?", "save:Save filter preset"}));
     }
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"kept.fset"});
 }
 
 void TestFilterPipePanels::screenshot()
 {
-    appendFilter("Test level");
-    appendFilter("Test gain");
     const QString target = qEnvironmentVariable("CORVANTA_SCREENSHOT");
     if (target.isEmpty())
         QSKIP("set CORVANTA_SCREENSHOT to a PNG path to keep a picture of the window");
+    // A picture with a spread of colours, loaded through Load Image, so the histogram has curves.
+    QImage picture(320, 240, QImage::Format_RGB888);
+    QRandomGenerator random(5);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int a = random.bounded(256), b = random.bounded(256), c = random.bounded(128);
+            picture.setPixelColor(x, y, QColor((a + b) / 2, (x * 200 / 320 + c) / 2 + 30, (b + c) / 2));
+        }
+    const QString path = settings.filePath("gradient.png");
+    QVERIFY(picture.save(path));
+    {
+        ScriptedPrompt prompt;
+        prompt.answerFile(path);
+        window->theLoadPhotoAction->trigger();
+    }
+    appendFilter("Test level");
+    appendFilter("Test gain");
     window->resize(1200, 800);
     QTest::qWait(200);
     QVERIFY(window->grab().save(target));

@@ -111,8 +111,8 @@ void TestMediaDialogs::loadSetsTitleAndEmptiesHistory()
     prompt.answerBox(QMessageBox::Yes);
     prompt.answerFile(pngPath);
     window->theLoadPhotoAction->trigger();
-    QCOMPARE(prompt.seen, (QStringList{"Warning|Current image hasn't been saved. Load anyway?",
-                                       "open:Choose a media file"}));
+    QCOMPARE(prompt.seen,
+             (QStringList{"Warning|Current image hasn't been saved. Load anyway?", "open:Choose a media file"}));
     QVERIFY2(prompt.lastFilter.startsWith("Images (*.") && prompt.lastFilter.contains(" *.png"),
              qPrintable(prompt.lastFilter));
     QCOMPARE(prompt.lastFolder, dir.path());
@@ -193,8 +193,9 @@ void TestMediaDialogs::saveRefusesUnlistedSuffixes()
     prompt.answerBox(QMessageBox::Retry);
     // The dialog comes back; then the user gives up.
     triggerSave();
-    QCOMPARE(prompt.seen, (QStringList{"save:Save media file", "Save failed|Unknown file extension. Cannot save media file.",
-                                       "save:Save media file"}));
+    QCOMPARE(prompt.seen,
+             (QStringList{"save:Save media file", "Save failed|Unknown file extension. Cannot save media file.",
+                          "save:Save media file"}));
     QVERIFY(!QFile::exists(dir.filePath(name)));
     QCOMPARE(NvAppSettings::theLastImageType, QStringLiteral("*.jpg"));
 }
