@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -21,11 +22,14 @@
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
 #include "NvCvManipMask.h"
+#include "NvGuiHistogram.h"
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
 #include "TzGuiDeviceControler.h"
+#include "TzGuiFilterLib.h"
+#include "TzGuiFilterPipeCtrl.h"
 #include "TzGuiHelp.h"
 
 namespace {
@@ -48,9 +52,9 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theRedoAction(nullptr), theFileToolBar(nullptr), theCalibrationToolBar(nullptr), theAnnotationToolBar(nullptr),
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
-      theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
-      theHelp(nullptr), theControler(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr),
-      shownBefore(false)
+      theHelpMenu(nullptr), theFilterLib(nullptr), theFilterPipeCtrl(nullptr), theHistogram(nullptr), theSplash(splash),
+      theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr), theHelp(nullptr), theControler(nullptr),
+      theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
@@ -186,13 +190,18 @@ void TzGuiMainWindow::createBuiltInTools()
 
 void TzGuiMainWindow::createPanels()
 {
-    // The filter pipe, histogram and filter library panels become the widgets of the
-    // "Image processing", "Histogram" and "Image filters" docks here.
+    theFilterPipeCtrl = new TzGuiFilterPipeCtrl(theImageProcessingDock, nullptr, {});
+    theFilterPipeCtrl->setUndoStack(theUndoStack);
+    theImageProcessingDock->setWidget(theFilterPipeCtrl);
+    theHistogram = new NvGuiHistogram(theHistogramDock, nullptr, {});
+    theHistogramDock->setWidget(theHistogram);
+    theFilterLib = new TzGuiFilterLib(theImageFiltersDock, nullptr, {});
+    theImageFiltersDock->setWidget(theFilterLib);
 }
 
-void TzGuiMainWindow::loadPlugins()
+void TzGuiMainWindow::setMediaTitle(const QString& path)
 {
-    // The filter, canvas-tool and other plug-ins are loaded here, in that order.
+    setWindowTitle(kMakerWord + QStringLiteral(" [") + QFileInfo(path).fileName() + QStringLiteral("]"));
 }
 
 void TzGuiMainWindow::insertWindowsMenu()

@@ -2,12 +2,16 @@
 #define TZGUIMAINWINDOW_H
 
 #include <QMainWindow>
+#include <QMap>
 #include <QRect>
+#include <QSet>
+#include <QStringList>
 
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
 class NvCvManipMask;
+class NvGuiHistogram;
 class NvPhotoEditor;
 class QAction;
 class QDialog;
@@ -19,6 +23,8 @@ class QToolBar;
 class QUndoStack;
 class TzGuiAbout;
 class TzGuiDeviceControler;
+class TzGuiFilterLib;
+class TzGuiFilterPipeCtrl;
 class TzGuiHelp;
 
 // The program's one main window: the canvas view with its rulers and zoom, view and mask buttons
@@ -45,6 +51,13 @@ public:
     // The stored window rectangle when enough of it lies on one of `screens`, else the default
     // rectangle, so that the window always comes up where it can be seen and moved.
     static QRect visibleGeometry(const QRect& stored, const QList<QRect>& screens, const QRect& fallback);
+    // The plug-in folder `name` beside the executable, or the executable's folder itself when
+    // there is no such sub-folder.
+    static QString pluginFolder(const QString& executableFolder, const QString& name);
+    // The file dialogs' filters built from the modules' extension lists: one entry per
+    // description for opening, one per extension for saving and exporting.
+    static QString loadFilter(const QMap<QString, QStringList>& extensions);
+    static QString saveFilter(const QMap<QString, QStringList>& extensions);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +93,19 @@ private:
     void createBuiltInTools();
     void createPanels();
     void loadPlugins();
+    void loadPluginFilterManipulators();
+    void loadPluginCanvasManipulators();
+    void loadPluginManipulators();
+    void loadCanvasPluginsFrom(const QString& folderName, const QString& location);
+    // The plug-in files of a folder that no loader has tried yet, by canonical path; each is
+    // then marked as tried.
+    QStringList untriedPluginFiles(const QString& folderName);
+    // Asks for a name to save or export under until the user gives a usable one or cancels
+    // (empty result). `selectedFilter` keeps the filter last chosen.
+    QString askSaveName(const QString& caption, const QString& startPath, const QString& filter,
+                        const QMap<QString, QStringList>& extensions, QString& selectedFilter,
+                        const QString& failedTitle, const QString& unknownText, const QString& existsTitle);
+    void setMediaTitle(const QString& path);
     void insertWindowsMenu();
     void connectActions();
     void applyBackground();
@@ -123,6 +149,9 @@ public:
     QMenu* theViewMenu;
     QMenu* theToolMenu;
     QMenu* theHelpMenu;
+    TzGuiFilterLib* theFilterLib;
+    TzGuiFilterPipeCtrl* theFilterPipeCtrl;
+    NvGuiHistogram* theHistogram;
 
 private:
     QSplashScreen* theSplash;
@@ -135,6 +164,7 @@ private:
     QUndoStack* theUndoStack;
     NvCvManipMask* theMaskManipulator = nullptr;
     QString theSplashHeader;
+    QSet<QString> triedPluginFiles;
     bool shownBefore;
 };
 

@@ -227,21 +227,6 @@ void TzGuiMainWindow::slotMediaLoadedInKernel()
     thePrintAction->setEnabled(true);
 }
 
-void TzGuiMainWindow::slotLoadMedia()
-{
-    // Opening media files comes with the media dialogs.
-}
-
-void TzGuiMainWindow::slotSaveMedia()
-{
-    // Saving media files comes with the media dialogs.
-}
-
-void TzGuiMainWindow::slotExportMedia()
-{
-    // Exporting media files comes with the media dialogs.
-}
-
 void TzGuiMainWindow::slotShowHistory()
 {
     if (theHistoryDialog) {

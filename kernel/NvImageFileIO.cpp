@@ -849,9 +849,12 @@ QByteArray findPacket(FIBITMAP* bitmap)
             continue;
         const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
         const qint64 length = FreeImage_GetTagLength(tag);
-        if (value && length <= NvMetadataPacket::MAX_PACKET_BYTES) {
+        // The cap is on the text; TIFF counts the closing zero byte in the tag's length.
+        if (value && length <= NvMetadataPacket::MAX_PACKET_BYTES + 1) {
             const void* end = std::memchr(value, 0, size_t(length));
-            packet = QByteArray(value, end ? int(static_cast<const char*>(end) - value) : int(length));
+            const qint64 textLength = end ? static_cast<const char*>(end) - value : length;
+            if (textLength <= NvMetadataPacket::MAX_PACKET_BYTES)
+                packet = QByteArray(value, int(textLength));
         }
         break;
     }

@@ -531,7 +531,7 @@ void TestTzGuiMainWindow::closeAsksBeforeDroppingAnUnsavedImage()
     settings.sync();
     QVERIFY(!settings.contains("/2.0/Geometry/MWx"));
 
-    window->setGeometry(120, 130, 700, 620);
+    window->setGeometry(120, 130, 1000, 700);
     auto* histogram = window->findChild<QDockWidget*>("Histogram");
     window->addDockWidget(Qt::LeftDockWidgetArea, histogram);
     question.clear();
@@ -555,7 +555,7 @@ void TestTzGuiMainWindow::nextStartRestoresGeometryAndDocks()
     NvAppSettings::theMWindowX = 0;
     NvAppSettings::theDockLayout.clear();
     TzGuiMainWindow next(nullptr, nullptr, nullptr, Qt::Window);
-    QCOMPARE(next.geometry(), QRect(120, 130, 700, 620));
+    QCOMPARE(next.geometry(), QRect(120, 130, 1000, 700));
     QCOMPARE(next.dockWidgetArea(next.findChild<QDockWidget*>("Histogram")), Qt::LeftDockWidgetArea);
     QCOMPARE(next.dockWidgetArea(next.findChild<QDockWidget*>("Image filters")), Qt::RightDockWidgetArea);
 }

@@ -16,6 +16,7 @@
 
 #include "NvImage.h"
 #include "NvImageFileIO.h"
+#include "NvMetadataPacket.h"
 
 namespace {
 // Blue-green-red image whose byte at (x, y, k) is (y * 40 + x * 4 + k * 7) & 0xff.
@@ -379,6 +380,8 @@ private Q_SLOTS:
         QTest::newRow("jpg one segment") << "jpg" << int(NvImageFileIO::MAX_JPEG_PACKET_BYTES - 1);
         QTest::newRow("png 200 KB") << "png" << 200000;
         QTest::newRow("tif 200 KB") << "tif" << 200000;
+        QTest::newRow("png 16 MiB") << "png" << int(NvMetadataPacket::MAX_PACKET_BYTES);
+        QTest::newRow("tif 16 MiB") << "tif" << int(NvMetadataPacket::MAX_PACKET_BYTES);
     }
 
     void packetComesBack()
