@@ -134,7 +134,7 @@ void NvCvManipArrow::slotToolButtonTextToggled(bool aToggled)
 
 void NvCvManipArrow::makeCurrent()
 {
-    QToolButton* target = mode == MODE_ARROW ? button.data() : labelButton;
+    QToolButton* target = mode == MODE_ARROW ? button.data() : labelButton.data();
     if (target)
         target->animateClick();
 }

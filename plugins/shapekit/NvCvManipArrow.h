@@ -78,7 +78,8 @@ private:
 
     QCursor arrowCursor;
     QCursor labelCursor;
-    QToolButton* labelButton;
+    // The tool bar may delete the button before the tool.
+    QPointer<QToolButton> labelButton;
     NvCvArrow* labelUnderEdit;
     int mode;
     QFont toolFont;

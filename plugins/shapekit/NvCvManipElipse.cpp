@@ -156,7 +156,7 @@ void NvCvManipElipse::slotToolButtonRToggled(bool aToggled)
 
 void NvCvManipElipse::makeCurrent()
 {
-    QToolButton* target = shapeMode == NvCvElipse::SHAPE_RECTANGLE ? rectangleButton : button.data();
+    QToolButton* target = shapeMode == NvCvElipse::SHAPE_RECTANGLE ? rectangleButton.data() : button.data();
     if (target)
         target->animateClick();
 }

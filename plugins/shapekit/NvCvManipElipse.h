@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QPointer>
 
 #include "NvCvPatternManipulator.h"
 
@@ -77,7 +78,8 @@ private:
 
     QCursor ellipseCursor;
     QCursor rectangleCursor;
-    QToolButton* rectangleButton;
+    // The tool bar may delete the button before the tool.
+    QPointer<QToolButton> rectangleButton;
     int shapeMode;
     QIcon rectangleIcon;
     QIcon ellipseAutoIcon;
