@@ -20,6 +20,8 @@
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvCvManipPointer.h"
+#include "NvCvManipZoom.h"
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
@@ -151,6 +153,20 @@ void TzGuiMainWindow::attachDevicePanel()
 
 void TzGuiMainWindow::createBuiltInTools()
 {
+    auto* pointer = new NvCvManipPointer(theAnnotationToolBar, this);
+    pointer->setUndoStack(theUndoStack);
+    pointer->setCvEditor(theCvEditor);
+    pointer->makeCurrent();
+
+    auto* zoom = new NvCvManipZoom(theAnnotationToolBar, this);
+    zoom->setUndoStack(theUndoStack);
+    zoom->setCvEditor(theCvEditor);
+    // zoomIn() shrinks and zoomOut() enlarges.
+    connect(theTbGrow, &QToolButton::clicked, zoom, qOverload<>(&NvCvManipZoom::zoomIn));
+    connect(theTbShrink, &QToolButton::clicked, zoom, qOverload<>(&NvCvManipZoom::zoomOut));
+    connect(theTbFit, &QToolButton::clicked, zoom, &NvCvManipZoom::zoomFit);
+    connect(theTb11, &QToolButton::clicked, zoom, qOverload<>(&NvCvManipZoom::zoom11));
+
     theTbGrow->setIcon(QIcon(QStringLiteral(":/ZoomOut.svg")));
     theTbShrink->setIcon(QIcon(QStringLiteral(":/ZoomIn.svg")));
     theTbFit->setIcon(QIcon(QStringLiteral(":/ZoomFit.svg")));

@@ -24,6 +24,7 @@
 
 #include "NvAppSettings.h"
 #include "NvCvEditor.h"
+#include "NvCvManipulator.h"
 #include "NvImage.h"
 #include "NvMediaInfo.h"
 #include "NvTZKernelData.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void docks();
     void centralGrid();
     void startDocument();
+    void builtInToolsAndZoomButtons();
     void historyStaysOnTheStack();
     void helpWindowKeepsItsGeometry();
     void manualPath_data();
@@ -304,6 +306,31 @@ void TestTzGuiMainWindow::startDocument()
     QVERIFY(window->theExportPhotoAction->isEnabled());
     QVERIFY(window->thePrintAction->isEnabled());
     QCOMPARE(window->cvEditor()->worldMatrix(), QTransform());
+}
+
+void TestTzGuiMainWindow::builtInToolsAndZoomButtons()
+{
+    NvCvEditor* view = window->cvEditor();
+    QTRY_VERIFY(view->getCurrentTool());
+    QCOMPARE(view->getCurrentTool()->objectName(), QString("NvCvManipPointer"));
+    QStringList tips;
+    for (QToolButton* button : window->theAnnotationToolBar->findChildren<QToolButton*>("manipulator button"))
+        tips << button->toolTip();
+    QVERIFY(tips.contains("Object manipulation tool"));
+    QVERIFY(tips.contains("Zoom tool"));
+
+    // The "+" button enlarges, the "-" button shrinks, "1:1" returns to scale 1.
+    view->setWorldMatrix(QTransform());
+    window->theTbShrink->click();
+    QCOMPARE(view->worldMatrix().m11(), 2.0);
+    window->theTbGrow->click();
+    window->theTbGrow->click();
+    QCOMPARE(view->worldMatrix().m11(), 0.5);
+    window->theTb11->click();
+    QCOMPARE(view->worldMatrix().m11(), 1.0);
+    window->theTbFit->click();
+    QVERIFY(view->contentsWidth() <= view->viewport()->width() + 1);
+    view->setWorldMatrix(QTransform());
 }
 
 void TestTzGuiMainWindow::historyStaysOnTheStack()
