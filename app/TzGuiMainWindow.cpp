@@ -20,6 +20,7 @@
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvCvManipCalibr.h"
 #include "NvCvManipPointer.h"
 #include "NvCvManipZoom.h"
 #include "NvImage.h"
@@ -48,8 +49,9 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theRedoAction(nullptr), theFileToolBar(nullptr), theCalibrationToolBar(nullptr), theAnnotationToolBar(nullptr),
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
-      theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr),
-      theHelp(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
+      theHelpMenu(nullptr), theSplash(splash), theCvEditor(nullptr), thePhotoEditor(nullptr),
+      theCalibrationTool(nullptr), theAbout(nullptr), theHelp(nullptr), theHistoryDialog(nullptr),
+      theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
@@ -153,6 +155,10 @@ void TzGuiMainWindow::attachDevicePanel()
 
 void TzGuiMainWindow::createBuiltInTools()
 {
+    theCalibrationTool = new NvCvManipCalibr(theCalibrationToolBar, this);
+    theCalibrationTool->setUndoStack(theUndoStack);
+    theCalibrationTool->setCvEditor(theCvEditor);
+
     auto* pointer = new NvCvManipPointer(theAnnotationToolBar, this);
     pointer->setUndoStack(theUndoStack);
     pointer->setCvEditor(theCvEditor);

@@ -7,6 +7,7 @@
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
+class NvCvManipCalibr;
 class NvPhotoEditor;
 class QAction;
 class QDialog;
@@ -126,6 +127,7 @@ private:
     QSplashScreen* theSplash;
     NvCvEditor* theCvEditor;
     NvPhotoEditor* thePhotoEditor;
+    NvCvManipCalibr* theCalibrationTool;
     TzGuiAbout* theAbout;
     TzGuiHelp* theHelp;
     QDialog* theHistoryDialog;

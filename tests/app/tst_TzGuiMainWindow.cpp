@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
 #include <QFile>
@@ -318,6 +319,7 @@ void TestTzGuiMainWindow::builtInToolsAndZoomButtons()
         tips << button->toolTip();
     QVERIFY(tips.contains("Object manipulation tool"));
     QVERIFY(tips.contains("Zoom tool"));
+    QVERIFY(window->theCalibrationToolBar->findChild<QComboBox*>("theCbCalibrations"));
 
     // The "+" button enlarges, the "-" button shrinks, "1:1" returns to scale 1.
     view->setWorldMatrix(QTransform());
@@ -514,6 +516,9 @@ void TestTzGuiMainWindow::splashAnnouncesTheStages()
 void TestTzGuiMainWindow::closeAsksBeforeDroppingAnUnsavedImage()
 {
     QSettings settings(QSettings::UserScope, "Vantorel Software", "Vantorel");
+    // The calibration tool of the window that an earlier test made stored the settings when it went.
+    settings.clear();
+    settings.sync();
     QSignalSpy aboutToClose(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalAppAboutToClose);
     window->undoStack()->push(new ChangeCommand);
     QVERIFY(!NvTZKernelData::getInstance()->saved);
