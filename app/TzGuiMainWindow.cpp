@@ -21,7 +21,10 @@
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvCvManipCalibr.h"
 #include "NvCvManipMask.h"
+#include "NvCvManipPointer.h"
+#include "NvCvManipZoom.h"
 #include "NvGuiHistogram.h"
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
@@ -53,8 +56,8 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
       theCameraDock(nullptr), theImageProcessingDock(nullptr), theImageFiltersDock(nullptr), theHistogramDock(nullptr),
       theProgressBar(nullptr), theFileMenu(nullptr), theEditMenu(nullptr), theViewMenu(nullptr), theToolMenu(nullptr),
       theHelpMenu(nullptr), theFilterLib(nullptr), theFilterPipeCtrl(nullptr), theHistogram(nullptr), theSplash(splash),
-      theCvEditor(nullptr), thePhotoEditor(nullptr), theAbout(nullptr), theHelp(nullptr), theControler(nullptr),
-      theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
+      theCvEditor(nullptr), thePhotoEditor(nullptr), theCalibrationTool(nullptr), theAbout(nullptr), theHelp(nullptr),
+      theControler(nullptr), theHistoryDialog(nullptr), theUndoStack(nullptr), shownBefore(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
@@ -162,6 +165,24 @@ void TzGuiMainWindow::attachDevicePanel()
 
 void TzGuiMainWindow::createBuiltInTools()
 {
+    theCalibrationTool = new NvCvManipCalibr(theCalibrationToolBar, this);
+    theCalibrationTool->setUndoStack(theUndoStack);
+    theCalibrationTool->setCvEditor(theCvEditor);
+
+    auto* pointer = new NvCvManipPointer(theAnnotationToolBar, this);
+    pointer->setUndoStack(theUndoStack);
+    pointer->setCvEditor(theCvEditor);
+    pointer->makeCurrent();
+
+    auto* zoom = new NvCvManipZoom(theAnnotationToolBar, this);
+    zoom->setUndoStack(theUndoStack);
+    zoom->setCvEditor(theCvEditor);
+    // zoomIn() shrinks and zoomOut() enlarges.
+    connect(theTbGrow, &QToolButton::clicked, zoom, qOverload<>(&NvCvManipZoom::zoomIn));
+    connect(theTbShrink, &QToolButton::clicked, zoom, qOverload<>(&NvCvManipZoom::zoomOut));
+    connect(theTbFit, &QToolButton::clicked, zoom, &NvCvManipZoom::zoomFit);
+    connect(theTb11, &QToolButton::clicked, zoom, qOverload<>(&NvCvManipZoom::zoom11));
+
     theTbGrow->setIcon(QIcon(QStringLiteral(":/ZoomOut.svg")));
     theTbShrink->setIcon(QIcon(QStringLiteral(":/ZoomIn.svg")));
     theTbFit->setIcon(QIcon(QStringLiteral(":/ZoomFit.svg")));

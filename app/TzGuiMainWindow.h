@@ -10,6 +10,7 @@
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
+class NvCvManipCalibr;
 class NvCvManipMask;
 class NvGuiHistogram;
 class NvPhotoEditor;
@@ -157,6 +158,7 @@ private:
     QSplashScreen* theSplash;
     NvCvEditor* theCvEditor;
     NvPhotoEditor* thePhotoEditor;
+    NvCvManipCalibr* theCalibrationTool;
     TzGuiAbout* theAbout;
     TzGuiHelp* theHelp;
     TzGuiDeviceControler* theControler;

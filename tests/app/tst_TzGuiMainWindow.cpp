@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
 #include <QFile>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void cameraPanelInItsDock();
     void centralGrid();
     void startDocument();
+    void builtInToolsAndZoomButtons();
     void historyStaysOnTheStack();
     void helpWindowKeepsItsGeometry();
     void manualPath_data();
@@ -332,6 +334,32 @@ void TestTzGuiMainWindow::startDocument()
     QCOMPARE(window->cvEditor()->worldMatrix(), QTransform());
 }
 
+void TestTzGuiMainWindow::builtInToolsAndZoomButtons()
+{
+    NvCvEditor* view = window->cvEditor();
+    QTRY_VERIFY(view->getCurrentTool());
+    QCOMPARE(view->getCurrentTool()->objectName(), QString("NvCvManipPointer"));
+    QStringList tips;
+    for (QToolButton* button : window->theAnnotationToolBar->findChildren<QToolButton*>("manipulator button"))
+        tips << button->toolTip();
+    QVERIFY(tips.contains("Object manipulation tool"));
+    QVERIFY(tips.contains("Zoom tool"));
+    QVERIFY(window->theCalibrationToolBar->findChild<QComboBox*>("theCbCalibrations"));
+
+    // The "+" button enlarges, the "-" button shrinks, "1:1" returns to scale 1.
+    view->setWorldMatrix(QTransform());
+    window->theTbShrink->click();
+    QCOMPARE(view->worldMatrix().m11(), 2.0);
+    window->theTbGrow->click();
+    window->theTbGrow->click();
+    QCOMPARE(view->worldMatrix().m11(), 0.5);
+    window->theTb11->click();
+    QCOMPARE(view->worldMatrix().m11(), 1.0);
+    window->theTbFit->click();
+    QVERIFY(view->contentsWidth() <= view->viewport()->width() + 1);
+    view->setWorldMatrix(QTransform());
+}
+
 void TestTzGuiMainWindow::historyStaysOnTheStack()
 {
     window->theHistoryAction->trigger();
@@ -513,6 +541,9 @@ void TestTzGuiMainWindow::splashAnnouncesTheStages()
 void TestTzGuiMainWindow::closeAsksBeforeDroppingAnUnsavedImage()
 {
     QSettings settings(QSettings::UserScope, "Vantorel Software", "Vantorel");
+    // The calibration tool of the window that an earlier test made stored the settings when it went.
+    settings.clear();
+    settings.sync();
     QSignalSpy aboutToClose(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalAppAboutToClose);
     window->undoStack()->push(new ChangeCommand);
     QVERIFY(!NvTZKernelData::getInstance()->saved);

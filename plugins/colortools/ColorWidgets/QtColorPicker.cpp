@@ -1,6 +1,7 @@
 #include "QtColorPicker.h"
 
 #include <QColorDialog>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QPainter>
@@ -129,4 +130,20 @@ void QtColorPicker::chooseFromDialog()
         return;
     insertColor(chosen, tr("Custom"));
     setCurrentColor(chosen);
+}
+
+QColor QtColorPicker::getColor(const QPoint& globalPos, bool allowCustomColors)
+{
+    QtColorPicker picker(nullptr, -1, allowCustomColors);
+    picker.setStandardColors();
+    // No colour is current, so that any choice, black included, counts.
+    picker.current = QColor();
+    QColor chosen;
+    connect(&picker, &QtColorPicker::colorChanged, &picker, [&chosen](const QColor& color) { chosen = color; });
+    picker.showPopup();
+    picker.popup->move(globalPos);
+    QEventLoop loop;
+    connect(picker.popup, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+    return chosen;
 }

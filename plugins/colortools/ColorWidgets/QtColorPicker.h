@@ -30,6 +30,10 @@ public:
     int colorCount() const { return int(colors.size()); }
     QColor color(int index) const;
 
+    // Opens the standard colours (and "More..." when allowed) at `globalPos` on their own and
+    // answers the colour chosen, or an invalid colour when the popup is dismissed.
+    static QColor getColor(const QPoint& globalPos, bool allowCustomColors = true);
+
     QColor currentColor() const { return current; }
     bool colorDialogEnabled() const { return dialogEnabled; }
     void setColorDialogEnabled(bool enabled) { dialogEnabled = enabled; }
