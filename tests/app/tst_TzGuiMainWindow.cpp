@@ -114,6 +114,10 @@ void TestTzGuiMainWindow::initTestCase()
     window = new TzGuiMainWindow(nullptr, nullptr, nullptr, Qt::Window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The pointer is the current tool at start (later cases make other tools current).
+    NvCvEditor* view = window->cvEditor();
+    QTRY_VERIFY(view->getCurrentTool());
+    QCOMPARE(view->getCurrentTool()->objectName(), QString("NvCvManipPointer"));
 }
 
 void TestTzGuiMainWindow::cleanupTestCase()
@@ -337,8 +341,6 @@ void TestTzGuiMainWindow::startDocument()
 void TestTzGuiMainWindow::builtInToolsAndZoomButtons()
 {
     NvCvEditor* view = window->cvEditor();
-    QTRY_VERIFY(view->getCurrentTool());
-    QCOMPARE(view->getCurrentTool()->objectName(), QString("NvCvManipPointer"));
     QStringList tips;
     for (QToolButton* button : window->theAnnotationToolBar->findChildren<QToolButton*>("manipulator button"))
         tips << button->toolTip();

@@ -7,10 +7,11 @@
 #include <QPointer>
 #include <QQueue>
 #include <QTimer>
+#include <QToolButton>
 
 // Answers the pop-up menus that the code under test opens, as a person would: each menu that
 // comes up takes the next queued answer, a path of entry texts such as "Animations/On", and its
-// entries are recorded. An empty answer, or none queued, dismisses the menu, so that a test never
+// entries are recorded; the colour picker's popup takes a colour's name ("Red"). An empty answer, or none queued, dismisses the menu, so that a test never
 // hangs on one.
 class PopupMenuAnswerer : public QObject
 {
@@ -50,8 +51,13 @@ public:
 private:
     void answerActive()
     {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible() || menu == lastAnswered)
+        QWidget* active = QApplication::activePopupWidget();
+        auto* menu = qobject_cast<QMenu*>(active);
+        if (!menu) {
+            answerSwatches(active);
+            return;
+        }
+        if (!menu->isVisible() || menu == lastAnswered)
             return;
         lastAnswered = menu;
         seen << describe(menu);
@@ -61,6 +67,27 @@ private:
             chosen->trigger();
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+    }
+
+    // The colour picker's popup: a grid of swatch buttons named by their tool tips.
+    void answerSwatches(QWidget* popup)
+    {
+        if (!popup || !popup->isVisible() || popup == lastAnswered)
+            return;
+        lastAnswered = popup;
+        const QList<QToolButton*> swatches = popup->findChildren<QToolButton*>();
+        QStringList names;
+        for (const QToolButton* swatch : swatches)
+            names << swatch->toolTip();
+        seen << names.join(QLatin1Char('|'));
+        const QString wanted = answers.isEmpty() ? QString() : answers.dequeue();
+        for (QToolButton* swatch : swatches) {
+            if (!wanted.isEmpty() && swatch->toolTip() == wanted) {
+                swatch->click();
+                return;
+            }
+        }
+        popup->close();
     }
 
     static QAction* find(const QMenu* menu, QStringList path)
@@ -79,7 +106,7 @@ private:
 
     QTimer poll;
     QQueue<QString> answers;
-    QPointer<QMenu> lastAnswered;
+    QPointer<QWidget> lastAnswered;
 };
 
 #endif
