@@ -92,7 +92,8 @@ void TzGuiHDRIDialog::slotHDRIToggled(bool aToggled)
 
 void TzGuiHDRIDialog::workerFrame(FrameData* frame, NvImage* image)
 {
-    if (frame->kind == TzHDRIMaker::KIND_MERGED && theChBPreviewHDRI->isChecked() && image) {
+    // The full-size run's frame may arrive after OK has emptied the hidden dialog.
+    if (frame->kind == TzHDRIMaker::KIND_MERGED && theChBPreviewHDRI->isChecked() && image && isVisible()) {
         QImage picture = image->getQImage();
         displayPreview(picture);
     }

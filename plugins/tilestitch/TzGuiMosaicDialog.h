@@ -30,9 +30,6 @@ public:
     void prepareDone();
     void prepareNotReady();
 
-    // The text shown when a job finds no grid, for the engine's error code.
-    QString failureText(int code) const;
-
 public Q_SLOTS:
     void accept() override;
     void reject() override;
@@ -60,6 +57,8 @@ protected:
     void clearWorker() override;
 
 private:
+    // The text shown when a job finds no grid, for the engine's error code.
+    QString failureText(int code) const;
     void setButtons(bool okEnabled, bool prepareEnabled);
     bool jobPending() const;
 

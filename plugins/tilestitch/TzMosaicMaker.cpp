@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,13 @@ namespace {
 const QSize FRAME_SIZE(320, 240);
 // A link whose score is below this is free.
 const float FREE_SCORE = -0.99f;
+// Strips of more pixels than this are searched on copies reduced by COARSE_FACTOR first, then at
+// full size near the coarse answer: a full-size search of a camera tile's strip correlates
+// hundreds of thousands of positions. Strips narrower than COARSE_SMALLEST_SIDE keep the full
+// search, since their reduced copies would hold too little texture.
+const qint64 COARSE_STRIP_PIXELS = 160 * 160;
+const int COARSE_FACTOR = 4;
+const int COARSE_SMALLEST_SIDE = 64;
 
 typedef std::unique_ptr<NvImage> ImagePtr;
 
@@ -553,12 +561,55 @@ bool TzMosaicMaker::checkArea(NvImage* greyA, int, NvImage* greyB, int, QPoint& 
     cv::meanStdDev(strip->cvMat(), mean, deviation);
     if (deviation[0] == 0.0)
         return false;
-    if (core->findPattern(greyB, strip.get(), NvPixelCore::MATCH_CORR_NORM_LEVEL, point, score) !=
-        NvPixelCore::ERR_OK) {
+    if (searchStrip(greyB, strip.get(), point, score) != NvPixelCore::ERR_OK) {
         reportError(location, QStringLiteral("NvPixelCore::findPattern() failed"));
         return false;
     }
     return true;
+}
+
+int TzMosaicMaker::searchStrip(NvImage* greyB, NvImage* strip, QPoint& point, float& score)
+{
+    NvPixelCore* core = NvPixelCore::getInstance();
+    if (qint64(strip->width) * strip->height <= COARSE_STRIP_PIXELS || strip->width < COARSE_SMALLEST_SIDE ||
+        strip->height < COARSE_SMALLEST_SIDE)
+        return core->findPattern(greyB, strip, NvPixelCore::MATCH_CORR_NORM_LEVEL, point, score);
+
+    const QRect region(greyB->roi.x, greyB->roi.y, greyB->roi.width, greyB->roi.height);
+    const double reduction = 1.0 / COARSE_FACTOR;
+    cv::Mat reducedStrip, reducedRegion;
+    try {
+        cv::resize(strip->cvMat(), reducedStrip, cv::Size(), reduction, reduction, cv::INTER_AREA);
+        cv::resize(greyB->cvMat()(cv::Rect(region.x(), region.y(), region.width(), region.height())), reducedRegion,
+                   cv::Size(), reduction, reduction, cv::INTER_AREA);
+    } catch (const cv::Exception&) {
+        return NvPixelCore::ERR_CV;
+    }
+    NvImage coarseStrip(reducedStrip.cols, reducedStrip.rows, 1, nullptr);
+    NvImage coarseRegion(reducedRegion.cols, reducedRegion.rows, 1, nullptr);
+    if (!coarseStrip.data || !coarseRegion.data)
+        return NvPixelCore::ERR_NULL_IMAGE;
+    reducedStrip.copyTo(coarseStrip.cvMat());
+    reducedRegion.copyTo(coarseRegion.cvMat());
+    QPoint coarse;
+    float coarseScore = 0.0f;
+    const int found = core->findPattern(&coarseRegion, &coarseStrip, NvPixelCore::MATCH_CORR_NORM_LEVEL, coarse,
+                                        coarseScore);
+    if (found != NvPixelCore::ERR_OK)
+        return found;
+
+    // The full-size search in a window around the coarse answer, which is off by less than a
+    // reduced pixel.
+    const int margin = COARSE_FACTOR + 1;
+    const QRect window = QRect(region.x() + coarse.x() * COARSE_FACTOR - margin,
+                               region.y() + coarse.y() * COARSE_FACTOR - margin, strip->width + 2 * margin,
+                               strip->height + 2 * margin) &
+                         region;
+    greyB->setQRoi(window);
+    const int refined = core->findPattern(greyB, strip, NvPixelCore::MATCH_CORR_NORM_LEVEL, point, score);
+    greyB->setQRoi(region);
+    point += window.topLeft() - region.topLeft();
+    return refined;
 }
 
 TzMosaicMaker::LinkData& TzMosaicMaker::link(TileData& tile, Side side)

@@ -162,6 +162,9 @@ private:
     // single-precision fractions, the correction of the point, and the acceptance.
     void checkDirection(NvImage* greyA, int a, NvImage* greyB, int b, Side side, const QRectF& strip,
                         const QRectF& region);
+    // The best place of the strip in greyB's ROI, as findPattern gives it; large strips are
+    // searched coarse to fine.
+    static int searchStrip(NvImage* greyB, NvImage* strip, QPoint& point, float& score);
     bool makeGrey(NvImage* colour, NvImage** grey);
     // Walks that meet a tile twice stop there: link cycles would otherwise never end.
     bool enterTile(std::vector<bool>& visited, int tile, const QString& location);

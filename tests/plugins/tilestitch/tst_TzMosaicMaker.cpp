@@ -276,6 +276,32 @@ private Q_SLOTS:
         QCOMPARE(searchFrames, 8);
     }
 
+    // Camera-sized strips are searched coarse to fine and still link exactly, in both modes.
+    void largeTilesLinkExactly_data()
+    {
+        QTest::addColumn<bool>("preordered");
+        QTest::newRow("grid") << true;
+        QTest::newRow("unordered") << false;
+    }
+    void largeTilesLinkExactly()
+    {
+        QFETCH(bool, preordered);
+        const cv::Mat large = mosaicScene(1900, 1500, 33);
+        QStringList files;
+        const QVector<QRect> rects = gridTiles(2, 2, 1000, 750, 117, 93);
+        for (int i = 0; i < rects.size(); ++i)
+            files << write(QString("large%1.png").arg(i), cut(large, rects[i]));
+        FrameRecorder recorder;
+        MosaicProbe maker(&recorder, &loadMutex);
+        maker.preordered = preordered;
+        maker.rows = 2;
+        maker.columns = 2;
+        maker.runNow(files);
+        const cv::Size size = coveredSize(2, 2, 1000, 750, 117, 93);
+        QVERIFY(samePixels(maker.resultPixels(), large(cv::Rect(cv::Point(), size))));
+        QVERIFY(maker.tiles[0].right.score > 0.99f);
+    }
+
     // Grid 2 x 2 with a fifth tile: the fifth is not used.
     void gridIgnoresTilesPastIt()
     {
