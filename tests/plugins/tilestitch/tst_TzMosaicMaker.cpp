@@ -486,6 +486,17 @@ private Q_SLOTS:
         QVERIFY(maker.checkMosaicImage());
         maker.clear();
         QVERIFY(!maker.checkMosaicImage());
+
+        // A job handed over while one runs stops the running one, whose result would go at once.
+        recorder.frames.clear();
+        maker.putFilesForMosaic(files);
+        QVERIFY(QTest::qWaitFor([&] { return maker.isJobRunning(); }, WAIT_MS));
+        maker.putFilesForMosaic(files);
+        QVERIFY(QTest::qWaitFor([&] { return maker.finishedJobs() == maker.handedJobs(); }, WAIT_MS));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(recorder.kinds(), (QList<int>{TzMosaicMaker::KIND_STOPPED, TzMosaicMaker::KIND_STOPPED,
+                                               TzMosaicMaker::KIND_STOPPED, TzMosaicMaker::KIND_INSERTION,
+                                               TzMosaicMaker::KIND_DONE}));
     }
 };
 

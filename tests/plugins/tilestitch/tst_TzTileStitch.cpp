@@ -252,6 +252,22 @@ private Q_SLOTS:
         widget<QSpinBox>("theOverlapSB")->setValue(10);
     }
 
+    // A setting changed during a job makes "Prepare mosaic" ready again; pressing it stops the
+    // running job instead of waiting for it, and the new job makes the mosaic.
+    void prepareAgainDuringJob()
+    {
+        openDialog();
+        addFiles(writeGrid("again", 4, 3, 300, 225));
+        QTest::mouseClick(prepareButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return widget<QProgressBar>("thePbarPreview")->value() > 0; }, WAIT_MS));
+        QVERIFY(!prepareButton()->isEnabled());
+        widget<QSpinBox>("theOverlapSB")->setValue(11);
+        QVERIFY(prepareButton()->isEnabled());
+        QVERIFY(prepareAndWait());
+        QVERIFY(okButton()->isEnabled());
+        widget<QSpinBox>("theOverlapSB")->setValue(10);
+    }
+
     // Cancel during a job stops it and empties the dialog, which stays open; a second Cancel
     // closes it. Removing the last file drops a finished mosaic.
     void cancelDuringJobAndRemoveLast()
