@@ -14,9 +14,10 @@ packages=(
   libbenchmark-dev clang-14 libclang-rt-14-dev
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
-# and enfuse, which the focus-stacking benchmark compares against.
+# enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which
+# the mosaic benchmark compares against.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse)
+  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse libopencv-stitching-dev)
 fi
 
 missing=()

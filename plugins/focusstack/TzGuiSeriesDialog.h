@@ -61,7 +61,7 @@ public:
 public Q_SLOTS:
     void accept() override;
     void reject() override;
-    void slotAddImages();
+    virtual void slotAddImages();
     void slotRemoveImages();
     void slotImageSelected(QTreeWidgetItem* anItem);
     void slotUpdateList();
