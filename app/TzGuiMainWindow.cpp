@@ -20,6 +20,7 @@
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvCvManipView.h"
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
@@ -169,6 +170,11 @@ void TzGuiMainWindow::createBuiltInTools()
     const bool blocked = theTbMaskOn->blockSignals(true);
     theTbMaskOn->setChecked(true);
     theTbMaskOn->blockSignals(blocked);
+
+    theManipView = new NvCvManipView(theAnnotationToolBar, this);
+    theManipView->setUndoStack(theUndoStack);
+    theManipView->setCvEditor(theCvEditor);
+    connect(theTbResetView, &QToolButton::clicked, theManipView, &NvCvManipView::slotResetView);
 
     theAnnotationToolBar->addSeparator();
 }

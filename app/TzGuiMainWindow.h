@@ -7,6 +7,7 @@
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
+class NvCvManipView;
 class NvPhotoEditor;
 class QAction;
 class QDialog;
@@ -129,6 +130,7 @@ private:
     TzGuiAbout* theAbout;
     TzGuiHelp* theHelp;
     QDialog* theHistoryDialog;
+    NvCvManipView* theManipView = nullptr;
     QUndoStack* theUndoStack;
     QString theSplashHeader;
     bool shownBefore;
