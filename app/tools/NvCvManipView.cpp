@@ -398,14 +398,20 @@ void NvCvManipView::removeCvObject(NvCvObject* object)
         return;
     if (object == theNewView) {
         // Not stored yet: nothing to undo.
-        if (editor && editor->getCurrentObject() == object)
-            editor->setCurrentTrack(nullptr, false);
         delete theNewView;
         theNewView = nullptr;
         repaintCanvas();
         return;
     }
     NvCvManipulator::removeCvObject(object);
+}
+
+void NvCvManipView::showCvObject(NvCvObject* object, bool show)
+{
+    NvCvManipulator::showCvObject(object, show);
+    // "Show" changes what the view shows once it is no longer current; its rectangle stays hidden.
+    if (object && object == theCurrentView)
+        object->setVisible(false);
 }
 
 // The current view
@@ -525,8 +531,6 @@ void NvCvManipView::slotNewMediaReadyInKernel(const NvMediaInfo&, bool&)
     if (!theCurrentView)
         return;
     objects.remove(getObjectIdx(theCurrentView));
-    if (editor && editor->getCurrentObject() == theCurrentView)
-        editor->setCurrentTrack(nullptr, false);
     delete theCurrentView;
     theCurrentView = nullptr;
     theCurrentViewAnimated = false;

@@ -45,6 +45,7 @@ public:
     void mouseMoveEvent(QMouseEvent* event) override;
     void recreateCanvasObjects(QPoint offset, qint64 frame, bool all) override;
     void removeCvObject(NvCvObject* object) override;
+    void showCvObject(NvCvObject* object, bool show) override;
     void editCvObject(NvCvObject* object, QPoint globalPos) override;
     void actionOnCvObject(NvCvObject* object, QPoint globalPos, int action) override;
     NvParamKeyframeVector createKeyframesFromContour(NvCvObject* object, const NvCVSequence& contour,

@@ -28,6 +28,19 @@ void collectLog(const QString& text)
     logged << text;
 }
 
+// Another canvas tool: records where the current view's origin puts its items.
+class OriginRecorder : public NvCvManipulator
+{
+public:
+    OriginRecorder() : NvCvManipulator(nullptr)
+    {
+        connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalCurrentView, this,
+                &NvCvManipulator::slotCurrentViewInKernel);
+    }
+    void recreateCanvasObjects(QPoint origin, qint64, bool) override { origins << origin; }
+    QList<QPoint> origins;
+};
+
 QRect roiOf(const NvImage* image)
 {
     return QRect(image->roi.x, image->roi.y, image->roi.width, image->roi.height);
@@ -358,9 +371,12 @@ void TestNvCvManipView::currentViewIsKeptFromRemovalAndEdits()
     QCOMPARE(stack->text(stack->count() - 1), QString("Remove object"));
     QVERIFY(!item(2));
 
-    // Showing it again through undo of "Hide" keeps the current view's rectangle hidden.
+    // Showing it again, directly or through undo of "Hide", keeps the current view's rectangle hidden.
     tool->showCvObject(current, false);
     stack->undo();
+    QVERIFY(!current->isVisible());
+    tool->showCvObject(current, false);
+    tool->showCvObject(current, true);
     QVERIFY(!current->isVisible());
     tool->slotResetView();
     QVERIFY(current->isVisible());
@@ -368,10 +384,20 @@ void TestNvCvManipView::currentViewIsKeptFromRemovalAndEdits()
 
 void TestNvCvManipView::regionIsClippedToTheImage()
 {
+    OriginRecorder other;
     NvCvView* edge = createView(1, QPoint(620, 20), 160, 90);
+    NvCvView* corner = createView(3, QPoint(20, 20), 160, 90);
     tool->actionOnCvObject(edge, QPoint(), 0);
     QCOMPARE(roiOf(kernel->image), QRect(540, 0, 100, 65));
     QCOMPARE(document->canvas->sceneRect(), QRectF(0, 0, 100, 65));
+    QCOMPARE(other.origins.last(), QPoint(540, 0));
+    tool->slotResetView();
+
+    // Past the top-left corner, every tool places its items from the image's corner.
+    tool->actionOnCvObject(corner, QPoint(), 0);
+    QCOMPARE(roiOf(kernel->image), QRect(0, 0, 100, 65));
+    QCOMPARE(other.origins.last(), QPoint(0, 0));
+    QCOMPARE(edge->rect().topLeft(), QPoint(540, -25));
     tool->slotResetView();
 
     // A view wholly outside the image cannot be made current.
