@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "BenchRatio.h"
+#include "NvCanvasImage.h"
 #include "NvCvEditor.h"
 #include "NvCvManipView.h"
 #include "NvImage.h"
@@ -71,22 +72,25 @@ struct Road
         descr->setValue(values, "pos", QPoint(imageSize.width() / 2, imageSize.height() / 2));
         descr->setValue(values, "width", viewSize.width());
         descr->setValue(values, "height", viewSize.height());
-        stack.push(new CmdCreateObject(NvCvManipView::TYPE, 1,
-                                       new NvKernelObjectData(values, descr->getKeyframeTypes(), 0)));
+        stack.push(
+            new CmdCreateObject(NvCvManipView::TYPE, 1, new NvKernelObjectData(values, descr->getKeyframeTypes(), 0)));
         tool->actionOnCvObject(tool->getCvObject(1), QPoint(), 0);
     }
 
-    // Keeps the pipe fed until `frames` results came back.
+    // Keeps the pipe fed until `frames` results came back. The pipe may drop a frame that finishes
+    // too far ahead of older ones, so frames are pushed for as long as it takes them; what is still
+    // in flight counts for the next call.
     void run(int frames)
     {
         int delivered = 0;
         const auto connection = QObject::connect(NvTZSignalCenter::getInstance(),
                                                  &NvTZSignalCenter::signalProcessedFrameReady, [&] { ++delivered; });
-        int pushed = 0;
         while (delivered < frames) {
-            while (pushed < frames && document->processMainImage(pushed, true))
-                ++pushed;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            while (document->processMainImage(nextFrame, true))
+                ++nextFrame;
+            // Showing a frame runs the event loop, which may have taken the last results already.
+            if (delivered < frames)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         QObject::disconnect(connection);
     }
@@ -96,6 +100,7 @@ struct Road
     NvPhotoEditor* document = nullptr;
     NvCvEditor* view = nullptr;
     NvCvManipView* tool = nullptr;
+    qint64 nextFrame = 0;
 };
 
 Road& road()

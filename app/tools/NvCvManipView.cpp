@@ -355,8 +355,7 @@ void NvCvManipView::slotObjectChangedInKernel(int aType, int aIdx, const NvKerne
 
 void NvCvManipView::slotObjectRemovedInKernel(int aType, int aIdx)
 {
-    const bool wasCurrent =
-        !busy && aType == TYPE && theCurrentView && objects.value(aIdx, nullptr) == theCurrentView;
+    const bool wasCurrent = !busy && aType == TYPE && theCurrentView && objects.value(aIdx, nullptr) == theCurrentView;
     NvCvManipulator::slotObjectRemovedInKernel(aType, aIdx);
     if (!wasCurrent)
         return;

@@ -34,8 +34,8 @@ Wide roundedQuotient(Wide numerator, Wide denominator)
 } // namespace
 
 NvCvView::NvCvView(NvCvManipulator* tool, QGraphicsScene* canvas, const QString& name, NvCvEditor* view)
-    : NvCvObject(tool, canvas, name, view), theRect(QPoint(0, 0), QPoint(0, 0)), theNodesChanged(false),
-      theDragMode(0), theLabelFont(QStringLiteral("MS Shell Dlg"), kLabelPointSize), theCornerSize(kCornerSize),
+    : NvCvObject(tool, canvas, name, view), theRect(QPoint(0, 0), QPoint(0, 0)), theNodesChanged(false), theDragMode(0),
+      theLabelFont(QStringLiteral("MS Shell Dlg"), kLabelPointSize), theCornerSize(kCornerSize),
       theSelSize(kDefaultSelSize)
 {
     updateLabel();

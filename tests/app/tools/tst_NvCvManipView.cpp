@@ -164,16 +164,15 @@ void TestNvCvManipView::drag(const QPoint& from, const QList<QPoint>& path, Qt::
 {
     // Sent directly: QTest takes a press at (0, 0) for one at the widget's centre.
     QWidget* port = view->viewport();
-    const auto send = [port](QEvent::Type type, const QPoint& point, Qt::MouseButton button,
-                             Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) {
+    const auto send = [port](QEvent::Type type, const QPoint& point, Qt::MouseButton button, Qt::MouseButtons buttons,
+                             Qt::KeyboardModifiers keys) {
         QMouseEvent event(type, QPointF(point), QPointF(port->mapToGlobal(point)), button, buttons, keys);
         QApplication::sendEvent(port, &event);
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     for (const QPoint& point : path)
         send(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton, modifiers);
-    send(QEvent::MouseButtonRelease, path.isEmpty() ? from : path.last(), Qt::LeftButton, Qt::NoButton,
-         Qt::NoModifier);
+    send(QEvent::MouseButtonRelease, path.isEmpty() ? from : path.last(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
 }
 
 void TestNvCvManipView::registration()
@@ -183,9 +182,12 @@ void TestNvCvManipView::registration()
     QCOMPARE(kernel->getCvManipulator(TYPE), tool);
     QCOMPARE(descr->paramCount, 6);
     const QList<std::tuple<QString, QMetaType::Type, ParamDescr::KeyframeType>> expected{
-        {"vis", QMetaType::Bool, ParamDescr::KF_CONSTANT},     {"col", QMetaType::QColor, ParamDescr::KF_CONSTANT},
-        {"pos", QMetaType::QPoint, ParamDescr::KF_INTERPOLATED}, {"width", QMetaType::Int, ParamDescr::KF_CONSTANT},
-        {"height", QMetaType::Int, ParamDescr::KF_CONSTANT},   {"offset", QMetaType::QPoint, ParamDescr::KF_CONSTANT}};
+        {"vis", QMetaType::Bool, ParamDescr::KF_CONSTANT},
+        {"col", QMetaType::QColor, ParamDescr::KF_CONSTANT},
+        {"pos", QMetaType::QPoint, ParamDescr::KF_INTERPOLATED},
+        {"width", QMetaType::Int, ParamDescr::KF_CONSTANT},
+        {"height", QMetaType::Int, ParamDescr::KF_CONSTANT},
+        {"offset", QMetaType::QPoint, ParamDescr::KF_CONSTANT}};
     for (qsizetype i = 0; i < expected.size(); ++i) {
         ParamDescr param;
         QVERIFY(descr->getParamDescr(std::get<0>(expected[i]), param));
@@ -226,9 +228,9 @@ void TestNvCvManipView::drawing_data()
     const int none = Qt::NoModifier;
     QTest::newRow("click") << QPoint(40, 30) << QList<QPoint>() << none << QPoint() << QRect(40, 30, 129, 65)
                            << QPoint(104, 62) << 128 << 65;
-    QTest::newRow("drag in width steps")
-        << QPoint(0, 0) << QList<QPoint>{QPoint(150, 50), QPoint(300, 100)} << none << QPoint()
-        << QRect(QPoint(0, 0), QPoint(288, 100)) << QPoint(144, 50) << 288 << 101;
+    QTest::newRow("drag in width steps") << QPoint(0, 0) << QList<QPoint>{QPoint(150, 50), QPoint(300, 100)} << none
+                                         << QPoint() << QRect(QPoint(0, 0), QPoint(288, 100)) << QPoint(144, 50) << 288
+                                         << 101;
     QTest::newRow("Alt: a square") << QPoint(0, 0) << QList<QPoint>{QPoint(300, 100)} << int(Qt::AltModifier)
                                    << QPoint() << QRect(QPoint(0, 0), QPoint(288, 288)) << QPoint(144, 144) << 288
                                    << 289;
@@ -460,8 +462,7 @@ void TestNvCvManipView::cameraResolutionRescalesDefaults_data()
     QTest::addColumn<int>("height");
 
     QTest::newRow("doubled") << QSize(640, 480) << QSize(1280, 960) << QPoint(202, 126) << 256 << 130;
-    QTest::newRow("by 1.5: halves up, sizes cut") << QSize(640, 480) << QSize(960, 720) << QPoint(152, 95) << 192
-                                                  << 97;
+    QTest::newRow("by 1.5: halves up, sizes cut") << QSize(640, 480) << QSize(960, 720) << QPoint(152, 95) << 192 << 97;
     QTest::newRow("from width 0: ignored") << QSize(0, 0) << QSize(640, 480) << QPoint(101, 63) << 128 << 65;
     QTest::newRow("to width 0: ignored") << QSize(640, 480) << QSize(0, 480) << QPoint(101, 63) << 128 << 65;
 }

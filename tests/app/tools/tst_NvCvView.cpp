@@ -167,8 +167,8 @@ void TestNvCvView::dragsKeepWidthStepsAndMinimumSize_data()
 
     const int none = Qt::NoModifier;
     const int shift = Qt::ShiftModifier;
-    QTest::newRow("right edge to 300: six steps") << QPoint(356, 160) << QPoint(300, 160) << none
-                                                  << QRect(QPoint(100, 100), QPoint(292, 228));
+    QTest::newRow("right edge to 300: six steps")
+        << QPoint(356, 160) << QPoint(300, 160) << none << QRect(QPoint(100, 100), QPoint(292, 228));
     QTest::newRow("right edge to 227: below the minimum") << QPoint(356, 160) << QPoint(227, 160) << none << kStart;
     QTest::newRow("right edge to 228: the minimum")
         << QPoint(356, 160) << QPoint(228, 160) << none << QRect(QPoint(100, 100), QPoint(228, 228));
@@ -185,8 +185,8 @@ void TestNvCvView::dragsKeepWidthStepsAndMinimumSize_data()
         << QPoint(356, 228) << QPoint(400, 153) << shift << QRect(QPoint(100, 100), QPoint(388, 228));
     QTest::newRow("corner, Shift at 80 degrees: vertical")
         << QPoint(356, 228) << QPoint(153, 400) << shift << QRect(QPoint(100, 100), QPoint(356, 400));
-    QTest::newRow("corner without Shift") << QPoint(356, 228) << QPoint(400, 273) << none
-                                          << QRect(QPoint(100, 100), QPoint(388, 273));
+    QTest::newRow("corner without Shift")
+        << QPoint(356, 228) << QPoint(400, 273) << none << QRect(QPoint(100, 100), QPoint(388, 273));
     QTest::newRow("body moves the whole view")
         << QPoint(200, 150) << QPoint(213, 142) << none << kStart.translated(13, -8);
 }
@@ -287,8 +287,8 @@ void TestNvCvView::linesIntersect_data()
     QTest::newRow("parallel") << QPoint(0, 0) << QPoint(10, 0) << QPoint(0, 5) << QPoint(10, 5) << false << none;
     QTest::newRow("short of each other") << QPoint(0, 0) << QPoint(4, 4) << QPoint(0, 10) << QPoint(10, 0) << false
                                          << none;
-    QTest::newRow("far off, no overflow") << QPoint(-2000000000, 0) << QPoint(2000000000, 0)
-                                          << QPoint(0, -2000000000) << QPoint(0, 2000000000) << true << QPoint(0, 0);
+    QTest::newRow("far off, no overflow") << QPoint(-2000000000, 0) << QPoint(2000000000, 0) << QPoint(0, -2000000000)
+                                          << QPoint(0, 2000000000) << true << QPoint(0, 0);
 }
 
 void TestNvCvView::linesIntersect()
