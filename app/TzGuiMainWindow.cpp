@@ -24,6 +24,7 @@
 #include "NvCvManipCalibr.h"
 #include "NvCvManipMask.h"
 #include "NvCvManipPointer.h"
+#include "NvCvManipView.h"
 #include "NvCvManipZoom.h"
 #include "NvGuiHistogram.h"
 #include "NvImage.h"
@@ -205,6 +206,11 @@ void TzGuiMainWindow::createBuiltInTools()
     theMaskManipulator = new NvCvManipMask(theAnnotationToolBar, this);
     theMaskManipulator->setUndoStack(theUndoStack);
     theMaskManipulator->setCvEditor(theCvEditor);
+
+    theManipView = new NvCvManipView(theAnnotationToolBar, this);
+    theManipView->setUndoStack(theUndoStack);
+    theManipView->setCvEditor(theCvEditor);
+    connect(theTbResetView, &QToolButton::clicked, theManipView, &NvCvManipView::slotResetView);
 
     theAnnotationToolBar->addSeparator();
 }

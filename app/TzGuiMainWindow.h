@@ -12,6 +12,7 @@
 class NvCvEditor;
 class NvCvManipCalibr;
 class NvCvManipMask;
+class NvCvManipView;
 class NvGuiHistogram;
 class NvPhotoEditor;
 class QAction;
@@ -163,6 +164,7 @@ private:
     TzGuiHelp* theHelp;
     TzGuiDeviceControler* theControler;
     QDialog* theHistoryDialog;
+    NvCvManipView* theManipView = nullptr;
     QUndoStack* theUndoStack;
     NvCvManipMask* theMaskManipulator = nullptr;
     QString theSplashHeader;

@@ -555,7 +555,9 @@ void NvCvManipulator::slotCurrentViewInKernel(int aType, int aIdx)
             const int height = descriptor->getValue(values, "height").toInt();
             const int width = descriptor->getValue(values, "width").toInt();
             const QPoint centre = descriptor->getValue(values, "pos").toPoint();
-            origin = QPoint(centre.x() - width / 2, centre.y() - height / 2);
+            // The region is clipped to the image, so a view reaching past its top or left edge
+            // starts at the edge.
+            origin = QPoint(qMax(0, centre.x() - width / 2), qMax(0, centre.y() - height / 2));
         }
     }
     recreateCanvasObjects(origin, frame, true);

@@ -79,7 +79,9 @@ QPoint TzImageFilterMask::viewOrigin(NvTZKernelData* kernelData, qint64 frame, b
     const NvKernelObjectDataDescr* descr = kernelData->getDataDescriptor(type);
     const NvParamKeyframeVector values = view->getKeyframesAt(frame);
     const QPoint centre = valueOf(descr, values, "pos").toPoint();
-    return centre - QPoint(valueOf(descr, values, "width").toInt() / 2, valueOf(descr, values, "height").toInt() / 2);
+    // The frame is the view's region clipped to the image: past the top or left edge it starts at 0.
+    return QPoint(qMax(0, centre.x() - valueOf(descr, values, "width").toInt() / 2),
+                  qMax(0, centre.y() - valueOf(descr, values, "height").toInt() / 2));
 }
 
 bool TzImageFilterMask::buildMask(NvTZKernelData* kernelData, NvImage* frameImage, qint64 frame, bool& animated)

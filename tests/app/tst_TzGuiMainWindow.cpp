@@ -26,8 +26,12 @@
 #include "NvAppSettings.h"
 #include "NvCvEditor.h"
 #include "NvCvManipulator.h"
+#include "NvCvManipView.h"
+#include "NvFilterCommands.h"
 #include "NvImage.h"
+#include "NvKernelObjectDataDescr.h"
 #include "NvMediaInfo.h"
+#include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
 #include "TzGuiAbout.h"
@@ -103,6 +107,7 @@ private Q_SLOTS:
     void splashAnnouncesTheStages();
     void closeAsksBeforeDroppingAnUnsavedImage();
     void nextStartRestoresGeometryAndDocks();
+    void resetButtonEndsTheCurrentView();
 
 private:
     TzGuiMainWindow* window = nullptr;
@@ -591,6 +596,44 @@ void TestTzGuiMainWindow::nextStartRestoresGeometryAndDocks()
     QCOMPARE(next.geometry(), QRect(120, 130, 1000, 700));
     QCOMPARE(next.dockWidgetArea(next.findChild<QDockWidget*>("Histogram")), Qt::LeftDockWidgetArea);
     QCOMPARE(next.dockWidgetArea(next.findChild<QDockWidget*>("Image filters")), Qt::RightDockWidgetArea);
+}
+
+void TestTzGuiMainWindow::resetButtonEndsTheCurrentView()
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    auto* tool = window->findChild<NvCvManipView*>();
+    QVERIFY(tool && tool->isValid());
+    QCOMPARE(tool->getButton()->parentWidget(), window->theAnnotationToolBar);
+
+    const NvKernelObjectDataDescr* descr = kernel->getDataDescriptor(NvCvManipView::TYPE);
+    for (const auto& [index, pos] : {std::pair{1, QPoint(300, 200)}, std::pair{2, QPoint(200, 300)}}) {
+        NvParamKeyframeVector values = descr->createKeyframeVector();
+        descr->setValue(values, "vis", true);
+        descr->setValue(values, "col", QColor(Qt::yellow));
+        descr->setValue(values, "pos", pos);
+        descr->setValue(values, "width", 320);
+        descr->setValue(values, "height", 240);
+        window->undoStack()->push(new CmdCreateObject(NvCvManipView::TYPE, index,
+                                                      new NvKernelObjectData(values, descr->getKeyframeTypes(), 0)));
+    }
+    const QImage whole = window->grab().toImage();
+    QVERIFY(whole.save(QCoreApplication::applicationDirPath() + "/MainWindowViews.png"));
+
+    tool->actionOnCvObject(tool->getCvObject(1), QPoint(), 0);
+    QCOMPARE(kernel->image->roi.x, 140);
+    QCOMPARE(kernel->image->roi.width, 320);
+    const QImage cut = window->grab().toImage();
+    QVERIFY(cut.save(QCoreApplication::applicationDirPath() + "/MainWindowCurrentView.png"));
+
+    window->theTbResetView->click();
+    QCOMPARE(kernel->image->roi.x, 0);
+    QCOMPARE(kernel->image->roi.width, 640);
+    QCOMPARE(window->undoStack()->text(window->undoStack()->count() - 1), QString("Set current view"));
+    window->undoStack()->clear();
+    tool->removeCvObject(tool->getCvObject(1));
+    tool->removeCvObject(tool->getCvObject(2));
+    window->undoStack()->clear();
+    kernel->saved = true;
 }
 
 QTEST_MAIN(TestTzGuiMainWindow)

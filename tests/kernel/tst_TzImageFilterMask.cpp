@@ -123,28 +123,30 @@ private Q_SLOTS:
     void masksCoverTheirArea_data()
     {
         QTest::addColumn<bool>("invert");
-        QTest::addColumn<bool>("viewSet");
+        QTest::addColumn<QPoint>("viewCentre");
         QTest::addColumn<QPoint>("inside");
         QTest::addColumn<QPoint>("outside");
         // The mask outline runs from (10, 5) to (20, 15), at the position (5, 5): 15..25 x 10..20.
-        QTest::newRow("plain") << false << false << QPoint(15, 10) << QPoint(27, 10);
-        QTest::newRow("inverted") << true << false << QPoint(27, 10) << QPoint(15, 10);
+        QTest::newRow("plain") << false << QPoint() << QPoint(15, 10) << QPoint(27, 10);
+        QTest::newRow("inverted") << true << QPoint() << QPoint(27, 10) << QPoint(15, 10);
         // A view centred at (16, 12), 10 x 6, has its origin at (11, 9): the mask moves up and left.
-        QTest::newRow("shifted by the view") << false << true << QPoint(4, 1) << QPoint(15, 15);
+        QTest::newRow("shifted by the view") << false << QPoint(16, 12) << QPoint(4, 1) << QPoint(15, 15);
+        // A view reaching past the top-left corner is cut at the image's edge, where the frame starts.
+        QTest::newRow("view past the corner") << false << QPoint(3, 2) << QPoint(15, 10) << QPoint(27, 10);
     }
 
     void masksCoverTheirArea()
     {
         QFETCH(bool, invert);
-        QFETCH(bool, viewSet);
+        QFETCH(QPoint, viewCentre);
         QFETCH(QPoint, inside);
         QFETCH(QPoint, outside);
         NvTZKernelData* store = NvTZKernelData::getInstance();
         store->invertMasks = invert;
         addMask(3, QRect(10, 5, 10, 10), QPoint(5, 5));
-        if (viewSet) {
+        if (!viewCentre.isNull()) {
             NvParamKeyframeVector values = viewDescr.createKeyframeVector();
-            viewDescr.setValue(values, QStringLiteral("pos"), QPoint(16, 12));
+            viewDescr.setValue(values, QStringLiteral("pos"), viewCentre);
             viewDescr.setValue(values, QStringLiteral("width"), 10);
             viewDescr.setValue(values, QStringLiteral("height"), 6);
             store->objects[VIEW_TYPE].insert(0, new NvKernelObjectData(values, viewDescr.getKeyframeTypes(), 0));
