@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsPolygonItem>
+#include <QGroupBox>
+#include <QPainter>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -312,6 +314,14 @@ private Q_SLOTS:
         QCOMPARE(framesOf(positions(imperfect)), QList<qint64>{2});
         QCOMPARE(qint64(kernel->currentFrame), qint64(3));
 
+        // Attached at the frame's edge the pattern reaches outside: it is never wholly filled,
+        // so nothing is matched against pixels that are not there.
+        NvCvObject* edge = ellipseAt(QPoint(6, 6));
+        QVERIFY(trackerItem()->innerRect.left() < 0);
+        QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
+        QCOMPARE(framesOf(positions(edge)), QList<qint64>{3});
+        QCOMPARE(qint64(kernel->currentFrame), qint64(4));
+
         QVERIFY(goToFrame(0));
         NvCvObject* broken = ellipseAt(squareCentre(0));
         setRun(true, 1, -1);
@@ -415,6 +425,41 @@ private Q_SLOTS:
         QVERIFY(!widget->isEnabled());
         if (interruption == 0)
             QVERIFY(framesOf(positions(square)).size() >= 2);
+    }
+
+    // The program with a movie, its panel, the tracker in contour mode over an ellipse with the
+    // start contour's outline, and the tracking window beside it.
+    void screenshot()
+    {
+        const QString target = qEnvironmentVariable("CORVANTA_SCREENSHOT");
+        if (target.isEmpty())
+            QSKIP("set CORVANTA_SCREENSHOT to a PNG path to keep a picture of the window");
+        QVERIFY(MovieTestKit::makeMovie(folder.filePath("shot.mkv"), "matroskamux", 10, 320, 200, 25, 1, false,
+                                        [](int frame, int x, int y, quint8 rgb[3]) {
+                                            const int dx = x - 120 - 3 * frame, dy = y - 100;
+                                            const bool disc = dx * dx + dy * dy <= 900;
+                                            rgb[0] = disc ? 150 : quint8(30 + x / 8);
+                                            rgb[1] = disc ? 150 : quint8(40 + y / 8);
+                                            rgb[2] = disc ? 150 : 60;
+                                        }));
+        QVERIFY(openMovie("shot.mkv"));
+        QVERIFY(goToFrame(4));
+        control<QRadioButton>("theRBPosAndCont")->setChecked(true);
+        control<QGroupBox>("theGBCheck")->setChecked(true);
+        QVERIFY(ellipseAt(QPoint(132, 100)));
+        QVERIFY(outline());
+        QTest::qWait(200);
+        const QImage main = kit.window->grab().toImage();
+        const QImage options = widget->grab().toImage();
+        QImage shot(main.width() + options.width() + 10, qMax(main.height(), options.height()), QImage::Format_RGB32);
+        shot.fill(Qt::darkGray);
+        QPainter painter(&shot);
+        painter.drawImage(0, 0, main);
+        painter.drawImage(main.width() + 10, 0, options);
+        painter.end();
+        QVERIFY(shot.save(target));
+        control<QGroupBox>("theGBCheck")->setChecked(false);
+        control<QRadioButton>("theRBPos")->setChecked(true);
     }
 
     // A 100-frame run: every step gets its processed frame before the time-out.
