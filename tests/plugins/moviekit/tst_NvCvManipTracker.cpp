@@ -361,12 +361,17 @@ private Q_SLOTS:
         QVERIFY(qAbs(item->outerRect.width() - 25) <= 3);
         QVERIFY((centreOf(item->outerRect) - discCentre(5)).manhattanLength() <= 1);
 
-        // An edit of the item: the disc inside it becomes the start contour.
+        // Edits of the item: over bare ground there is no start contour; over the disc, it is
+        // the disc's.
+        item->setOuterRect(QRect(QPoint(80, 0), QPoint(119, 30)));
+        Q_EMIT kit.view->signalCanvasObjectChanged(item);
+        QVERIFY(!outline());
+        QVERIFY(!control<QPushButton>("thePBStartTracking")->isEnabled());
         item->setOuterRect(QRect(discCentre(5) - QPoint(25, 25), discCentre(5) + QPoint(25, 25)));
         Q_EMIT kit.view->signalCanvasObjectChanged(item);
         QVERIFY(outline());
-        QVERIFY(outline() != start || outline()->polygon().boundingRect().width() >= 19);
         QVERIFY(qAbs(outline()->polygon().boundingRect().width() - 21) <= 2);
+        QVERIFY(control<QPushButton>("thePBStartTracking")->isEnabled());
 
         setRun(false, 1, 5);
         QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
