@@ -44,12 +44,6 @@ public:
     void createTracker(NvCvManipulator* tool, NvKernelObjectData* data);
     void removeStartContourAndTemplate();
 
-    NvCvTracker* trackerItem() const { return liveTracker(); }
-    NvCvObject* trackedObject() const { return liveTrackedObject(); }
-    const NvCVSequence& startContour() const { return theStartContour; }
-    QGraphicsPolygonItem* startContourOutline() const { return trackerCanvas ? outline : nullptr; }
-    bool isRunning() const { return running; }
-
 protected Q_SLOTS:
     void slotCalibrationChangedInKernel(const QString& aName, const NvCalibData& aCalib) override;
     void slotObjectColorChangedInKernel(int aType, int aIdx, const QColor& aColor) override;
