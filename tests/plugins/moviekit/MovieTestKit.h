@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -38,10 +39,14 @@ inline bool holdsFrame(NvImage& image, int frame, int width, int height)
     return true;
 }
 
+// Writes the red, green and blue of frame `frame` at (x, y).
+using PixelSource = std::function<void(int frame, int x, int y, quint8 rgb[3])>;
+
 // Encodes `frames` frames of width x height at numerator/denominator frames per second with the
 // given encoder and muxer (e.g. "pngenc ! avimux"); true when the file was written.
 inline bool makeMovie(const QString& path, const char* encodeAndMux, int frames, int width, int height,
-                      int numerator = 25, int denominator = 1, bool withSound = false)
+                      int numerator = 25, int denominator = 1, bool withSound = false,
+                      const PixelSource& pixel = sourcePixel)
 {
     gst_init(nullptr, nullptr);
     QByteArray description = "appsrc name=src format=time ! videoconvert ! " + QByteArray(encodeAndMux) +
@@ -71,7 +76,7 @@ inline bool makeMovie(const QString& path, const char* encodeAndMux, int frames,
         gst_buffer_map(buffer, &map, GST_MAP_WRITE);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x)
-                sourcePixel(frame, x, y, map.data + y * stride + 3 * x);
+                pixel(frame, x, y, map.data + y * stride + 3 * x);
         }
         gst_buffer_unmap(buffer, &map);
         GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frame, GST_SECOND * denominator, numerator);
