@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "NvCvRegion.h"
@@ -38,6 +39,39 @@ bool fitsOutline(const Point2D& point)
     const double limit = NvCvBezierOutline::kMaxCoordinate;
     return std::isfinite(point.x) && std::isfinite(point.y) && std::fabs(point.x) <= limit &&
            std::fabs(point.y) <= limit;
+}
+
+// Removes every node whose neighbours two apart, in the list as it shrinks, lie within
+// minDistance (Manhattan length). The list is walked once: `kept` is the part before the node
+// under test, so a removal drops its last entry and the test goes on two nodes further.
+void thinNodes(NvCvRegion* region, float minDistance)
+{
+    const int count = region->nodeCount();
+    auto node = [region](int i) { return region->points.at(3 * i + 1); };
+    std::vector<int> kept{0, 1};
+    kept.reserve(size_t(count));
+    for (int next = 2; next < count;) {
+        const QPoint a = node(kept[kept.size() - 2]), b = node(next);
+        const float manhattan = float(std::abs(qint64(b.x()) - a.x()) + std::abs(qint64(b.y()) - a.y()));
+        if (manhattan <= minDistance) {
+            kept.back() = next++;
+            if (next < count)
+                kept.push_back(next++);
+        } else {
+            kept.push_back(next++);
+        }
+    }
+    if (int(kept.size()) == count)
+        return;
+    QPolygon points;
+    points.reserve(3 * qsizetype(kept.size()));
+    QList<NvNodeState> states;
+    states.reserve(qsizetype(kept.size()));
+    for (int index : kept) {
+        points << region->points.mid(3 * index, 3);
+        states << region->nodeStates.at(index);
+    }
+    region->setPoints(QPoint(0, 0), points, states);
 }
 
 QPoint truncated(const Point2D& point)
@@ -76,16 +110,6 @@ void Point2D::normalize()
     }
     x /= length;
     y /= length;
-}
-
-double dot(const Point2D& a, const Point2D& b)
-{
-    return a.x * b.x + a.y * b.y;
-}
-
-double lensq(const Point2D& point)
-{
-    return dot(point, point);
 }
 
 double lenPower(const Point2D& point)
@@ -432,9 +456,15 @@ Point2D SplineOptymizeInternal::bezierPnt(unsigned degree, const Point2D* V, dou
 {
     static const int kBinomial[4][4] = {{1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}};
     const double s = 1.0 - t;
+    // Powers by multiplication: this runs for every data point of every trial fit.
+    const double tPower[4] = {1.0, t, t * t, t * t * t};
+    const double sPower[4] = {1.0, s, s * s, s * s * s};
     Point2D sum;
-    for (unsigned i = 0; i <= degree; ++i)
-        sum = sum + (kBinomial[degree][i] * std::pow(s, double(degree - i)) * std::pow(t, double(i))) * V[i];
+    for (unsigned i = 0; i <= degree; ++i) {
+        const double weight = kBinomial[degree][i] * sPower[degree - i] * tPower[i];
+        sum.x += weight * V[i].x;
+        sum.y += weight * V[i].y;
+    }
     return sum;
 }
 
@@ -444,14 +474,8 @@ int ZrCvSplineOptymize::optymizeSpline(NvCvRegion* region, float maxError, float
 {
     if (!region)
         return 0;
-    if (region->nodeCount() > 2) {
-        for (int i = 2; i < region->nodeCount(); ++i) {
-            const QPoint a = region->points.at(3 * (i - 2) + 1), b = region->points.at(3 * i + 1);
-            const float manhattan = float(std::abs(qint64(b.x()) - a.x()) + std::abs(qint64(b.y()) - a.y()));
-            if (manhattan <= minDistance)
-                region->removeNode(i - 1);
-        }
-    }
+    if (region->nodeCount() > 2)
+        thinNodes(region, minDistance);
     const int n = region->nodeCount();
     if (n <= 3)
         return 0;

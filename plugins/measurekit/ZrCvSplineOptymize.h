@@ -27,8 +27,16 @@ inline Point2D operator*(double factor, const Point2D& point)
     return Point2D(factor * point.x, factor * point.y);
 }
 
-double dot(const Point2D& a, const Point2D& b);
-double lensq(const Point2D& point);
+inline double dot(const Point2D& a, const Point2D& b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+
+inline double lensq(const Point2D& point)
+{
+    return dot(point, point);
+}
+
 double lenPower(const Point2D& point);
 bool isZero(const Point2D& point, double eps);
 Point2D rot90(const Point2D& point);

@@ -135,16 +135,27 @@ bool ZrCvSplineTryShape::checkIfClose(NvCvRegion* region, int n)
 {
     const int k = std::max(1, n / 10);
     auto node = [region](int i) { return region->points.at(3 * i + 1); };
+    // Both tests compare each of the last k nodes with the first k + 1 nodes; an end node far
+    // from their box can pass neither, which keeps a long open stroke linear.
+    QRect start(node(0), node(0));
+    qint64 reach = 0;
+    for (int i = 1; i <= k; ++i) {
+        start |= QRect(node(i), node(i));
+        reach = std::max(reach, manhattan(node(i), node(0)));
+    }
     for (int p = n - 1; p >= n - k; --p) {
+        const QPoint end = node(p);
+        const qint64 away = std::max<qint64>({0, qint64(start.left()) - end.x(), qint64(end.x()) - start.right()}) +
+                            std::max<qint64>({0, qint64(start.top()) - end.y(), qint64(end.y()) - start.bottom()});
+        if (away > 22 && 2 * away > 2 * reach + 1)
+            continue;
         for (int q = 0; q < k; ++q) {
-            const qint64 dx = qint64(node(p).x()) - node(q).x(), dy = qint64(node(p).y()) - node(q).y();
+            const qint64 dx = qint64(end.x()) - node(q).x(), dy = qint64(end.y()) - node(q).y();
             if (dx * dx + dy * dy < 226)
                 return true;
         }
-    }
-    for (int p = n - 1; p >= n - k; --p) {
         for (int b = 0; b < k; ++b) {
-            const qint64 around = manhattan(node(b), node(p)) + manhattan(node(b + 1), node(p));
+            const qint64 around = manhattan(node(b), end) + manhattan(node(b + 1), end);
             const qint64 direct = manhattan(node(b + 1), node(0));
             if (direct != 0 && float(around) / float(direct) <= 1.4f)
                 return true;
