@@ -89,7 +89,9 @@ NvCvManipRegion::NvCvManipRegion(QToolBar* bar, QObject* parent) : NvCvManipRegi
 
 NvCvManipRegion::~NvCvManipRegion()
 {
-    delete rubberLine;
+    // The line belongs to the view's canvas; without the view the canvas may be gone with it.
+    if (editor)
+        delete rubberLine;
     if (pencilButton && !pencilButton->parentWidget())
         delete pencilButton;
 }
@@ -239,7 +241,8 @@ void NvCvManipRegion::slotMenuItemActivated(int aId)
 
 void NvCvManipRegion::startRubberLine(bool on, const QPoint& point)
 {
-    delete rubberLine;
+    if (editor)
+        delete rubberLine;
     rubberLine = nullptr;
     if (!editor)
         return;
