@@ -64,6 +64,7 @@ private Q_SLOTS:
     void values();
     void animation();
     void contoursAndCameraRescale();
+    void storedOutlinesOfTheWrongShape();
     void screenshot();
 
 private:
@@ -398,6 +399,28 @@ void TestNvCvManipRegion::contoursAndCameraRescale()
     Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentResChangedByCamera(QSize(640, 480), QSize(320, 240));
     QCOMPARE(stored(2, PTS).value<QPolygon>().at(1), QPoint(2, 3));
     QCOMPARE(stored(2, POS).toPoint(), QPoint(2, 3));
+}
+
+void TestNvCvManipRegion::storedOutlinesOfTheWrongShape()
+{
+    // Points beyond the last whole node are dropped, and every node gets a state.
+    QPolygon ragged = corners({{10, 10}, {60, 10}});
+    ragged << QPoint(99, 99);
+    storeRegion(1, ragged, true, QPoint(0, 0));
+    QCOMPARE(item(1)->nodeCount(), 2);
+    QCOMPARE(item(1)->nodeStates.size(), 2);
+
+    // A region without nodes is kept as stored, is never hit and writes nothing.
+    storeRegion(2, QPolygon(), true, QPoint(0, 0));
+    NvCvRegion* empty = item(2);
+    QVERIFY(empty);
+    QCOMPARE(empty->nodeCount(), 0);
+    int segment = 0;
+    QVERIFY(!empty->isPointOnObject(QPoint(0, 0), segment, 4));
+    const int before = kit->stack->count();
+    Q_EMIT kit->view->signalCanvasObjectChanged(empty);
+    QCOMPARE(kit->stack->count(), before);
+    QCOMPARE(stored(2, PTS).value<QPolygon>(), QPolygon());
 }
 
 void TestNvCvManipRegion::screenshot()
