@@ -70,6 +70,7 @@ private Q_SLOTS:
     void thinningAndItsOutcomes();
     void collinearNodesBecomeOneSegment();
     void fittedCurveFollowsAFreehandStroke();
+    void fitBeyondTheCoordinateRangeFails();
     void normalizeHandlesZeroAndInfinity_data();
     void normalizeHandlesZeroAndInfinity();
     void newtonStepNeverWorsens();
@@ -161,6 +162,20 @@ void TestZrCvSplineOptymize::fittedCurveFollowsAFreehandStroke()
         curve << region->segmentCurve(i);
     for (const QPoint& point : std::as_const(stroke))
         QVERIFY2(distanceToPolyline(point, curve) < 3.0, qPrintable(QString("%1,%2").arg(point.x()).arg(point.y())));
+}
+
+void TestZrCvSplineOptymize::fitBeyondTheCoordinateRangeFails()
+{
+    // A wave at the edge of the outline's range: the fitted handles swing past it.
+    const int edge = NvCvBezierOutline::kMaxCoordinate;
+    QList<QPoint> nodes;
+    for (int k = 0; k < 12; ++k)
+        nodes << QPoint(edge - (k % 2 == 0 ? 200 : 0), 100 * k);
+    region->setPoints(QPoint(), corners(nodes), {});
+    QByteArray output;
+    QVERIFY(optymizeCapturing(region, output) < 0);
+    QCOMPARE(output, QByteArray("[SplineOptymize::optymizeSpline] Error during optymize!\n"));
+    QCOMPARE(nodePoints(*region), nodes);
 }
 
 void TestZrCvSplineOptymize::normalizeHandlesZeroAndInfinity_data()
