@@ -442,6 +442,12 @@ bool NvCvBezierOutline::isSegmentContainsRect(int segment, const QRect& rect) co
     return segmentControls(segment, controls) && curveCrossesSquare(controls, controlBounds(controls), rect);
 }
 
+QPolygon NvCvBezierOutline::segmentCurve(int segment) const
+{
+    QPoint controls[4];
+    return segmentControls(segment, controls) ? flatten(controls) : QPolygon();
+}
+
 bool NvCvBezierOutline::isPointOnObject(const QPoint& point, int& segment, int size)
 {
     const QRect square(point - QPoint(size / 2, size / 2), QSize(size, size));

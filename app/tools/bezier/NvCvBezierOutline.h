@@ -63,6 +63,9 @@ public:
     int pointOnControl(const QPoint& point, NvNodeState::Dragged& out) const;
     bool isSegmentIntersects(int segment, const QPoint& a, const QPoint& b) const;
     bool isSegmentContainsRect(int segment, const QRect& rect) const;
+    // The polyline the hit tests use for a segment (-1 the closing one), from its start to its
+    // end; empty for a segment that does not exist.
+    QPolygon segmentCurve(int segment) const;
     // Integer sign-test intersection of the segments p1-p2 and p3-p4. Collinear segments count as
     // intersecting, and `out` then holds no meaningful point.
     static bool linesIntersect(QPoint p1, QPoint p2, QPoint p3, QPoint p4, QPoint& out);
