@@ -231,7 +231,8 @@ int NvCvManipMeasure::findRowInTable(NvCvObject* object)
 {
     if (!object)
         return -1;
-    NvCvManipulator* tool = kernelData->getCvManipulator(object->rtti());
+    // The object's own tool: a counter's marks are items of another kind than the counter.
+    NvCvManipulator* tool = object->manipulator;
     if (!tool)
         return -1;
     const int index = tool->getObjectIdx(object);
@@ -463,7 +464,7 @@ void NvCvManipMeasure::slotCanvasObjectCurrent(NvCvObject* object)
         table->selectRow(row);
         table->setCurrentCell(row, 0);
     }
-    NvCvManipulator* tool = kernelData->getCvManipulator(object->rtti());
+    NvCvManipulator* tool = object->manipulator;
     if (QTableWidget* calcTable = calcTables.value(tool->getObjectName(object)))
         widget->theTabType->setCurrentWidget(calcTable);
 }

@@ -12,6 +12,7 @@
 #include "ModalAnswerer.h"
 #include "NvAppSettings.h"
 #include "NvCvManipMeasure.h"
+#include "NvCvObject.h"
 #include "NvImage.h"
 #include "NvKernelObjectDataDescr.h"
 #include "NvTZKernelCommand.h"
@@ -21,6 +22,7 @@
 namespace {
 const int DIST = 1102;
 const int FAKE = 1950;
+const int COUNTER = 1107;
 
 // A listed tool whose values a test sets directly: "Distance" (shared with the distance tool)
 // and "Offset", in millimetres.
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void exportDialog();
     void rowsColumnsAndSelection();
     void draggedColumnMovesInTableAndExport();
+    void counterMarkSelectsItsCounter();
 
 private:
     void createDistance(int index, const QPoint& start, const QPoint& end);
@@ -91,6 +94,7 @@ private:
     CanvasToolPluginKit* kit = nullptr;
     QMainWindow* mainWindow = nullptr;
     NvCvManipulator* distance = nullptr;
+    NvCvManipulator* counter = nullptr;
     NvCvManipMeasure* measure = nullptr;
     FakeTool* fake = nullptr;
     NvTZKernelData* kernel = nullptr;
@@ -105,6 +109,8 @@ void TestNvCvManipMeasure::initTestCase()
     kit->createCanvas(QSize(400, 300));
     distance = kit->createTool("Distance");
     QVERIFY(distance && distance->isValid());
+    counter = kit->createTool("Counter");
+    QVERIFY(counter && counter->isValid());
     fake = new FakeTool();
     QVERIFY(kernel->registerObjectType(fake, FAKE));
     mainWindow = new QMainWindow();
@@ -123,15 +129,17 @@ void TestNvCvManipMeasure::initTestCase()
     QCOMPARE(measure->getDock()->windowTitle(), QString("Measurements"));
     emit NvTZSignalCenter::getInstance()->signalManipulatorsLoaded();
     QTabWidget* tabs = measure->getWidget()->theTabType;
-    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(0), QString("Distance"));
-    QCOMPARE(tabs->tabText(1), QString("Fake"));
+    QCOMPARE(tabs->tabText(1), QString("Counter"));
+    QCOMPARE(tabs->tabText(2), QString("Fake"));
 }
 
 void TestNvCvManipMeasure::cleanupTestCase()
 {
     delete mainWindow;
     delete distance;
+    delete counter;
     delete fake;
     kit->destroyCanvas();
     delete kit;
@@ -154,6 +162,7 @@ void TestNvCvManipMeasure::cleanup()
         kit->stack->undo();
     kit->stack->clear();
     distance->slotObjectRemovedInKernel(DIST, 1);
+    counter->slotObjectRemovedInKernel(COUNTER, 1);
     kernel->clearObjects(false);
     QLocale::setDefault(QLocale::c());
 }
@@ -369,6 +378,32 @@ void TestNvCvManipMeasure::draggedColumnMovesInTableAndExport()
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
         mainWindow->grab().save(qEnvironmentVariable("CORVANTA_SCREENSHOT"));
     }
+}
+
+void TestNvCvManipMeasure::counterMarkSelectsItsCounter()
+{
+    createDistance(1, QPoint(10, 20), QPoint(40, 60));
+    const NvKernelObjectDataDescr* descr = kernel->getDataDescriptor(COUNTER);
+    NvParamKeyframeVector values = descr->createKeyframeVector();
+    values[0] = NvParamKeyframe(-1, true);
+    values[1] = NvParamKeyframe(-1, QColor(Qt::blue));
+    values[2] = NvParamKeyframe(-1, QString());
+    values[3] = NvParamKeyframe(-1, QPolygon({QPoint(50, 50), QPoint(80, 70)}));
+    values[4] = NvParamKeyframe(-1, QString("1"));
+    values[5] = NvParamKeyframe(-1, QFont());
+    kit->stack->push(new CmdCreateObject(COUNTER, 1, new NvKernelObjectData(values, descr->getKeyframeTypes(), 0)));
+    QCOMPARE(table()->verticalHeaderItem(1)->text(), QString("Counter 1"));
+    NvCvObject* mark = nullptr;
+    for (QGraphicsItem* item : kit->scene->items()) {
+        if (item->type() == QGraphicsItem::UserType + 1105)
+            mark = static_cast<NvCvObject*>(item);
+    }
+    QVERIFY(mark);
+    table()->setCurrentCell(0, 0);
+    kit->view->setCurrentTrack(mark, false);
+    QCOMPARE(table()->currentRow(), 1);
+    QCOMPARE(measure->getWidget()->theTabType->tabText(measure->getWidget()->theTabType->currentIndex()),
+             QString("Counter"));
 }
 
 QTEST_MAIN(TestNvCvManipMeasure)
