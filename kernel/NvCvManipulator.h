@@ -121,6 +121,8 @@ public:
     bool createInitialKeyframes(int index, const NvKernelObjectData* data);
 
     bool isValid() const { return valid; }
+    // The names of the values the tool measures, in the order the tool lists them.
+    QStringList getValueNames() const { return animatedValueNames; }
     QToolButton* getButton() const { return button; }
     int getTypeId() const { return typeId; }
 
