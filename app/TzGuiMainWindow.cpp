@@ -184,6 +184,8 @@ void TzGuiMainWindow::createBuiltInTools()
     theMaskManipulator = new NvCvManipMask(theAnnotationToolBar, this);
     theMaskManipulator->setUndoStack(theUndoStack);
     theMaskManipulator->setCvEditor(theCvEditor);
+    connect(theTbMaskOn, &QToolButton::toggled, theMaskManipulator, &NvCvManipMask::slotShowMasks);
+    connect(theTbMaskInv, &QToolButton::toggled, theMaskManipulator, &NvCvManipMask::slotInvertMasks);
 
     theAnnotationToolBar->addSeparator();
 }

@@ -236,6 +236,19 @@ void TestTzGuiMainWindow::maskToolIsBuiltIn()
     QCOMPARE(tool->getButton()->toolTip(), QString("Mask tool"));
     tool->getButton()->click();
     QCOMPARE(window->cvEditor()->getCurrentTool(), tool);
+
+    // The mask buttons drive the kernel's mask flags through the tool.
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    window->theTbMaskInv->click();
+    QVERIFY(kernel->invertMasks);
+    window->theTbMaskOn->click();
+    QVERIFY(!kernel->showMasks);
+    QVERIFY(!tool->getButton()->isEnabled());
+    window->theTbMaskOn->click();
+    window->theTbMaskInv->click();
+    QVERIFY(kernel->showMasks);
+    QVERIFY(!kernel->invertMasks);
+    QVERIFY(tool->getButton()->isEnabled());
 }
 
 void TestTzGuiMainWindow::docks_data()
