@@ -21,6 +21,7 @@
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvCvManipAnimpaths.h"
 #include "NvCvManipMask.h"
 #include "NvGuiHistogram.h"
 #include "NvImage.h"
@@ -188,6 +189,9 @@ void TzGuiMainWindow::createBuiltInTools()
     connect(theTbMaskInv, &QToolButton::toggled, theMaskManipulator, &NvCvManipMask::slotInvertMasks);
 
     theAnnotationToolBar->addSeparator();
+    theAnimPathsManipulator = new NvCvManipAnimpaths(theAnnotationToolBar, this);
+    theAnimPathsManipulator->setUndoStack(theUndoStack);
+    theAnimPathsManipulator->setCvEditor(theCvEditor);
 }
 
 void TzGuiMainWindow::createPanels()

@@ -10,6 +10,7 @@
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
+class NvCvManipAnimpaths;
 class NvCvManipMask;
 class NvGuiHistogram;
 class NvPhotoEditor;
@@ -163,6 +164,7 @@ private:
     QDialog* theHistoryDialog;
     QUndoStack* theUndoStack;
     NvCvManipMask* theMaskManipulator = nullptr;
+    NvCvManipAnimpaths* theAnimPathsManipulator = nullptr;
     QString theSplashHeader;
     QSet<QString> triedPluginFiles;
     bool shownBefore;

@@ -249,6 +249,13 @@ void TestTzGuiMainWindow::maskToolIsBuiltIn()
     QVERIFY(kernel->showMasks);
     QVERIFY(!kernel->invertMasks);
     QVERIFY(tool->getButton()->isEnabled());
+
+    // The animation-path tool has no button; the canvas view offers it keys.
+    NvCvManipulator* paths = kernel->getCvManipulator(1200);
+    QVERIFY(paths);
+    QCOMPARE(paths->parent(), window);
+    QVERIFY(!paths->getButton());
+    QVERIFY(window->cvEditor()->getTools().contains(paths));
 }
 
 void TestTzGuiMainWindow::docks_data()
