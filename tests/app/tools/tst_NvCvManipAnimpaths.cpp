@@ -13,10 +13,12 @@
 #include "NvKernelObjectDataDescr.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
+#include "NvTZSignalCenter.h"
 
 namespace {
 // Masks are animated objects with a position: the paths follow them.
 const int TYPE = 1201;
+const int VIEW_TYPE = 1500;
 } // namespace
 
 class TestNvCvManipAnimpaths : public QObject
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void modifiedDeleteRemovesNothing_data();
     void modifiedDeleteRemovesNothing();
     void removingTheObjectDeletesItsPath();
+    void animationOffHidesThePath();
+    void pathsFollowTheCurrentView();
 
 private:
     QPoint storedPosition(qint64 frame);
@@ -47,6 +51,8 @@ private:
     NvCvEditor* view = nullptr;
     NvCvManipMask* masks = nullptr;
     NvCvManipAnimpaths* tool = nullptr;
+    // A view-like type: animated, with a visibility first, a position and a size.
+    NvCvManipulator viewTool;
 };
 
 void TestNvCvManipAnimpaths::initTestCase()
@@ -62,6 +68,13 @@ void TestNvCvManipAnimpaths::initTestCase()
     masks = new NvCvManipMask(toolBar, nullptr);
     masks->setUndoStack(stack);
     masks->setCvEditor(view);
+    auto* viewDescr = new NvKernelObjectDataDescr(VIEW_TYPE, 4);
+    viewDescr->addParamDescr(0, "vis", QMetaType::Bool, ParamDescr::KF_CONSTANT);
+    viewDescr->addParamDescr(1, "pos", QMetaType::QPoint, ParamDescr::KF_INTERPOLATED);
+    viewDescr->addParamDescr(2, "width", QMetaType::Int, ParamDescr::KF_CONSTANT);
+    viewDescr->addParamDescr(3, "height", QMetaType::Int, ParamDescr::KF_CONSTANT);
+    QVERIFY(kernel->registerObjectType(&viewTool, VIEW_TYPE));
+    QVERIFY(kernel->registerDataDescriptor(viewDescr, VIEW_TYPE));
     tool = new NvCvManipAnimpaths(toolBar, nullptr);
     tool->setUndoStack(stack);
     tool->setCvEditor(view);
@@ -106,6 +119,7 @@ void TestNvCvManipAnimpaths::cleanup()
     stack->clear();
     masks->slotObjectRemovedInKernel(TYPE, 1);
     tool->slotObjectRemovedInKernel(TYPE, 1);
+    tool->slotObjectRemovedInKernel(VIEW_TYPE, 0);
     kernel->clearObjects(false);
 }
 
@@ -144,6 +158,22 @@ void TestNvCvManipAnimpaths::keyframesMakeAPath()
     int type = -1, index = -1;
     QVERIFY(tool->findTypeAndIdx(path(), type, index));
     QCOMPARE(QPoint(type, index), QPoint(TYPE, 1));
+
+    // Drawn dotted in the object's colour: red dots along the first segment, gaps between them.
+    view->resize(404, 304);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    const QImage shot = view->viewport()->grab().toImage();
+    shot.save(QStringLiteral("tst_NvCvManipAnimpaths_path.png"));
+    view->hide();
+    int red = 0;
+    for (int x = 102; x < 148; ++x) {
+        const int y = 100 + (x - 100) * 20 / 50;
+        for (int dy = -1; dy <= 1; ++dy)
+            red += shot.pixelColor(x, y + dy) == QColor(Qt::red) ? 1 : 0;
+    }
+    QVERIFY(red > 5);
+    QVERIFY(red < 46);
 }
 
 void TestNvCvManipAnimpaths::draggingANodeUpdatesItsKeyframe()
@@ -219,6 +249,54 @@ void TestNvCvManipAnimpaths::removingTheObjectDeletesItsPath()
     QVERIFY(!kernel->getObject(TYPE, 1));
     QCOMPARE(path(), nullptr);
     QCOMPARE(view->getCurrentObject(), nullptr);
+}
+
+void TestNvCvManipAnimpaths::animationOffHidesThePath()
+{
+    NvKernelObjectData* data = kernel->getObject(TYPE, 1);
+    data->animated = false;
+    Q_EMIT NvTZSignalCenter::getInstance()->signalObjectChanged(TYPE, 1, data);
+    QVERIFY(!path()->isVisible());
+    data->animated = true;
+    Q_EMIT NvTZSignalCenter::getInstance()->signalObjectChanged(TYPE, 1, data);
+    QVERIFY(path()->isVisible());
+}
+
+void TestNvCvManipAnimpaths::pathsFollowTheCurrentView()
+{
+    const NvKernelObjectDataDescr* descr = kernel->getDataDescriptor(VIEW_TYPE);
+    NvParamKeyframeVector values = descr->createKeyframeVector();
+    descr->setValue(values, "vis", true);
+    descr->setValue(values, "pos", QPoint(150, 100));
+    descr->setValue(values, "width", 100);
+    descr->setValue(values, "height", 61);
+    auto* data = new NvKernelObjectData(values, descr->getKeyframeTypes(), 0);
+    data->animated = true;
+    data->animationVisible = true;
+    for (int frame : {40, 50})
+        data->setKeyframe(1, NvParamKeyframe(frame, QPoint(150, 100)));
+    stack->push(new CmdCreateObject(VIEW_TYPE, 0, data));
+    NvCvAnimPath* viewPath = tool->findAnimPath(VIEW_TYPE, 0);
+    QVERIFY(viewPath);
+
+    // The view's top-left corner is (100, 70).
+    Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentView(VIEW_TYPE, 0);
+    QVERIFY(NvCvManipulator::theCurrentViewAnimated);
+    QCOMPARE(path()->getNode(1).at(1), QPoint(50, 50));
+    QVERIFY(!viewPath->isVisible());
+
+    Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentView(-1, -1);
+    QVERIFY(!NvCvManipulator::theCurrentViewAnimated);
+    QCOMPARE(path()->getNode(1).at(1), QPoint(150, 120));
+    QVERIFY(viewPath->isVisible());
+
+    // New media discard the current view's path.
+    Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentView(VIEW_TYPE, 0);
+    bool cleanedUp = false;
+    Q_EMIT NvTZSignalCenter::getInstance()->signalNewMediaReady(NvMediaInfo(), cleanedUp);
+    QCOMPARE(tool->findAnimPath(VIEW_TYPE, 0), nullptr);
+    QVERIFY(path());
+    Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentView(-1, -1);
 }
 
 QTEST_MAIN(TestNvCvManipAnimpaths)
