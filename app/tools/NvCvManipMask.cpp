@@ -714,9 +714,6 @@ void NvCvManipMask::createCanvasMask()
         if (!polygon.empty())
             polygons.push_back(std::move(polygon));
     }
-    theMaskImage->roi = NvImage::Roi();
-    theMaskImage->roi.width = theMaskImage->width;
-    theMaskImage->roi.height = theMaskImage->height;
     cv::Mat target = theMaskImage->cvMat();
     const bool painted = runCv(NvPixelCore::getInstance(), "NvCvManipMask::createCanvasMask", [&] {
         cv::Mat opacity(target.rows, target.cols, CV_8UC1, cv::Scalar(inverted ? 128 : 0));
@@ -929,8 +926,9 @@ void NvCvManipMask::constructDataObject(const QDomElement& element, QProgressDia
     const QColor maskColour = colour.typeId() == QMetaType::QColor ? colour.value<QColor>() : QColor();
     outline->setColor(maskColour);
     outline->setZValue(-100);
+    // The canvas mask shows in the colour of all masks, the loaded one's from now on.
     if (theMaskColor != maskColour)
-        theMaskColor = maskColour;
+        setMaskColor(maskColour);
     setCalibrationStep(outline);
     outline->setVisible(descriptor->getValue(values, QStringLiteral("vis")).toBool());
     objects.insert(index, outline);

@@ -851,6 +851,9 @@ void TestNvCvManipMask::loadedMasksTakeNewIndexesAndTheLastColour()
     QVERIFY(outline(1)->isVisible());
     QVERIFY(!outline(2)->isVisible());
     QCOMPARE(tool->maskColor(), QColor(Qt::blue));
+    const NvImage* mask = tool->maskImage();
+    QVERIFY(mask);
+    QCOMPARE(QList<int>({mask->data[0], mask->data[1], mask->data[2]}), QList<int>({255, 0, 0}));
     QCOMPARE(outline(2)->points.boundingRect(), QRect(50, 50, 21, 21));
     QVERIFY(view->getCurrentObject() != outline(2));
 }
