@@ -21,6 +21,7 @@
 #include "NvAppSettings.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
+#include "NvCvManipAnimpaths.h"
 #include "NvCvManipCalibr.h"
 #include "NvCvManipMask.h"
 #include "NvCvManipPointer.h"
@@ -206,11 +207,19 @@ void TzGuiMainWindow::createBuiltInTools()
     theMaskManipulator = new NvCvManipMask(theAnnotationToolBar, this);
     theMaskManipulator->setUndoStack(theUndoStack);
     theMaskManipulator->setCvEditor(theCvEditor);
+    connect(theTbMaskOn, &QToolButton::toggled, theMaskManipulator, &NvCvManipMask::slotShowMasks);
+    connect(theTbMaskInv, &QToolButton::toggled, theMaskManipulator, &NvCvManipMask::slotInvertMasks);
+    // Showing the processed image hands the canvas back to the pointer.
+    theMaskManipulator->setPointerManipulator(pointer);
 
     theManipView = new NvCvManipView(theAnnotationToolBar, this);
     theManipView->setUndoStack(theUndoStack);
     theManipView->setCvEditor(theCvEditor);
     connect(theTbResetView, &QToolButton::clicked, theManipView, &NvCvManipView::slotResetView);
+
+    theAnimPathsManipulator = new NvCvManipAnimpaths(theAnnotationToolBar, this);
+    theAnimPathsManipulator->setUndoStack(theUndoStack);
+    theAnimPathsManipulator->setCvEditor(theCvEditor);
 
     theAnnotationToolBar->addSeparator();
 }

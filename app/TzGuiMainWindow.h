@@ -10,6 +10,7 @@
 #include "ui_TzGuiMainWindowData.h"
 
 class NvCvEditor;
+class NvCvManipAnimpaths;
 class NvCvManipCalibr;
 class NvCvManipMask;
 class NvCvManipView;
@@ -167,6 +168,7 @@ private:
     NvCvManipView* theManipView = nullptr;
     QUndoStack* theUndoStack;
     NvCvManipMask* theMaskManipulator = nullptr;
+    NvCvManipAnimpaths* theAnimPathsManipulator = nullptr;
     QString theSplashHeader;
     QSet<QString> triedPluginFiles;
     bool shownBefore;

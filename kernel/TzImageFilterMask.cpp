@@ -135,7 +135,7 @@ bool TzImageFilterMask::buildMask(NvTZKernelData* kernelData, NvImage* frameImag
 
 void TzImageFilterMask::composite(NvImage* mask, NvImage* frameImage)
 {
-    if (frameImage->channels != 3 && frameImage->channels != 4)
+    if (frameImage->channels != 1 && frameImage->channels != 3 && frameImage->channels != 4)
         return;
     NvPixelCore* core = NvPixelCore::getInstance();
     maskAlpha.setImage(mask->width, mask->height, 1, nullptr);
@@ -150,7 +150,11 @@ void TzImageFilterMask::composite(NvImage* mask, NvImage* frameImage)
     // the frame is a copy of the colour where the alpha is set; the frame's own alpha stays.
     runCv(core, WHERE, [&] {
         cv::extractChannel(source, alpha, 3);
-        if (frameImage->channels == 3) {
+        if (frameImage->channels == 1) {
+            // A grey frame takes the mask colour's grey value; the cached mask holds red first, as the
+            // frames in the pipe do.
+            cv::cvtColor(source, colour, cv::COLOR_RGBA2GRAY);
+        } else if (frameImage->channels == 3) {
             cv::cvtColor(source, colour, cv::COLOR_BGRA2BGR);
         } else {
             const cv::Mat sources[] = {source, target};

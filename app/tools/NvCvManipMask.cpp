@@ -4,19 +4,27 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QToolButton>
 #include <QUndoStack>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <cmath>
+#include <vector>
 
 #include "NvAppError.h"
 #include "NvAppSettings.h"
 #include "NvCVSequence.h"
+#include "NvCanvasImage.h"
 #include "NvCvEditor.h"
 #include "NvCvMask.h"
 #include "NvImage.h"
+#include "NvImageFilterPipe.h"
 #include "NvKernelObjectDataDescr.h"
+#include "NvPixelCoreCv.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
@@ -51,12 +59,17 @@ void NvCvManipMask::initMembers()
     theRubberLine = nullptr;
     theRubberLineInScene = false;
     theMaskColor = NvAppSettings::theGridColor;
+    theMaskImage = nullptr;
+    theMaskItem = nullptr;
     typeId = TYPE_MASK;
 }
 
 NvCvManipMask::~NvCvManipMask()
 {
     deleteRubberLine();
+    delete theMaskImage;
+    if (theMaskScene)
+        delete theMaskItem;
 }
 
 void NvCvManipMask::initManipulator(QToolBar*)
@@ -90,6 +103,10 @@ void NvCvManipMask::initManipulator(QToolBar*)
             &NvCvManipMask::slotObjectColorChangedInKernel);
     connect(signalCenter, &NvTZSignalCenter::signalFrameReadyPlayout, this, &NvCvManipMask::slotFrameReadyStopInKernel);
     connect(signalCenter, &NvTZSignalCenter::signalFrameReadyStop, this, &NvCvManipMask::slotFrameReadyStopInKernel);
+    connect(signalCenter, &NvTZSignalCenter::signalPreviewSettingsChanged, this,
+            &NvCvManipMask::slotPreviewSettingsChangedInKernel);
+    connect(signalCenter, &NvTZSignalCenter::signalCurrentResChangedByCamera, this,
+            &NvCvManipMask::slotCurrentResChangedByCameraInKernel);
 
     theIcon.addFile(QStringLiteral(":/Mask.svg"), QSize(), QIcon::Normal, QIcon::Off);
     theIcon.addFile(QStringLiteral(":/Mask_d.svg"), QSize(), QIcon::Disabled, QIcon::Off);
@@ -514,7 +531,7 @@ void NvCvManipMask::setColorCvObject(NvCvObject* object, QColor color)
     if (undoStack)
         undoStack->endMacro();
     if (theMaskColor != color) {
-        theMaskColor = color;
+        setMaskColor(color);
         kernelData->invalidateCachedMask(color);
         refresh();
     }
@@ -583,7 +600,7 @@ void NvCvManipMask::slotObjectColorChangedInKernel(int aType, int aIdx, const QC
         return;
     outline->setColor(aColor);
     if (theMaskColor != aColor) {
-        theMaskColor = aColor;
+        setMaskColor(aColor);
         kernelData->invalidateCachedMask(aColor);
         refresh();
     }
@@ -625,7 +642,326 @@ void NvCvManipMask::updateMasksAnimated()
 
 void NvCvManipMask::refresh()
 {
-    // The mask filter rebuilds its mask from the stored outlines; its colour stays.
-    kernelData->invalidateCachedMask(QColor());
+    updateMaskOnPreview();
+    createCanvasMask();
+}
+
+// The canvas mask and the processed preview
+
+bool NvCvManipMask::previewShowsProcessed() const
+{
+    return kernelData->previewStyle == PREVIEW_ON || kernelData->previewStyle == PREVIEW_OVERLAY;
+}
+
+void NvCvManipMask::setMaskColor(const QColor& colour)
+{
+    theMaskColor = colour;
+    if (theMaskImage)
+        theMaskImage->fillColor(colour.blue(), colour.green(), colour.red(), false);
+}
+
+void NvCvManipMask::releaseMaskImage()
+{
+    delete theMaskImage;
+    theMaskImage = nullptr;
+}
+
+void NvCvManipMask::createCanvasMask()
+{
+    QGraphicsScene* canvas = editor ? editor->getCanvas() : nullptr;
+    // The scene deletes the items on it: an item of a deleted scene is gone.
+    if (theMaskItem && (!theMaskScene || theMaskScene != canvas)) {
+        if (theMaskScene)
+            delete theMaskItem;
+        theMaskItem = nullptr;
+    }
+    NvImage* current = kernelData->image;
+    const bool shown = !objects.isEmpty() && !previewShowsProcessed() && kernelData->showMasks;
+    if (!shown || !canvas) {
+        releaseMaskImage();
+        if (theMaskItem) {
+            theMaskItem->hide();
+            theMaskItem->setImage(NvCanvasImage::OWN_IMAGE, nullptr);
+        }
+        repaintCanvas();
+        return;
+    }
+
+    const QSize size = current ? QSize(current->width, current->height) : kernelData->getCurrentImageSize();
+    // A new frame size (the camera changed its resolution) needs a new image: the item reads the
+    // current image's region of interest from it.
+    if (theMaskImage && (theMaskImage->width != size.width() || theMaskImage->height != size.height()))
+        releaseMaskImage();
+    if (!theMaskImage) {
+        theMaskImage = new NvImage(size.width(), size.height(), 4, nullptr);
+        theMaskImage->fillColor(theMaskColor.blue(), theMaskColor.green(), theMaskColor.red(), false);
+    }
+    if (!theMaskImage->data) {
+        releaseMaskImage();
+        return;
+    }
+
+    const bool inverted = kernelData->invertMasks;
+    const QPoint origin = regionOrigin();
+    std::vector<std::vector<cv::Point>> polygons;
+    polygons.reserve(size_t(objects.size()));
+    for (NvCvObject* object : std::as_const(objects)) {
+        const QPolygon& points = static_cast<NvCvMask*>(object)->points;
+        std::vector<cv::Point> polygon;
+        polygon.reserve(size_t(points.size()));
+        for (const QPoint& point : points)
+            polygon.emplace_back(point.x() + origin.x(), point.y() + origin.y());
+        if (!polygon.empty())
+            polygons.push_back(std::move(polygon));
+    }
+    cv::Mat target = theMaskImage->cvMat();
+    const bool painted = runCv(NvPixelCore::getInstance(), "NvCvManipMask::createCanvasMask", [&] {
+        cv::Mat opacity(target.rows, target.cols, CV_8UC1, cv::Scalar(inverted ? 128 : 0));
+        // Each mask on its own: where masks overlap the area stays covered.
+        for (const std::vector<cv::Point>& polygon : polygons)
+            cv::fillPoly(opacity, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(inverted ? 0 : 128));
+        cv::insertChannel(opacity, target, 3);
+    });
+    if (!painted) {
+        releaseMaskImage();
+        return;
+    }
+
+    if (!theMaskItem) {
+        theMaskItem = new NvCanvasImage(NvCanvasImage::OWN_IMAGE, canvas, editor, nullptr);
+        theMaskItem->setZValue(-100);
+        theMaskScene = canvas;
+    }
+    theMaskItem->hide();
+    if (current)
+        theMaskImage->roi = current->roi;
+    theMaskItem->setImage(NvCanvasImage::OWN_IMAGE, theMaskImage);
+    theMaskItem->show();
     repaintCanvas();
+}
+
+void NvCvManipMask::updateMaskOnPreview()
+{
+    // The mask filter rebuilds its mask from the stored outlines at its next frame, also when no
+    // frame can be queued now; its cached image keeps its colour.
+    kernelData->invalidateCachedMask(QColor());
+    NvImageFilterPipe* pipe = kernelData->filterPipe;
+    NvImage* current = kernelData->image;
+    if (!pipe || !current || !current->data || !pipe->canProcess())
+        return;
+    auto* copy = new NvImage(current->roi.width, current->roi.height, current->channels, nullptr);
+    if (!copy->data || NvPixelCore::getInstance()->copy(current, copy) != 0) {
+        delete copy;
+        return;
+    }
+    copy->swapRB();
+    if (!pipe->pushImageToInput(copy, qint64(kernelData->currentFrame), false))
+        delete copy;
+}
+
+void NvCvManipMask::setMaskVisible(bool visible)
+{
+    for (NvCvObject* outline : std::as_const(objects)) {
+        if (!visible && editor && editor->getCurrentObject() == outline) {
+            outline->setActive(false);
+            editor->setCurrentTrack(nullptr, false);
+        }
+        outline->setVisible(visible);
+    }
+    createCanvasMask();
+}
+
+void NvCvManipMask::slotShowMasks(bool aShow)
+{
+    kernelData->showMasks = aShow;
+    const bool shown = aShow && !previewShowsProcessed();
+    if (button)
+        button->setEnabled(shown);
+    setMaskVisible(shown);
+    updateMaskOnPreview();
+}
+
+void NvCvManipMask::slotInvertMasks(bool aInvert)
+{
+    kernelData->invertMasks = aInvert;
+    refresh();
+}
+
+void NvCvManipMask::slotPreviewSettingsChangedInKernel(PreviewStyle aStyle, const QColor&)
+{
+    if (aStyle == PREVIEW_OFF) {
+        const bool shown = kernelData->showMasks;
+        if (button)
+            button->setEnabled(shown);
+        setMaskVisible(shown);
+        return;
+    }
+    if (thePointerManipulator && button && button->isChecked())
+        thePointerManipulator->makeCurrent();
+    if (button)
+        button->setEnabled(false);
+    setMaskVisible(false);
+}
+
+// Masks from contours and from stored data
+
+void NvCvManipMask::contourOutline(const NvCVSequence& contour, QPoint& centre, QPolygon& points,
+                                   QList<NvNodeState>& states)
+{
+    centre = QPoint(contour.originX, contour.originY) + contour.cog;
+    const QList<QPoint> relative = contour.getPointArray(false);
+    points.clear();
+    points.reserve(relative.size() * 3);
+    for (const QPoint& point : relative) {
+        const QPoint node = QPoint(contour.originX, contour.originY) + point - centre;
+        points << node << node << node;
+    }
+    states = QList<NvNodeState>(relative.size(), NvNodeState());
+}
+
+NvParamKeyframeVector NvCvManipMask::newMaskValues(const QPolygon& points, const QList<NvNodeState>& states,
+                                                   bool closed, const QPoint& pos) const
+{
+    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
+    NvParamKeyframeVector values = descriptor ? descriptor->createKeyframeVector() : NvParamKeyframeVector();
+    if (!descriptor)
+        return values;
+    const QList<QPair<QString, QVariant>> initial = {{QStringLiteral("pts"), QVariant::fromValue(points)},
+                                                     {QStringLiteral("nst"), SvToBa(states)},
+                                                     {QStringLiteral("cl"), closed},
+                                                     {QStringLiteral("dispv"), theLastUsedValueName},
+                                                     {QStringLiteral("col"), theMaskColor},
+                                                     {QStringLiteral("vis"), true},
+                                                     {QStringLiteral("pos"), pos}};
+    for (const auto& [key, value] : initial) {
+        if (!descriptor->setValue(values, key, value))
+            break;
+    }
+    return values;
+}
+
+NvParamKeyframeVector NvCvManipMask::createKeyframesFromContour(NvCvObject*, const NvCVSequence& contour, qint64 frame)
+{
+    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
+    NvParamKeyframeVector values = descriptor ? descriptor->createKeyframeVector() : NvParamKeyframeVector();
+    if (descriptor) {
+        QPoint centre;
+        QPolygon points;
+        QList<NvNodeState> states;
+        contourOutline(contour, centre, points, states);
+        if (descriptor->setValue(values, QStringLiteral("pts"), QVariant::fromValue(points)) &&
+            descriptor->setValue(values, QStringLiteral("nst"), SvToBa(states)))
+            descriptor->setValue(values, QStringLiteral("pos"), centre + regionOrigin());
+    }
+    values.setFrameNumber(frame);
+    return values;
+}
+
+int NvCvManipMask::createObjectFromContour(const NvCVSequence& contour, QString)
+{
+    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
+    if (!descriptor || !editor)
+        return -1;
+    QPoint centre;
+    QPolygon points;
+    QList<NvNodeState> states;
+    contourOutline(contour, centre, points, states);
+    const int index = objects.isEmpty() ? 1 : objects.lastKey() + 1;
+    NvCvMask* outline = createOutline(index);
+    outline->setPoints(centre, points, states);
+    outline->closed = true;
+    outline->nodesChanged = true;
+    outline->setColor(theMaskColor);
+    outline->setZValue(-100);
+    if (NvCvObject* previous = editor->getCurrentObject())
+        previous->setActive(false);
+    editor->setCurrentTrack(outline, false);
+    outline->setActive(true);
+    setCalibrationStep(outline);
+    outline->show();
+    objects.insert(index, outline);
+    repaintCanvas();
+
+    const NvParamKeyframeVector values = newMaskValues(points, states, true, centre + regionOrigin());
+    pushOwn(new CmdCreateObject(typeId, index, new NvKernelObjectData(values, descriptor->getKeyframeTypes(), 0)));
+    refresh();
+    return index;
+}
+
+void NvCvManipMask::modifyObjectFromContour(const NvCVSequence& contour, int index)
+{
+    auto* outline = static_cast<NvCvMask*>(objects.value(index, nullptr));
+    const NvKernelObjectData* data = kernelData->getObject(typeId, index);
+    if (!outline || !data)
+        return;
+    QPoint centre;
+    QPolygon points;
+    QList<NvNodeState> states;
+    contourOutline(contour, centre, points, states);
+    outline->setPoints(centre, points, states);
+    outline->closed = true;
+    outline->nodesChanged = true;
+    outline->update();
+    NvParamKeyframeVector values = newMaskValues(points, states, true, centre + regionOrigin());
+    if (data->animated)
+        values.setFrameNumber(qint64(kernelData->currentFrame));
+    pushOwn(new CmdChangeObject(typeId, index, values, false));
+    refresh();
+}
+
+void NvCvManipMask::constructDataObject(const QDomElement& element, QProgressDialog* progress)
+{
+    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
+    if (!descriptor)
+        return;
+    int storedIndex = -1;
+    NvKernelObjectData* data = descriptor->createObjectDataFromXML(element, storedIndex, progress);
+    if (!data)
+        return;
+    const int index = objects.isEmpty() ? 1 : objects.lastKey() + 1;
+    const NvParamKeyframeVector values = data->getDefaultKeyframes();
+    NvCvMask* outline = createOutline(index);
+    placeOutline(outline, index, values);
+    const QVariant colour = descriptor->getValue(values, QStringLiteral("col"));
+    const QColor maskColour = colour.typeId() == QMetaType::QColor ? colour.value<QColor>() : QColor();
+    outline->setColor(maskColour);
+    outline->setZValue(-100);
+    // The canvas mask shows in the colour of all masks, the loaded one's from now on.
+    if (theMaskColor != maskColour)
+        setMaskColor(maskColour);
+    setCalibrationStep(outline);
+    outline->setVisible(descriptor->getValue(values, QStringLiteral("vis")).toBool());
+    objects.insert(index, outline);
+    pushOwn(new CmdCreateObject(typeId, index, data));
+    updateMasksAnimated();
+    refresh();
+}
+
+void NvCvManipMask::slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSize aNewSize)
+{
+    const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
+    // A width of 0 is no resolution: there is nothing to scale from or to.
+    if (!descriptor || anOldSize.width() <= 0 || aNewSize.width() <= 0)
+        return;
+    const double scale = double(aNewSize.width()) / anOldSize.width();
+    const auto scaled = [scale](const QPoint& point) {
+        return QPoint(int(std::floor(point.x() * scale + 0.5)), int(std::floor(point.y() * scale + 0.5)));
+    };
+    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) {
+        NvKernelObjectData* data = kernelData->getObject(typeId, it.key());
+        if (!data)
+            continue;
+        NvParamKeyframeVector values = data->getDefaultKeyframes();
+        QPolygon points = polygonValue(descriptor->getValue(values, QStringLiteral("pts")));
+        for (QPoint& point : points)
+            point = scaled(point);
+        descriptor->setValue(values, QStringLiteral("pos"),
+                             scaled(descriptor->getValue(values, QStringLiteral("pos")).toPoint()));
+        descriptor->setValue(values, QStringLiteral("pts"), QVariant::fromValue(points));
+        // The mask filter reads the stored values on the pipe's threads.
+        QMutexLocker lock(&kernelData->objectsMutex);
+        data->update(values);
+    }
+    kernelData->invalidateCachedMask(QColor());
+    recreateCanvasObjects(QPoint(0, 0), -1, true);
 }

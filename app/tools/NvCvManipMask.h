@@ -8,9 +8,12 @@
 #include <QPointer>
 
 #include "NvBezierPoint.h"
+#include "NvCalibData.h"
 #include "NvCvManipulator.h"
 
+class NvCanvasImage;
 class NvCvMask;
+class NvImage;
 class QGraphicsLineItem;
 class QGraphicsScene;
 
@@ -21,6 +24,10 @@ class QGraphicsScene;
 // runs from the node at the drawing end to the pointer (Shift snaps it to 45 degree steps); each
 // press adds a node, a left drag lays nodes every 6 units, and a press on the far end node, the
 // right button or leaving the canvas closes the outline.
+//
+// The canvas mask shows the area the masks cover as a translucent layer in the mask colour while
+// the canvas shows the unprocessed image; every change also queues the current image in the
+// filter pipe again, so that the mask filter's result follows.
 //
 // GUI thread only. The tool's own pushes are flagged, and its kernel slots ignore their echo.
 class NvCvManipMask : public NvCvManipulator
@@ -49,6 +56,17 @@ public:
     void setColorCvObject(NvCvObject* object, QColor color) override;
     void showCvObject(NvCvObject*, bool) override {}
     const QCursor& getCursor() const override { return theCursor; }
+    NvParamKeyframeVector createKeyframesFromContour(NvCvObject* object, const NvCVSequence& contour,
+                                                     qint64 frame) override;
+    int createObjectFromContour(const NvCVSequence& contour, QString name) override;
+    void modifyObjectFromContour(const NvCVSequence& contour, int index) override;
+    void constructDataObject(const QDomElement& element, QProgressDialog* progress) override;
+
+    void createCanvasMask();
+    void updateMaskOnPreview();
+    void setMaskVisible(bool visible);
+    // The tool that becomes current when the preview style leaves the unprocessed image.
+    void setPointerManipulator(NvCvManipulator* pointer) { thePointerManipulator = pointer; }
 
     void startRubberLine(bool on, const QPoint& point);
     // Called by every mask outline as it is deleted.
@@ -58,6 +76,9 @@ public:
     bool isDrawingDone() const { return theDrawingDone; }
     QGraphicsLineItem* rubberLine() const { return theRubberLineInScene && !theRubberScene ? nullptr : theRubberLine; }
     QColor maskColor() const { return theMaskColor; }
+    // The canvas mask item; null until the canvas mask was first shown.
+    NvCanvasImage* maskItem() const { return theMaskScene ? theMaskItem : nullptr; }
+    const NvImage* maskImage() const { return theMaskImage; }
 
     static QByteArray SvToBa(const QList<NvNodeState>& states) { return NvNodeStateCodec::toBytes(states); }
     static QList<NvNodeState> BaToSv(const QByteArray& bytes) { return NvNodeStateCodec::fromBytes(bytes); }
@@ -73,6 +94,10 @@ public Q_SLOTS:
     void slotObjectColorChangedInKernel(int aType, int aIdx, const QColor& aColor) override;
     void slotToolButtonToggled(bool aToggled);
     void slotFrameReadyStopInKernel(qint64 aFrame);
+    void slotShowMasks(bool aShow);
+    void slotInvertMasks(bool aInvert);
+    void slotPreviewSettingsChangedInKernel(PreviewStyle aStyle, const QColor& aColor);
+    void slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSize aNewSize);
 
 private:
     void initMembers();
@@ -87,6 +112,18 @@ private:
     void startNewMask();
     void updateMasksAnimated();
     void refresh();
+    // A contour as an outline centred on its centre of gravity: the centre in canvas coordinates,
+    // every node a corner (its control points on it), default node states.
+    static void contourOutline(const NvCVSequence& contour, QPoint& centre, QPolygon& points,
+                               QList<NvNodeState>& states);
+    // "pts", "nst", "cl", "dispv", "col", "vis" and "pos" of a new mask, each set only while the
+    // ones before it were accepted.
+    NvParamKeyframeVector newMaskValues(const QPolygon& points, const QList<NvNodeState>& states, bool closed,
+                                        const QPoint& pos) const;
+    bool previewShowsProcessed() const;
+    void releaseMaskImage();
+    // The colour of all masks, also in the colour channels of the canvas mask.
+    void setMaskColor(const QColor& colour);
     // The rubber line joins the scene's index only while it has a length.
     void setRubberLine(const QPoint& from, const QPoint& to);
     void forgetRubberLineOfDeletedScene();
@@ -104,6 +141,11 @@ private:
     QPointer<QGraphicsScene> theRubberScene;
     bool theRubberLineInScene;
     QColor theMaskColor;
+    NvImage* theMaskImage;
+    NvCanvasImage* theMaskItem;
+    // The scene that holds the mask item; it deletes the item if it goes first.
+    QPointer<QGraphicsScene> theMaskScene;
+    QPointer<NvCvManipulator> thePointerManipulator;
 };
 
 #endif

@@ -247,6 +247,26 @@ void TestTzGuiMainWindow::maskToolIsBuiltIn()
     QCOMPARE(tool->getButton()->toolTip(), QString("Mask tool"));
     tool->getButton()->click();
     QCOMPARE(window->cvEditor()->getCurrentTool(), tool);
+
+    // The mask buttons drive the kernel's mask flags through the tool.
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    window->theTbMaskInv->click();
+    QVERIFY(kernel->invertMasks);
+    window->theTbMaskOn->click();
+    QVERIFY(!kernel->showMasks);
+    QVERIFY(!tool->getButton()->isEnabled());
+    window->theTbMaskOn->click();
+    window->theTbMaskInv->click();
+    QVERIFY(kernel->showMasks);
+    QVERIFY(!kernel->invertMasks);
+    QVERIFY(tool->getButton()->isEnabled());
+
+    // The animation-path tool has no button; the canvas view offers it keys.
+    NvCvManipulator* paths = kernel->getCvManipulator(1200);
+    QVERIFY(paths);
+    QCOMPARE(paths->parent(), window);
+    QVERIFY(!paths->getButton());
+    QVERIFY(window->cvEditor()->getTools().contains(paths));
 }
 
 void TestTzGuiMainWindow::docks_data()

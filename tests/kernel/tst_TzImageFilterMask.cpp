@@ -1,6 +1,7 @@
 #include <QPolygon>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "NvAppError.h"
@@ -234,6 +235,17 @@ private Q_SLOTS:
         QVERIFY(isMasked(&image, 1, 1));
         QCOMPARE(image.data[1 * image.step + 1 * 4 + 3], 77);
         QCOMPARE(image.data[8 * image.step + 8 * 4], 9);
+    }
+
+    // Grey cameras: a one-channel frame takes the grey of the mask colour, 0.299 R + 0.587 G + 0.114 B.
+    void greyFrameIsMasked()
+    {
+        addMask(0, QRect(0, 0, 5, 5));
+        NvImage image(10, 10, 1, nullptr);
+        std::fill(image.data, image.data + image.height * image.step, 9);
+        run(&image);
+        QCOMPARE(int(image.data[1 * image.step + 1]), 124);
+        QCOMPARE(int(image.data[8 * image.step + 8]), 9);
     }
 };
 

@@ -1,17 +1,22 @@
 #include <QApplication>
+#include <QDomDocument>
 #include <QGraphicsLineItem>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
+
 #include "NvAppError.h"
+#include "NvCVSequence.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
 #include "NvCvManipMask.h"
 #include "NvCvMask.h"
 #include "NvFilterCommands.h"
 #include "NvImage.h"
+#include "NvImageFilterPipe.h"
 #include "NvKernelObjectDataDescr.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
@@ -53,6 +58,16 @@ private Q_SLOTS:
     void storedOutlinesAreMadeConsistent_data();
     void storedOutlinesAreMadeConsistent();
     void drawnMasksShowOnTheCanvas();
+    void canvasMaskCoversTheMasks_data();
+    void canvasMaskCoversTheMasks();
+    void canvasMaskFollowsTheFrameSizeAndGoesWithTheLastMask();
+    void refreshQueuesTheImage_data();
+    void refreshQueuesTheImage();
+    void previewStyleHandsOverToThePointerTool();
+    void contourBecomesAClosedMask();
+    void cameraResolutionScalesTheMasks_data();
+    void cameraResolutionScalesTheMasks();
+    void loadedMasksTakeNewIndexesAndTheLastColour();
 
 private:
     void mouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton,
@@ -79,6 +94,8 @@ void TestNvCvManipMask::initTestCase()
     NvAppError::theLogCB = recordLog;
     toolBar = new QToolBar();
     stack = new QUndoStack();
+    // Frames are queued only where a test waits for them.
+    kernel->filterPipe->blockInput(true);
     scene = new MyQCanvas();
     scene->setSceneRect(0, 0, 400, 300);
     view = new NvCvEditor(scene);
@@ -119,6 +136,10 @@ void TestNvCvManipMask::cleanup()
     for (int index = 0; index <= 20; ++index)
         tool->slotObjectRemovedInKernel(TYPE, index);
     kernel->clearObjects(false);
+    kernel->invertMasks = false;
+    kernel->showMasks = true;
+    kernel->previewStyle = PREVIEW_OFF;
+    tool->getButton()->setEnabled(true);
 }
 
 void TestNvCvManipMask::mouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
@@ -573,6 +594,10 @@ void TestNvCvManipMask::storedOutlinesAreMadeConsistent()
 
 void TestNvCvManipMask::drawnMasksShowOnTheCanvas()
 {
+    kernel->image->fillColor(90, 140, 60, false);
+    NvCanvasImage picture(NvCanvasImage::CURRENT_IMAGE, scene, view, nullptr);
+    picture.setZValue(-1000);
+    picture.show();
     click({40, 40});
     click({200, 40});
     click({200, 200});
@@ -589,7 +614,248 @@ void TestNvCvManipMask::drawnMasksShowOnTheCanvas()
     // The first mask's edge, the second one's and the rubber line from its last node.
     QCOMPARE(shot.pixelColor(120, 40).rgb(), colour.rgb());
     QCOMPARE(shot.pixelColor(360, 100).rgb(), colour.rgb());
+    // The canvas mask lies over the picture, translucent: inside the first mask both colours mix.
+    const QColor picturePixel = shot.pixelColor(30, 260);
+    QCOMPARE(picturePixel.rgb(), QColor(60, 140, 90).rgb());
+    const QColor masked = shot.pixelColor(150, 80);
+    QVERIFY(masked.rgb() != picturePixel.rgb());
+    QVERIFY(masked.rgb() != colour.rgb());
     view->hide();
+}
+
+namespace {
+int opacityAt(const NvImage* image, int x, int y)
+{
+    return image->data[y * image->step + x * 4 + 3];
+}
+
+QPolygon square(int half)
+{
+    return QPolygon({QPoint(-half, -half), QPoint(-half, -half), QPoint(-half, -half), QPoint(half, -half),
+                     QPoint(half, -half), QPoint(half, -half), QPoint(half, half), QPoint(half, half),
+                     QPoint(half, half), QPoint(-half, half), QPoint(-half, half), QPoint(-half, half)});
+}
+
+QByteArray fourNodes()
+{
+    return NvCvManipMask::SvToBa(QList<NvNodeState>(4, NvNodeState()));
+}
+} // namespace
+
+void TestNvCvManipMask::canvasMaskCoversTheMasks_data()
+{
+    QTest::addColumn<bool>("inverted");
+    QTest::addColumn<QRect>("region");
+    QTest::newRow("plain") << false << QRect(0, 0, 400, 300);
+    QTest::newRow("inverted") << true << QRect(0, 0, 400, 300);
+    // The canvas shows a part of the image: the mask image still spans the whole image.
+    QTest::newRow("region of interest") << false << QRect(50, 40, 200, 150);
+}
+
+void TestNvCvManipMask::canvasMaskCoversTheMasks()
+{
+    QFETCH(bool, inverted);
+    QFETCH(QRect, region);
+    kernel->invertMasks = inverted;
+    kernel->image->setQRoi(region);
+    storeMask(1, square(20), fourNodes(), QPoint(100, 80));
+    tool->setColorCvObject(outline(1), QColor(10, 20, 30));
+    QCOMPARE(outline(1)->points.boundingRect().topLeft(), QPoint(80, 60) - region.topLeft());
+
+    const NvImage* mask = tool->maskImage();
+    QVERIFY(mask);
+    QCOMPARE(QSize(mask->width, mask->height), QSize(400, 300));
+    QCOMPARE(mask->channels, 4);
+    QCOMPARE(QRect(mask->roi.x, mask->roi.y, mask->roi.width, mask->roi.height), region);
+    const int inside = inverted ? 0 : 128, outside = inverted ? 128 : 0;
+    for (const QPoint& point : {QPoint(81, 61), QPoint(100, 80), QPoint(119, 99)})
+        QCOMPARE(opacityAt(mask, point.x(), point.y()), inside);
+    for (const QPoint& point : {QPoint(78, 80), QPoint(100, 102), QPoint(10, 10)})
+        QCOMPARE(opacityAt(mask, point.x(), point.y()), outside);
+    const unsigned char* pixel = mask->data + 5 * mask->step + 5 * 4;
+    QCOMPARE(QList<int>({pixel[0], pixel[1], pixel[2]}), QList<int>({30, 20, 10}));
+    QVERIFY(tool->maskItem());
+    QVERIFY(tool->maskItem()->isVisible());
+    QCOMPARE(tool->maskItem()->zValue(), -100.0);
+    kernel->image->setQRoi(QRect(0, 0, 400, 300));
+}
+
+void TestNvCvManipMask::canvasMaskFollowsTheFrameSizeAndGoesWithTheLastMask()
+{
+    storeMask(1, square(20), fourNodes(), QPoint(100, 80));
+    QCOMPARE(tool->maskImage()->width, 400);
+    kernel->setImage(new NvImage(160, 120, 3, nullptr));
+    tool->slotInvertMasks(false);
+    QCOMPARE(QSize(tool->maskImage()->width, tool->maskImage()->height), QSize(160, 120));
+    QCOMPARE(opacityAt(tool->maskImage(), 100, 80), 128);
+
+    stack->undo();
+    QVERIFY(!tool->getCvObject(1));
+    QVERIFY(!tool->maskImage());
+    QVERIFY(!tool->maskItem()->isVisible());
+}
+
+void TestNvCvManipMask::refreshQueuesTheImage_data()
+{
+    QTest::addColumn<bool>("masksOn");
+    QTest::newRow("masks on") << true;
+    QTest::newRow("masks off") << false;
+}
+
+void TestNvCvManipMask::refreshQueuesTheImage()
+{
+    QFETCH(bool, masksOn);
+    kernel->image->fillColor(9, 9, 9, false);
+    storeMask(1, square(20), fourNodes(), QPoint(100, 80));
+    tool->setColorCvObject(outline(1), QColor(200, 100, 50));
+    std::unique_ptr<NvImage> processed;
+    const QMetaObject::Connection connection =
+        connect(kernel->filterPipe, &NvImageFilterPipe::signalImageProcessed, this,
+                [&processed](NvImage* image, Int64) { processed.reset(image); });
+    kernel->filterPipe->blockInput(false);
+    tool->slotShowMasks(masksOn);
+    QTRY_VERIFY(processed);
+    kernel->filterPipe->blockInput(true);
+    disconnect(connection);
+
+    QCOMPARE(tool->getButton()->isEnabled(), masksOn);
+    QCOMPARE(outline(1)->isVisible(), masksOn);
+    QCOMPARE(tool->maskImage() != nullptr, masksOn);
+    // The pipe turns its results back into the image's own order, blue first.
+    QCOMPARE(int(processed->data[80 * processed->step + 100 * 3]), masksOn ? 50 : 9);
+    QCOMPARE(int(processed->data[10 * processed->step + 10 * 3]), 9);
+}
+
+void TestNvCvManipMask::previewStyleHandsOverToThePointerTool()
+{
+    NvCvManipulator pointer(toolBar, nullptr);
+    pointer.setCvEditor(view);
+    tool->setPointerManipulator(&pointer);
+    storeMask(1, square(20), fourNodes(), QPoint(100, 80));
+    QCOMPARE(view->getCurrentObject(), outline(1));
+
+    kernel->previewStyle = PREVIEW_ON;
+    Q_EMIT NvTZSignalCenter::getInstance()->signalPreviewSettingsChanged(PREVIEW_ON, QColor());
+    QTRY_COMPARE(view->getCurrentTool(), &pointer);
+    QVERIFY(!tool->getButton()->isEnabled());
+    QVERIFY(!outline(1)->isVisible());
+    QCOMPARE(view->getCurrentObject(), nullptr);
+    QVERIFY(!tool->maskImage());
+    QVERIFY(!tool->maskItem()->isVisible());
+
+    kernel->previewStyle = PREVIEW_OFF;
+    Q_EMIT NvTZSignalCenter::getInstance()->signalPreviewSettingsChanged(PREVIEW_OFF, QColor());
+    QVERIFY(tool->getButton()->isEnabled());
+    QVERIFY(outline(1)->isVisible());
+    QVERIFY(tool->maskItem()->isVisible());
+    QCOMPARE(view->getCurrentTool(), &pointer);
+    tool->setPointerManipulator(nullptr);
+}
+
+void TestNvCvManipMask::contourBecomesAClosedMask()
+{
+    kernel->image->setQRoi(QRect(3, 4, 300, 200));
+    NvCVSequence contour(4, 8);
+    contour.originX = 10;
+    contour.originY = 20;
+    const QList<QPoint> corners{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (int i = 0; i < 4; ++i)
+        contour.putPoint(i, corners.at(i).x(), corners.at(i).y());
+    contour.cog = QPoint(5, 5);
+    QPolygon expected;
+    for (const QPoint& node : {QPoint(-5, -5), QPoint(5, -5), QPoint(5, 5), QPoint(-5, 5)})
+        expected << node << node << node;
+
+    const int before = stack->count();
+    const int index = tool->createObjectFromContour(contour, QStringLiteral("ignored"));
+    QCOMPARE(index, 1);
+    QCOMPARE(stack->count(), before + 1);
+    QCOMPARE(stack->text(before), QString("Create object"));
+    QCOMPARE(stored(1, "pos").toPoint(), QPoint(18, 29));
+    QCOMPARE(stored(1, "pts").value<QPolygon>(), expected);
+    QCOMPARE(stored(1, "cl").toBool(), true);
+    QCOMPARE(NvCvManipMask::BaToSv(stored(1, "nst").toByteArray()).size(), 4);
+    QCOMPARE(outline(1)->nodeCount(), 4);
+    QVERIFY(outline(1)->closed);
+    QCOMPARE(view->getCurrentObject(), outline(1));
+
+    const NvParamKeyframeVector keyframes = tool->createKeyframesFromContour(nullptr, contour, 42);
+    QCOMPARE(keyframes.at(6).getFrame(), qint64(42));
+    QCOMPARE(kernel->getDataDescriptor(TYPE)->getValue(keyframes, "pos").toPoint(), QPoint(18, 29));
+
+    // Modifying: a mask that is not there changes nothing; an existing one takes the new outline.
+    tool->modifyObjectFromContour(contour, 9);
+    QCOMPARE(stack->count(), before + 1);
+    contour.originX = 30;
+    tool->modifyObjectFromContour(contour, 1);
+    QCOMPARE(stack->count(), before + 2);
+    QCOMPARE(stack->text(before + 1), QString("Change object"));
+    QCOMPARE(stored(1, "pos").toPoint(), QPoint(38, 29));
+    QCOMPARE(outline(1)->getNode(0).at(1), QPoint(30, 20));
+    kernel->image->setQRoi(QRect(0, 0, 400, 300));
+}
+
+void TestNvCvManipMask::cameraResolutionScalesTheMasks_data()
+{
+    QTest::addColumn<QSize>("oldSize");
+    QTest::addColumn<QSize>("newSize");
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QPoint>("corner");
+    QTest::newRow("half width") << QSize(640, 480) << QSize(320, 999) << QPoint(51, 26) << QPoint(-4, -4);
+    QTest::newRow("double") << QSize(320, 240) << QSize(640, 480) << QPoint(202, 102) << QPoint(-18, -18);
+    QTest::newRow("from width 0") << QSize(0, 0) << QSize(640, 480) << QPoint(101, 51) << QPoint(-9, -9);
+    QTest::newRow("to width 0") << QSize(640, 480) << QSize(0, 480) << QPoint(101, 51) << QPoint(-9, -9);
+}
+
+void TestNvCvManipMask::cameraResolutionScalesTheMasks()
+{
+    QFETCH(QSize, oldSize);
+    QFETCH(QSize, newSize);
+    QFETCH(QPoint, pos);
+    QFETCH(QPoint, corner);
+    storeMask(1, square(9), fourNodes(), QPoint(101, 51));
+    const int before = stack->count();
+    Q_EMIT NvTZSignalCenter::getInstance()->signalCurrentResChangedByCamera(oldSize, newSize);
+    QCOMPARE(stored(1, "pos").toPoint(), pos);
+    QCOMPARE(stored(1, "pts").value<QPolygon>().first(), corner);
+    QCOMPARE(stack->count(), before);
+}
+
+void TestNvCvManipMask::loadedMasksTakeNewIndexesAndTheLastColour()
+{
+    const NvKernelObjectDataDescr* descr = kernel->getDataDescriptor(TYPE);
+    QDomDocument document;
+    QList<QDomElement> elements;
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        NvParamKeyframeVector values = descr->createKeyframeVector();
+        descr->setValue(values, "vis", colour == Qt::red);
+        descr->setValue(values, "col", colour);
+        descr->setValue(values, "dispv", QString());
+        descr->setValue(values, "cl", true);
+        descr->setValue(values, "pts", QVariant::fromValue(square(10)));
+        descr->setValue(values, "nst", fourNodes());
+        descr->setValue(values, "pos", QPoint(60, 60));
+        NvKernelObjectData data(values, descr->getKeyframeTypes(), 0);
+        QDomElement element = document.createElement(QStringLiteral("Mask"));
+        descr->createXMLFromObjectData(7, &data, document, element, nullptr);
+        elements << element;
+    }
+    const int before = stack->count();
+    for (const QDomElement& element : std::as_const(elements))
+        tool->constructDataObject(element, nullptr);
+    QCOMPARE(stack->count(), before + 2);
+    QCOMPARE(stack->text(before), QString("Create object"));
+    QVERIFY(!kernel->getObject(TYPE, 7));
+    QCOMPARE(stored(2, "col").value<QColor>(), QColor(Qt::blue));
+    QCOMPARE(outline(1)->getColor(), QColor(Qt::red));
+    QVERIFY(outline(1)->isVisible());
+    QVERIFY(!outline(2)->isVisible());
+    QCOMPARE(tool->maskColor(), QColor(Qt::blue));
+    const NvImage* mask = tool->maskImage();
+    QVERIFY(mask);
+    QCOMPARE(QList<int>({mask->data[0], mask->data[1], mask->data[2]}), QList<int>({255, 0, 0}));
+    QCOMPARE(outline(2)->points.boundingRect(), QRect(50, 50, 21, 21));
+    QVERIFY(view->getCurrentObject() != outline(2));
 }
 
 QTEST_MAIN(TestNvCvManipMask)
