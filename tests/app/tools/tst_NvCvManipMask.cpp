@@ -609,7 +609,6 @@ void TestNvCvManipMask::drawnMasksShowOnTheCanvas()
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
     const QImage shot = view->viewport()->grab().toImage();
-    shot.save(QStringLiteral("tst_NvCvManipMask_canvas.png"));
     const QColor colour = tool->maskColor();
     // The first mask's edge, the second one's and the rubber line from its last node.
     QCOMPARE(shot.pixelColor(120, 40).rgb(), colour.rgb());
