@@ -20,22 +20,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = NvMetadataPacket::textFromBytes(fuzzBytes(data, size));
+    // Parsed once, as a load does, and handed to both of the document's questions.
     NvMetadataPacket::Content content;
-    if (!NvMetadataPacket::parse(text, content))
+    const bool parsed = NvMetadataPacket::parse(text, content);
+    if (!parsed)
         FUZZ_CHECK(!content.hasCommon && !content.hasObjects && content.families.isEmpty());
     int objects = 0;
-    int allObjects = 0;
-    for (const NvMetadataPacket::Family& family : content.families) {
+    for (const NvMetadataPacket::Family& family : content.families)
         objects += family.type == FUZZ_OBJECT_TYPE ? int(family.objects.size()) : 0;
-        allObjects += int(family.objects.size());
-    }
 
     FuzzDocument& fuzz = fuzzDocument();
-    // The filter question is the same parse as above and a walk over the families that hold
-    // objects; without such families its answer is known, so the parse is not run a third time.
-    if (allObjects > 0)
-        FUZZ_CHECK(!fuzz.document->areFiltersInMetadata(text)); // no filter tool is registered
-    fuzz.document->decodeMetadata(text);
+    FUZZ_CHECK(!fuzz.document->areFiltersInMetadata(content)); // no filter tool is registered
+    if (parsed)
+        fuzz.document->decodeMetadata(content);
     FUZZ_CHECK(fuzz.objectsRead == objects);
     FUZZ_CHECK(std::isfinite(fuzz.kernelData->zoom) && fuzz.kernelData->zoom > 0.0);
     for (const NvCalibData& calibration : fuzz.kernelData->calibrations)

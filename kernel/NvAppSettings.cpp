@@ -53,7 +53,7 @@ bool NvAppSettings::theDebugMessages = false;
 namespace {
 
 // A calibration needs a finite number; Qt also reads "nan" and "inf", which count as no number.
-double calibrationNumber(const QString& text)
+double calibrationNumber(QStringView text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -150,18 +150,19 @@ void NvAppSettings::writeSettings()
 QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
 {
     QMap<QString, NvCalibData> calibrations;
-    auto read = [&calibrations](const QString& record) {
-        const QStringList fields = record.split(QLatin1Char(';'));
-        NvCalibData& data = calibrations[fields.value(0)];
-        data.unit = fields.value(1);
+    // Views into the stored string: only the names and units that are kept are copied.
+    auto read = [&calibrations](QStringView record) {
+        const QList<QStringView> fields = record.split(QLatin1Char(';'));
+        NvCalibData& data = calibrations[fields.value(0).toString()];
+        data.unit = fields.value(1).toString();
         data.frameWidth = calibrationNumber(fields.value(2));
         data.secondValue = calibrationNumber(fields.value(3));
     };
     // One split for the whole string, not a section search per record, which took minutes on a
     // long string. Record 0 is the first non-empty section (leading "/" are skipped); record i
     // from then on is section i, and reading stops at the first empty one.
-    const QStringList sections = theCalibrations.split(QLatin1Char('/'));
-    const auto first = std::find_if(sections.cbegin(), sections.cend(), [](const QString& s) { return !s.isEmpty(); });
+    const QList<QStringView> sections = QStringView(theCalibrations).split(QLatin1Char('/'));
+    const auto first = std::find_if(sections.cbegin(), sections.cend(), [](QStringView s) { return !s.isEmpty(); });
     if (first == sections.cend())
         return calibrations;
     read(*first);

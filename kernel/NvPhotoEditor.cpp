@@ -19,6 +19,7 @@
 #include "NvImage.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
+#include "NvMetadataPacket.h"
 #include "NvPixelCore.h"
 #include "NvTZKernelData.h"
 #include "TzGuiImageFilter.h"
@@ -143,7 +144,9 @@ void NvPhotoEditor::setCapturedPhoto(NvImage* image, double zoom, const QString&
 
 void NvPhotoEditor::installLoadedImage(NvImage* image, const QString& path, const QString& packet)
 {
-    if (areFiltersInMetadata(packet))
+    NvMetadataPacket::Content content;
+    const bool hasPacket = NvMetadataPacket::parse(packet, content);
+    if (hasPacket && areFiltersInMetadata(content))
         clearFilters();
     makeCleanState();
     const NvMediaInfo info(QSize(image->width, image->height), 1, 25.0, 8 * image->channels, path,
@@ -152,7 +155,8 @@ void NvPhotoEditor::installLoadedImage(NvImage* image, const QString& path, cons
     kernelData->setImage(image);
 
     connectFilterPipeSignals(false);
-    decodeMetadata(packet);
+    if (hasPacket)
+        decodeMetadata(content);
     connectFilterPipeSignals(true);
 
     processMainImage(0, false);

@@ -24,6 +24,9 @@ class NvImage;
 class NvKernelObjectData;
 class NvTZKernelData;
 class QDomDocument;
+namespace NvMetadataPacket {
+struct Content;
+}
 class QGraphicsItem;
 struct FIBITMAP;
 
@@ -81,6 +84,9 @@ public:
     static QString findMetadata(FIBITMAP* bitmap);
     void decodeMetadata(const QString& text);
     bool areFiltersInMetadata(const QString& text);
+    // The same for a packet already parsed: a load reads its packet once for both questions.
+    void decodeMetadata(const NvMetadataPacket::Content& content);
+    bool areFiltersInMetadata(const NvMetadataPacket::Content& content) const;
 
     // New media. `image` passes to the kernel data.
     void setCapturedPhoto(NvImage* image, double zoom, const QString& name);

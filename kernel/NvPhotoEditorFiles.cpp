@@ -254,8 +254,12 @@ QString NvPhotoEditor::findMetadata(FIBITMAP* bitmap)
 void NvPhotoEditor::decodeMetadata(const QString& text)
 {
     NvMetadataPacket::Content content;
-    if (!NvMetadataPacket::parse(text, content))
-        return;
+    if (NvMetadataPacket::parse(text, content))
+        decodeMetadata(content);
+}
+
+void NvPhotoEditor::decodeMetadata(const NvMetadataPacket::Content& content)
+{
     if (content.hasCommon) {
         kernelData->zoom = content.zoom;
         NvCalibData read;
@@ -294,8 +298,11 @@ void NvPhotoEditor::applyCalibration(const QString& name, const NvCalibData& rea
 bool NvPhotoEditor::areFiltersInMetadata(const QString& text)
 {
     NvMetadataPacket::Content content;
-    if (!NvMetadataPacket::parse(text, content))
-        return false;
+    return NvMetadataPacket::parse(text, content) && areFiltersInMetadata(content);
+}
+
+bool NvPhotoEditor::areFiltersInMetadata(const NvMetadataPacket::Content& content) const
+{
     for (const NvMetadataPacket::Family& family : std::as_const(content.families)) {
         if (!family.objects.isEmpty() && kernelData->getFilterManipulator(family.type))
             return true;
