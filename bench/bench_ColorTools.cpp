@@ -20,7 +20,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "BenchRatio.h"
-#include "ColorToolsPluginKit.h"
+#include "FilterPluginKit.h"
 #include "NvImage.h"
 #include "NvImageFilterPipe.h"
 
@@ -38,7 +38,7 @@ struct Setup
 
     Setup()
     {
-        tools = ColorToolsPluginKit::makeTools(nullptr, &stack, nullptr);
+        tools = FilterPluginKit::makeTools(COLORTOOLS_PLUGIN, nullptr, &stack, nullptr);
         // Camera-like content: smooth colour ramps with sensor noise.
         cv::Mat pixels = frame.cvMat();
         for (int row = 0; row < FRAME_HEIGHT; ++row)
@@ -52,7 +52,7 @@ struct Setup
     std::unique_ptr<NvImageFilter> filter(int type, const QVariantMap& values)
     {
         return std::unique_ptr<NvImageFilter>(
-            ColorToolsPluginKit::storedFilter(tools.value(type), nextIndex++, values, &stack));
+            FilterPluginKit::storedFilter(tools.value(type), nextIndex++, values, &stack));
     }
 };
 

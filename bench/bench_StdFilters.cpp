@@ -15,11 +15,11 @@
 
 #include "BenchRatio.h"
 #include "Deconvolution.h"
+#include "FilterPluginKit.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvPixelCore.h"
 #include "ObjectSeparation.h"
-#include "StdFilterPluginKit.h"
 
 namespace {
 const int FRAME_WIDTH = 2592;
@@ -82,7 +82,7 @@ struct Pipe
 {
     QToolBox box;
     QUndoStack stack;
-    QMap<int, NvFilterManipulator*> tools = StdFilterPluginKit::makeTools(&box, &stack, nullptr);
+    QMap<int, NvFilterManipulator*> tools = FilterPluginKit::makeTools(STDFILTERS_PLUGIN, &box, &stack, nullptr);
 };
 Pipe* thePipe = nullptr;
 
@@ -93,7 +93,7 @@ NvImageFilter* filterOf(int type, const QVariantMap& values)
     if (!tool || !tool->createFilter(0))
         return nullptr;
     NvImageFilter* filter = NvTZKernelData::getInstance()->filterPipe->getFilter(0);
-    StdFilterPluginKit::setParams(type, filter->dataIndex, values, &thePipe->stack);
+    FilterPluginKit::setParams(type, filter->dataIndex, values, &thePipe->stack);
     return filter;
 }
 

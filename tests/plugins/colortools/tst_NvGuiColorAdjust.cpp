@@ -3,7 +3,7 @@
 #include <QToolButton>
 
 #include "ColorPanelCanvas.h"
-#include "ColorToolsPluginKit.h"
+#include "FilterPluginKit.h"
 #include "NvFilterCommands.h"
 #include "NvKernelObjectData.h"
 #include "TzGuiImageFilter.h"
@@ -49,18 +49,18 @@ private Q_SLOTS:
 private:
     QWidget* createFilter(int position, int& index)
     {
-        return ColorToolsPluginKit::dropFilter(tools.value(kCorrection), toolBox, position, index);
+        return FilterPluginKit::dropFilter(tools.value(kCorrection), toolBox, position, index);
     }
     TzGuiImageFilter* host(int index) const { return tools.value(kCorrection)->getFilterGui(index); }
     QVariant stored(int index, const char* name, qint64 frame = 0) const
     {
-        return ColorToolsPluginKit::storedValue(kCorrection, index, name, frame);
+        return FilterPluginKit::storedValue(kCorrection, index, name, frame);
     }
     void changeStored(int index, const QVariantMap& values)
     {
-        QVERIFY(ColorToolsPluginKit::changeStored(stack, kCorrection, index, values));
+        QVERIFY(FilterPluginKit::setParams(kCorrection, index, values, stack));
     }
-    int changeCommands(int from) const { return ColorToolsPluginKit::changeCommands(stack, from); }
+    int changeCommands(int from) const { return FilterPluginKit::changeCommands(stack, from); }
 
     QToolBox* toolBox = nullptr;
     QUndoStack* stack = nullptr;
@@ -77,7 +77,7 @@ void tst_NvGuiColorAdjust::initTestCase()
     toolBox = new QToolBox;
     stack = new QUndoStack;
     canvas = new ColorPanelCanvas;
-    tools = ColorToolsPluginKit::makeTools(toolBox, stack, this);
+    tools = FilterPluginKit::makeTools(COLORTOOLS_PLUGIN, toolBox, stack, this);
     QCOMPARE(tools.keys(), QList<int>({kCorrection, kSelector}));
     for (NvFilterManipulator* tool : std::as_const(tools))
         tool->setCvEditor(&canvas->view);
@@ -106,7 +106,7 @@ void tst_NvGuiColorAdjust::init()
 
 void tst_NvGuiColorAdjust::cleanup()
 {
-    ColorToolsPluginKit::removeFilters(tools, toolBox);
+    FilterPluginKit::removeFilters(tools, toolBox);
     stack->clear();
     kernelData->filterPipe->stopPosition = -1;
 }

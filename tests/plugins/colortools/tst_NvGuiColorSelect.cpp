@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "ColorPanelCanvas.h"
-#include "ColorToolsPluginKit.h"
+#include "FilterPluginKit.h"
 
 namespace {
 const int kCorrection = 2001;
@@ -50,19 +50,16 @@ private Q_SLOTS:
     void panelDestroyedWhilePickingRestoresPipeAndCursor();
 
 private:
-    QWidget* createFilter(int& index)
-    {
-        return ColorToolsPluginKit::dropFilter(tools.value(kSelector), toolBox, 0, index);
-    }
+    QWidget* createFilter(int& index) { return FilterPluginKit::dropFilter(tools.value(kSelector), toolBox, 0, index); }
     int stored(int index, const char* name) const
     {
-        return ColorToolsPluginKit::storedValue(kSelector, index, name).toInt();
+        return FilterPluginKit::storedValue(kSelector, index, name).toInt();
     }
     QVariant storedVariant(int index, const char* name) const
     {
-        return ColorToolsPluginKit::storedValue(kSelector, index, name);
+        return FilterPluginKit::storedValue(kSelector, index, name);
     }
-    int changeCommands(int from) const { return ColorToolsPluginKit::changeCommands(stack, from); }
+    int changeCommands(int from) const { return FilterPluginKit::changeCommands(stack, from); }
     // The filter takes the panel's state over.
     void pushPanelState(QWidget* panel) { QTest::mouseClick(button(panel, "theTbGray"), Qt::LeftButton); }
     static QAbstractButton* button(QWidget* panel, const char* name)
@@ -87,7 +84,7 @@ void tst_NvGuiColorSelect::initTestCase()
     toolBox->resize(320, 400);
     stack = new QUndoStack;
     canvas = new ColorPanelCanvas;
-    tools = ColorToolsPluginKit::makeTools(toolBox, stack, this);
+    tools = FilterPluginKit::makeTools(COLORTOOLS_PLUGIN, toolBox, stack, this);
     QCOMPARE(tools.keys(), QList<int>({kCorrection, kSelector}));
     for (NvFilterManipulator* tool : std::as_const(tools))
         tool->setCvEditor(&canvas->view);
@@ -120,7 +117,7 @@ void tst_NvGuiColorSelect::init()
 
 void tst_NvGuiColorSelect::cleanup()
 {
-    ColorToolsPluginKit::removeFilters(tools, toolBox);
+    FilterPluginKit::removeFilters(tools, toolBox);
     stack->clear();
     kernelData->filterPipe->stopPosition = -1;
 }
@@ -248,7 +245,7 @@ void tst_NvGuiColorSelect::sourceColourMovesCentresAndKeepsWidths()
         values.insert(range.lower, 26000);
         values.insert(range.upper, 33000);
     }
-    QVERIFY(ColorToolsPluginKit::changeStored(stack, kSelector, index, values));
+    QVERIFY(FilterPluginKit::setParams(kSelector, index, values, stack));
     const int before = stack->count();
 
     QVERIFY(QMetaObject::invokeMethod(panel->findChild<QObject*>("theCpSourceColor"), "setCurrentColor",
@@ -388,20 +385,21 @@ void tst_NvGuiColorSelect::storedValuesBeyondTheWidgets()
     int index = -1;
     QWidget* panel = createFilter(index);
     QVERIFY(panel);
-    QVERIFY(ColorToolsPluginKit::changeStored(stack, kSelector, index,
-                                              {{"Model", 7},
-                                               {"Smooth", 40},
-                                               {"Open", -30},
-                                               {"LSource", 30000},
-                                               {"LLo", -500},
-                                               {"LHi", 70000},
-                                               {"HSource", 100000},
-                                               {"HLo", 20},
-                                               {"HHi", 200000},
-                                               {"GrSource", 1000},
-                                               {"GrLo", 2000},
-                                               {"GrHi", 500},
-                                               {"DestColor", QColor()}}));
+    QVERIFY(FilterPluginKit::setParams(kSelector, index,
+                                       {{"Model", 7},
+                                        {"Smooth", 40},
+                                        {"Open", -30},
+                                        {"LSource", 30000},
+                                        {"LLo", -500},
+                                        {"LHi", 70000},
+                                        {"HSource", 100000},
+                                        {"HLo", 20},
+                                        {"HHi", 200000},
+                                        {"GrSource", 1000},
+                                        {"GrLo", 2000},
+                                        {"GrHi", 500},
+                                        {"DestColor", QColor()}},
+                                       stack));
     QVERIFY(button(panel, "theTbGray")->isChecked());
 
     pushPanelState(panel);

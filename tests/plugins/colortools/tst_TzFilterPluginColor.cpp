@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTest>
 
-#include "ColorToolsPluginKit.h"
+#include "FilterPluginKit.h"
 #include "NvImageFilterPipe.h"
 #include "NvTZSignalCenter.h"
 #include "TzGuiImageFilter.h"
@@ -46,7 +46,7 @@ void tst_TzFilterPluginColor::initTestCase()
     toolBox = new QToolBox;
     stack = new QUndoStack;
     NvTZKernelData::getInstance();
-    tools = ColorToolsPluginKit::makeTools(toolBox, stack, this);
+    tools = FilterPluginKit::makeTools(COLORTOOLS_PLUGIN, toolBox, stack, this);
     QCOMPARE(tools.keys(), QList<int>({kCorrection, kSelector}));
 }
 
@@ -96,7 +96,7 @@ void tst_TzFilterPluginColor::featuresByExactName()
 {
     QFETCH(QString, feature);
     QFETCH(QString, className);
-    NvFilterManipulatorPluginInterface* plugin = ColorToolsPluginKit::root();
+    NvFilterManipulatorPluginInterface* plugin = FilterPluginKit::root(COLORTOOLS_PLUGIN);
     QVERIFY(plugin);
     QCOMPARE(plugin->featureList(), QStringList({"Color correction", "Color selector"}));
     NvFilterManipulator* tool = reinterpret_cast<NvFilterManipulator*>(this);
@@ -225,7 +225,7 @@ void tst_TzFilterPluginColor::parameters()
 void tst_TzFilterPluginColor::secondToolOfATypeIsInvalid()
 {
     NvFilterManipulator* second = nullptr;
-    QVERIFY(ColorToolsPluginKit::root()->createManipulator("Color selector", &second, this));
+    QVERIFY(FilterPluginKit::root(COLORTOOLS_PLUGIN)->createManipulator("Color selector", &second, this));
     QVERIFY(!second->initManipulator(toolBox));
     QVERIFY(!second->isValid());
     QCOMPARE(NvTZKernelData::getInstance()->getFilterManipulator(kSelector), tools.value(kSelector));

@@ -5,7 +5,7 @@
 #include <opencv2/core.hpp>
 #include <thread>
 
-#include "ColorToolsPluginKit.h"
+#include "FilterPluginKit.h"
 #include "NvImage.h"
 #include "NvPixelCore.h"
 
@@ -75,7 +75,7 @@ private:
     // A filter whose stored parameters are the defaults with `values` over them.
     FilterPtr filterWith(const QVariantMap& values)
     {
-        return FilterPtr(ColorToolsPluginKit::storedFilter(tool, nextIndex++, values, stack));
+        return FilterPtr(FilterPluginKit::storedFilter(tool, nextIndex++, values, stack));
     }
 
     QToolBox* toolBox = nullptr;
@@ -88,7 +88,7 @@ void tst_TzImageFilterColor::initTestCase()
 {
     toolBox = new QToolBox;
     stack = new QUndoStack;
-    tool = ColorToolsPluginKit::makeTools(toolBox, stack, this).value(kType);
+    tool = FilterPluginKit::makeTools(COLORTOOLS_PLUGIN, toolBox, stack, this).value(kType);
     QVERIFY(tool);
 }
 

@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <thread>
 
-#include "ColorToolsPluginKit.h"
+#include "FilterPluginKit.h"
 #include "NvImage.h"
 #include "NvPixelCore.h"
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
 private:
     FilterPtr filterWith(const QVariantMap& values)
     {
-        return FilterPtr(ColorToolsPluginKit::storedFilter(tool, nextIndex++, values, stack));
+        return FilterPtr(FilterPluginKit::storedFilter(tool, nextIndex++, values, stack));
     }
     // The filter's result on `pixels`, as a Mat of the result's channels.
     cv::Mat run(const QVariantMap& values, const cv::Mat& pixels)
@@ -119,7 +119,7 @@ void tst_TzImageFilterColorSelect::initTestCase()
 {
     toolBox = new QToolBox;
     stack = new QUndoStack;
-    tool = ColorToolsPluginKit::makeTools(toolBox, stack, this).value(kType);
+    tool = FilterPluginKit::makeTools(COLORTOOLS_PLUGIN, toolBox, stack, this).value(kType);
     QVERIFY(tool);
 }
 

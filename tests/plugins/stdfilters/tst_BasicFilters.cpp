@@ -11,11 +11,11 @@
 #include <cmath>
 #include <memory>
 
+#include "FilterPluginKit.h"
 #include "NvImage.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvPixelCore.h"
-#include "StdFilterPluginKit.h"
 
 namespace {
 const int SEP = 2002, BLUR = 2003, ADAPT = 2005, OPEN = 2006, DILATE = 2007;
@@ -68,7 +68,7 @@ class TestBasicFilters : public QObject
     // Sets the instance's stored defaults.
     void set(int type, const QVariantMap& values)
     {
-        QVERIFY(StdFilterPluginKit::setParams(type, filters[type]->dataIndex, values, stack));
+        QVERIFY(FilterPluginKit::setParams(type, filters[type]->dataIndex, values, stack));
     }
     // Runs the filter on `image` at frame 0; the filter owns `image` from then on.
     NvImage* run(int type, NvImage* image) { return filters[type]->processImage(image, 0); }
@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         toolBox = new QToolBox;
         stack = new QUndoStack;
-        tools = StdFilterPluginKit::makeTools(toolBox, stack, this);
+        tools = FilterPluginKit::makeTools(STDFILTERS_PLUGIN, toolBox, stack, this);
         QCOMPARE(tools.size(), 7);
         NvImageFilterPipe* pipe = NvTZKernelData::getInstance()->filterPipe;
         for (int type : {SEP, BLUR, ADAPT, OPEN, DILATE}) {

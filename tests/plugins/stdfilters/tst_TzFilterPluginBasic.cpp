@@ -14,10 +14,10 @@
 
 #include <memory>
 
+#include "FilterPluginKit.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvKernelObjectData.h"
-#include "StdFilterPluginKit.h"
 #include "TzGuiImageFilter.h"
 
 namespace {
@@ -79,7 +79,7 @@ private Q_SLOTS:
         kernelData->mediaInfo.formatCode = 51; // a movie: the panels offer animation
         toolBox = new QToolBox;
         stack = new QUndoStack;
-        tools = StdFilterPluginKit::makeTools(toolBox, stack, this);
+        tools = FilterPluginKit::makeTools(STDFILTERS_PLUGIN, toolBox, stack, this);
     }
 
     void cleanupTestCase()
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(root->metaObject()->className(), "TzFilterPluginBasic");
         QVERIFY(qobject_cast<NvFilterManipulatorPluginInterface*>(root));
         QCOMPARE(QPluginLoader(QStringLiteral(STDFILTERS_PLUGIN)).instance(), root);
-        QCOMPARE(StdFilterPluginKit::root()->featureList(),
+        QCOMPARE(FilterPluginKit::root(STDFILTERS_PLUGIN)->featureList(),
                  QStringList({"Channel separation", "Blur and enhance", "Adaptive threshold", "Dilate_Erode",
                               "Open_Close", "Degauss", "Object separator"}));
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
     {
         for (const QString name : {"degauss", "Blur", "", "Object separator "}) {
             NvFilterManipulator* tool = tools.first();
-            QVERIFY(!StdFilterPluginKit::root()->createManipulator(name, &tool, this));
+            QVERIFY(!FilterPluginKit::root(STDFILTERS_PLUGIN)->createManipulator(name, &tool, this));
             QCOMPARE(tool, nullptr);
         }
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(!tool->getFilterIconSet().pixmap(32, 32).isNull());
 
         NvFilterManipulator* made = nullptr;
-        QVERIFY(StdFilterPluginKit::root()->createManipulator(feature, &made, this));
+        QVERIFY(FilterPluginKit::root(STDFILTERS_PLUGIN)->createManipulator(feature, &made, this));
         QCOMPARE(made->metaObject()->className(), className);
         QCOMPARE(made->parent(), this);
         delete made;
@@ -224,7 +224,7 @@ private Q_SLOTS:
     void aSecondLoadGivesSevenInvalidTools()
     {
         QToolBox box;
-        NvFilterManipulatorPluginInterface* root = StdFilterPluginKit::root();
+        NvFilterManipulatorPluginInterface* root = FilterPluginKit::root(STDFILTERS_PLUGIN);
         int invalid = 0;
         for (const QString& feature : root->featureList()) {
             NvFilterManipulator* tool = nullptr;
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, controls);
         const int index = createInstance(type);
         const int before = stack->count();
-        QVERIFY(StdFilterPluginKit::setParams(type, index, values, stack));
+        QVERIFY(FilterPluginKit::setParams(type, index, values, stack));
         QCOMPARE(stack->count(), before + 1);
         for (auto it = controls.constBegin(); it != controls.constEnd(); ++it) {
             auto* control = panel(type, index)->findChild<QWidget*>(it.key());

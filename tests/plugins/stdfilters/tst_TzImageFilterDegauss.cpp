@@ -10,10 +10,10 @@
 #include <memory>
 #include <thread>
 
+#include "FilterPluginKit.h"
 #include "NvImage.h"
 #include "NvImageFilterPipe.h"
 #include "NvPixelCore.h"
-#include "StdFilterPluginKit.h"
 #include "TzImageFilterDegauss.h"
 
 namespace {
@@ -63,8 +63,8 @@ class TestTzImageFilterDegauss : public QObject
 
     void set(int amount, int method)
     {
-        QVERIFY(StdFilterPluginKit::setParams(DEGAUSS, filter->dataIndex, {{"Threshold", amount}, {"Method", method}},
-                                              stack));
+        QVERIFY(
+            FilterPluginKit::setParams(DEGAUSS, filter->dataIndex, {{"Threshold", amount}, {"Method", method}}, stack));
     }
 
 private Q_SLOTS:
@@ -72,7 +72,7 @@ private Q_SLOTS:
     {
         toolBox = new QToolBox;
         stack = new QUndoStack;
-        tool = StdFilterPluginKit::makeTools(toolBox, stack, this).value(DEGAUSS);
+        tool = FilterPluginKit::makeTools(STDFILTERS_PLUGIN, toolBox, stack, this).value(DEGAUSS);
         QVERIFY(tool);
         QVERIFY(tool->createFilter(0));
         filter = NvTZKernelData::getInstance()->filterPipe->getFilter(0);

@@ -10,10 +10,10 @@
 #include <memory>
 #include <thread>
 
+#include "FilterPluginKit.h"
 #include "NvImage.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
-#include "StdFilterPluginKit.h"
 
 namespace {
 const int DISTANCE = 2011;
@@ -53,7 +53,7 @@ class TestTzImageFilterDistance : public QObject
 
     void set(int type, int detail)
     {
-        QVERIFY(StdFilterPluginKit::setParams(DISTANCE, filter->dataIndex, {{"Type", type}, {"Det", detail}}, stack));
+        QVERIFY(FilterPluginKit::setParams(DISTANCE, filter->dataIndex, {{"Type", type}, {"Det", detail}}, stack));
     }
     // Runs the filter on a copy of `pixels`; the result must be a one-channel frame of their size.
     // The filter consumes the copy: the leak check sees it if it does not (its address may come
@@ -71,7 +71,7 @@ private Q_SLOTS:
     {
         toolBox = new QToolBox;
         stack = new QUndoStack;
-        NvFilterManipulator* tool = StdFilterPluginKit::makeTools(toolBox, stack, this).value(DISTANCE);
+        NvFilterManipulator* tool = FilterPluginKit::makeTools(STDFILTERS_PLUGIN, toolBox, stack, this).value(DISTANCE);
         QVERIFY(tool);
         QVERIFY(tool->createFilter(0));
         filter = NvTZKernelData::getInstance()->filterPipe->getFilter(0);

@@ -1,9 +1,9 @@
-#ifndef COLORTOOLSPLUGINKIT_H
-#define COLORTOOLSPLUGINKIT_H
+#ifndef FILTERPLUGINKIT_H
+#define FILTERPLUGINKIT_H
 
-// The colour filter plug-in as the main program meets it: loaded from bin/Filters through
-// QPluginLoader, its tools made per feature and initialised with a tool box and an undo stack.
-// COLORTOOLS_PLUGIN is the path of the built plug-in.
+// A filter plug-in as the main program meets it: loaded from bin/Filters through QPluginLoader
+// (`path`: the built plug-in), its tools made per feature and initialised with a tool box and an
+// undo stack.
 
 #include <QMap>
 #include <QPluginLoader>
@@ -19,20 +19,20 @@
 #include "NvTZKernelData.h"
 #include "TzGuiImageFilter.h"
 
-namespace ColorToolsPluginKit {
+namespace FilterPluginKit {
 
-inline NvFilterManipulatorPluginInterface* root()
+inline NvFilterManipulatorPluginInterface* root(const char* path)
 {
-    QPluginLoader loader(QStringLiteral(COLORTOOLS_PLUGIN));
+    QPluginLoader loader(QString::fromUtf8(path));
     return qobject_cast<NvFilterManipulatorPluginInterface*>(loader.instance());
 }
 
 // Every feature's valid tool by type id, made as the main program makes them; invalid ones are
 // deleted.
-inline QMap<int, NvFilterManipulator*> makeTools(QToolBox* box, QUndoStack* stack, QObject* parent)
+inline QMap<int, NvFilterManipulator*> makeTools(const char* path, QToolBox* box, QUndoStack* stack, QObject* parent)
 {
     QMap<int, NvFilterManipulator*> tools;
-    NvFilterManipulatorPluginInterface* plugin = root();
+    NvFilterManipulatorPluginInterface* plugin = root(path);
     if (!plugin)
         return tools;
     for (const QString& feature : plugin->featureList()) {
@@ -108,16 +108,21 @@ inline QVariant storedValue(int type, int index, const char* name, qint64 frame 
     return kernelData->getDataDescriptor(type)->getValue(data->getKeyframesAt(frame), QLatin1String(name));
 }
 
-// Changes stored parameters from outside the panel, as undo and presets do; false when a name or
-// a value's type does not fit.
-inline bool changeStored(QUndoStack* stack, int type, int index, const QVariantMap& values)
+// Writes parameters of a stored instance by name from outside the panel, as undo and presets do:
+// one "Change object" on the stack, the defaults, or keyframes at `frame` when it is not -1. False
+// when a name or a value's type does not fit.
+inline bool setParams(int type, int index, const QVariantMap& values, QUndoStack* stack, qint64 frame = -1)
 {
-    const NvKernelObjectDataDescr* descriptor = NvTZKernelData::getInstance()->getDataDescriptor(type);
-    NvParamKeyframeVector vector = descriptor->createKeyframeVector();
+    const NvKernelObjectDataDescr* descr = NvTZKernelData::getInstance()->getDataDescriptor(type);
+    if (!descr)
+        return false;
+    NvParamKeyframeVector vector = descr->createKeyframeVector();
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (!descriptor->setValue(vector, it.key(), it.value()))
+        if (!descr->setValue(vector, it.key(), it.value()))
             return false;
     }
+    if (frame != -1)
+        vector.setFrameNumber(frame);
     stack->push(new CmdChangeObject(type, index, vector, true));
     return true;
 }
@@ -131,6 +136,6 @@ inline int changeCommands(const QUndoStack* stack, int from)
     return count;
 }
 
-} // namespace ColorToolsPluginKit
+} // namespace FilterPluginKit
 
 #endif
