@@ -31,8 +31,10 @@ done
 bash "$root/scripts/install-deps.sh"
 build="$root/build/fuzz"
 # Only the libraries that the targets link are built: the tests and plug-ins stay out.
+# Line tables only: enough for a finding's stack, and a lighter build for CI's replay.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DCORVANTA_BUILD_FUZZ=ON -DCORVANTA_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCORVANTA_BUILD_FUZZ=ON -DCORVANTA_BUILD_TESTS=OFF \
   -DCORVANTA_SANITIZE="address,undefined" >/dev/null
 cmake --build "$build" -j "$jobs" --target make_seeds "${targets[@]/#/fuzz_}"
 

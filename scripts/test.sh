@@ -20,7 +20,10 @@ while [ $# -gt 0 ]; do
 done
 
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_SANITIZE="$sanitize" >/dev/null
+# -O1 and line tables only: what the sanitizers' reports need, at half the compile time of -O2 -g,
+# which counts on a two-core machine.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCORVANTA_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Tests never touch the user's runtime folder, settings or GStreamer cache.
