@@ -43,10 +43,7 @@ struct Header
     size_t size;
     size_t used = 0;
 
-    uint8_t byte()
-    {
-        return used < size ? data[used++] : 0;
-    }
+    uint8_t byte() { return used < size ? data[used++] : 0; }
     qint32 int32()
     {
         quint32 value = 0;
@@ -54,14 +51,8 @@ struct Header
             value |= quint32(byte()) << shift;
         return qint32(value);
     }
-    const uchar* rest() const
-    {
-        return data + used;
-    }
-    size_t restSize() const
-    {
-        return used < size ? size - used : 0;
-    }
+    const uchar* rest() const { return data + used; }
+    size_t restSize() const { return used < size ? size - used : 0; }
 };
 
 // The document's image that every preview frame is copied into, reused from frame to frame as in

@@ -203,10 +203,9 @@ bool transferSeeds()
     }
 
     const QImage pattern = livePattern(7, 5);
-    const QList<QImage> frames = {pattern, pattern.convertToFormat(QImage::Format_Grayscale8),
-                                  pattern.convertToFormat(QImage::Format_Indexed8),
-                                  pattern.convertToFormat(QImage::Format_Mono),
-                                  pattern.convertToFormat(QImage::Format_RGB888)};
+    const QList<QImage> frames = {
+        pattern, pattern.convertToFormat(QImage::Format_Grayscale8), pattern.convertToFormat(QImage::Format_Indexed8),
+        pattern.convertToFormat(QImage::Format_Mono), pattern.convertToFormat(QImage::Format_RGB888)};
     for (const QImage& frame : frames) {
         QByteArray seed = transferHeader(1, {frame.width(), frame.height(), int(frame.bytesPerLine())});
         seed.append(char(frame.format()));
