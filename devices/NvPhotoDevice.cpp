@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 
 #include <climits>
+#include <memory>
 
 #include "NvAppError.h"
 #include "NvDeviceEvents.h"
@@ -236,22 +237,23 @@ void NvPhotoDevice::setPreviewIsProcessing(bool processing)
         theDriver->thePreviewIsProcessing = processing;
 }
 
-NvImage* NvPhotoDevice::decodePicture(const uchar* buffer, uint size)
+NvImage* NvPhotoDevice::decodePicture(const uchar* buffer, uint size, qint64 maxImageBytes)
 {
     if (!buffer || size == 0)
         return nullptr;
     if (!NvPhotoEditor::theInstance)
         NvPhotoEditor::theInstance = new NvPhotoEditor(nullptr, nullptr);
     NvAppError error;
-    NvImage* image = NvPhotoEditor::loadPhoto(buffer, qint64(size), error);
+    // What NvPhotoEditor::loadPhoto runs, with the cap passed on.
+    NvImage* image = NvImageFileIO::readBuffer(buffer, qint64(size), error, maxImageBytes);
     if (image)
         return image;
     // Qt's reader counts bytes in an int.
     if (size <= uint(INT_MAX)) {
-        NvImage* decoded = new NvImage;
-        if (TransferData::copyQImage(QImage::fromData(buffer, int(size)), *decoded))
-            return decoded;
-        delete decoded;
+        std::unique_ptr<NvImage> decoded(new NvImage);
+        if (TransferData::copyQImage(QImage::fromData(buffer, int(size)), *decoded) &&
+            qint64(decoded->step) * decoded->height < maxImageBytes)
+            return decoded.release();
     }
     NvAppError::logError(QStringLiteral("Transferred picture not decoded (%1 bytes)").arg(size));
     return nullptr;

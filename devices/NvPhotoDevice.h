@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include "NvImageFileIO.h"
+
 class NvImage;
 class NvPhotoDeviceDriver;
 class QWidget;
@@ -68,6 +70,13 @@ public:
     bool isError(QString& text);
     void setPreviewIsProcessing(bool processing);
 
+    // Decodes an encoded image file held in memory, as a finished transfer does: the document's
+    // decoder first, then Qt's image readers. A new image owned by the caller, or null with a log
+    // entry when no decoder read the bytes or the image's buffer would reach `maxImageBytes`.
+    // Public so that the decoder can be run without a camera and under a smaller cap.
+    static NvImage* decodePicture(const uchar* buffer, uint size,
+                                  qint64 maxImageBytes = NvImageFileIO::MAX_IMAGE_BYTES);
+
     // The camera's own name as its driver reported it.
     QString theName;
 
@@ -85,10 +94,6 @@ public Q_SLOTS:
 private:
     // The director finds a disconnected camera by its device id.
     friend class NvDeviceDirector;
-
-    // Decodes an encoded image file held in memory: the document's decoder first, then Qt's image
-    // readers. A new image owned by the caller, or null when no decoder read the bytes.
-    static NvImage* decodePicture(const uchar* buffer, uint size);
 
     NvPhotoDeviceDriver* theDriver;
     int theID;

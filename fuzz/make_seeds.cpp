@@ -1,5 +1,6 @@
 // Writes a few small valid inputs per fuzz target with the project's own writers, so that the
 // fuzzers start from what real files hold:  make_seeds <folder>  fills <folder>/<target>/.
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QDomDocument>
@@ -7,10 +8,13 @@
 #include <QFont>
 #include <QMap>
 #include <QPolygon>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <QUndoStack>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -162,6 +166,87 @@ bool imageSeeds(const QByteArray& packet)
     return written > 0;
 }
 
+// Camera transfers as the simulated camera sends them, each behind the header the DriverTransfer
+// target reads: raw rows of the live pattern (one width with row padding), QImage frames of the
+// formats drivers hand over, and encoded pictures from Qt's writers and the document's.
+QByteArray transferHeader(uint8_t road, const QList<qint32>& fields)
+{
+    QByteArray header(1, char(road));
+    for (qint32 field : fields) {
+        char bytes[4];
+        qToLittleEndian(field, bytes);
+        header.append(bytes, 4);
+    }
+    return header;
+}
+
+QImage livePattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x + y, y, x));
+    return image;
+}
+
+bool transferSeeds()
+{
+    const QString target = QStringLiteral("DriverTransfer");
+    bool written = true;
+    for (const QSize& size : {QSize(16, 12), QSize(5, 3)}) {
+        const QImage rows = livePattern(size.width(), size.height()).convertToFormat(QImage::Format_BGR888);
+        const int step = NvImage::correctStep(size.width(), 3);
+        QByteArray seed = transferHeader(0, {size.width(), size.height()});
+        for (int y = 0; y < rows.height(); ++y)
+            seed.append(reinterpret_cast<const char*>(rows.constScanLine(y)), step);
+        written &= writeSeed(target, QStringLiteral("raw-%1x%2").arg(size.width()).arg(size.height()), seed);
+    }
+
+    const QImage pattern = livePattern(7, 5);
+    const QList<QImage> frames = {
+        pattern, pattern.convertToFormat(QImage::Format_Grayscale8), pattern.convertToFormat(QImage::Format_Indexed8),
+        pattern.convertToFormat(QImage::Format_Mono), pattern.convertToFormat(QImage::Format_RGB888)};
+    for (const QImage& frame : frames) {
+        QByteArray seed = transferHeader(1, {frame.width(), frame.height(), int(frame.bytesPerLine())});
+        seed.append(char(frame.format()));
+        seed.append(char(frame.colorCount()));
+        for (QRgb colour : frame.colorTable()) {
+            char bytes[4];
+            std::memcpy(bytes, &colour, 4);
+            seed.append(bytes, 4);
+        }
+        seed.append(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
+        written &= writeSeed(target, QStringLiteral("qimage-format%1").arg(int(frame.format())), seed);
+    }
+
+    const QImage picture = livePattern(40, 30);
+    for (const char* format : {"JPG", "PNG", "BMP", "PPM"}) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        written &= picture.save(&buffer, format);
+        written &= writeSeed(target, QStringLiteral("picture.") + QString::fromLatin1(format).toLower(),
+                             transferHeader(2, {}) + encoded);
+    }
+    QTemporaryDir folder;
+    NvImage image(40, 30, 3, nullptr);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width * 3; ++x)
+            image.data[y * image.step + x] = static_cast<unsigned char>(7 * x + 13 * y);
+    FIBITMAP* bitmap = NvImageFileIO::bitmapFromImage(&image);
+    if (!folder.isValid() || !bitmap)
+        return false;
+    for (const char* suffix : {"tif", "tga"}) {
+        const QString path = folder.filePath(QStringLiteral("picture.") + QLatin1String(suffix));
+        QFile file(path);
+        written &= NvImageFileIO::genericSaver(path, bitmap) && file.open(QIODevice::ReadOnly) &&
+                   writeSeed(target, QStringLiteral("document-picture.") + QLatin1String(suffix),
+                             transferHeader(2, {}) + file.readAll());
+    }
+    NvImageFileIO::freeBitmap(bitmap);
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,7 +259,7 @@ int main(int argc, char** argv)
     seedRoot = QDir(QString::fromLocal8Bit(argv[1]));
     const QList<QByteArray> packets = documentPackets();
     if (!objectDataSeeds() || !calibrationSeeds() || !fileNameSeeds() || !packetSeeds(packets) ||
-        !imageSeeds(packets.last())) {
+        !imageSeeds(packets.last()) || !transferSeeds()) {
         std::fprintf(stderr, "make_seeds: cannot write the seeds into %s\n", argv[1]);
         return 1;
     }

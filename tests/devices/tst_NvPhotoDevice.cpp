@@ -319,6 +319,37 @@ private Q_SLOTS:
         }
     }
 
+    // The cap holds for both decoders: an image whose buffer would reach it is refused with a log
+    // entry, one just below it is decoded.
+    void decodingUnderACap_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("decoded");
+
+        // The document's decoder gives 3 channels in rows of 120 bytes, Qt's readers 4 in rows of 12.
+        const QByteArray document = encoded(gradient(40, 30), "PNG");
+        const QByteArray narrow = encoded(gradient(3, 5), "PNG");
+        QTest::newRow("document's decoder below the cap") << document << qint64(120 * 30 + 1) << true;
+        QTest::newRow("document's decoder at the cap") << document << qint64(120 * 30) << false;
+        QTest::newRow("Qt's readers below the cap") << narrow << qint64(12 * 5 + 1) << true;
+        QTest::newRow("Qt's readers at the cap") << narrow << qint64(12 * 5) << false;
+    }
+
+    void decodingUnderACap()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, cap);
+        QFETCH(bool, decoded);
+        LogCapture log;
+        std::unique_ptr<NvImage> image(
+            NvPhotoDevice::decodePicture(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()), cap));
+        QCOMPARE(image != nullptr, decoded);
+        if (decoded)
+            QVERIFY(image->data && qint64(image->step) * image->height < cap);
+        QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), decoded ? 0 : 1);
+    }
+
     void transferOfImageObjectAndOfNothing()
     {
         NvPhotoDevice device(nullptr, 1, "Cam");
