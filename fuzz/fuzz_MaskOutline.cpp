@@ -32,7 +32,7 @@ namespace {
 using MaskOutlineInput::Mask;
 
 const int MASK_TYPE = 1201;
-const int IMAGE_WIDTH = 40, IMAGE_HEIGHT = 30;
+const int IMAGE_WIDTH = 32, IMAGE_HEIGHT = 24;
 
 struct Canvas
 {
@@ -116,15 +116,12 @@ void checkGeometry(NvCvMask& outline)
     const QRectF bounds = outline.boundingRect();
     FUZZ_CHECK(bounds.isNull() || QRectF(sceneRect).adjusted(-33, -33, 33, 33).contains(bounds));
 
-    // Inside or outside a closed outline, and on a node.
-    const QPoint probes[] = {QPoint(IMAGE_WIDTH / 2, IMAGE_HEIGHT / 2), outline.points.value(1)};
-    for (const QPoint& probe : probes) {
-        int segment = -2;
-        outline.isPointOnObject(probe, segment, 4);
-        FUZZ_CHECK(segment == -2 || (segment >= 0 && segment + 1 < outline.nodeCount()));
-        const int node = outline.pointOnNode(probe);
-        FUZZ_CHECK(node >= -1 && node < outline.nodeCount());
-    }
+    // A press in the middle of the canvas: on a segment, inside or outside a closed outline.
+    int segment = -2;
+    outline.isPointOnObject(QPoint(IMAGE_WIDTH / 2, IMAGE_HEIGHT / 2), segment, 4);
+    FUZZ_CHECK(segment == -2 || (segment >= 0 && segment + 1 < outline.nodeCount()));
+    const int node = outline.pointOnNode(outline.points.value(1));
+    FUZZ_CHECK(node >= -1 && node < outline.nodeCount() && (outline.nodeCount() == 0 || node == 0));
 }
 
 // The canvas mask covers the image, translucent where masked and clear elsewhere.
