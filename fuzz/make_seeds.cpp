@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "MaskOutlineInput.h"
+#include "NvBezierPoint.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
 #include "NvImage.h"
@@ -247,6 +249,45 @@ bool transferSeeds()
     return written;
 }
 
+// Masks as the mask tool stores them: node triples around the centre and the node state codec's
+// bytes. A closed outline of three nodes, an open one, and one with every coupling mode, animated.
+bool maskSeeds()
+{
+    using namespace MaskOutlineInput;
+    const auto states = [](std::initializer_list<NvBezierPoint::Synchro> modes) {
+        QList<NvNodeState> list;
+        for (NvBezierPoint::Synchro mode : modes) {
+            NvNodeState state;
+            state.synchro = mode;
+            list.append(state);
+        }
+        return NvNodeStateCodec::toBytes(list);
+    };
+    Mask triangle;
+    triangle.flags = Closed | Visible;
+    triangle.pos = QPoint(80, 60);
+    triangle.points = {QPoint(-30, -20), QPoint(-20, -20), QPoint(-10, -20), QPoint(20, -15), QPoint(20, 0),
+                       QPoint(20, 15), QPoint(-10, 25), QPoint(-20, 25), QPoint(-30, 25)};
+    triangle.states = states({NvBezierPoint::SmoothSynchro, NvBezierPoint::SmoothSynchro, NvBezierPoint::SmoothSynchro});
+
+    Mask open = triangle;
+    open.flags = Visible | RemovedByDeletion;
+    open.pos = QPoint(10, 100);
+
+    Mask modes = triangle;
+    modes.flags = Closed | Visible | Animated;
+    modes.points << QPoint(-40, 0) << QPoint(-40, 0) << QPoint(-40, 0);
+    modes.states = states({NvBezierPoint::NoSynchro, NvBezierPoint::SmoothSynchro, NvBezierPoint::SymmetricSynchro,
+                           NvBezierPoint::NoSynchro});
+    modes.laterFrame = 10;
+    modes.shownFrame = 5;
+    modes.laterPoints = modes.points.translated(30, -10);
+
+    return writeSeed(QStringLiteral("MaskOutline"), QStringLiteral("closed-three-nodes"), write(triangle)) &&
+           writeSeed(QStringLiteral("MaskOutline"), QStringLiteral("open-three-nodes"), write(open)) &&
+           writeSeed(QStringLiteral("MaskOutline"), QStringLiteral("every-coupling-mode-animated"), write(modes));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,7 +300,8 @@ int main(int argc, char** argv)
     seedRoot = QDir(QString::fromLocal8Bit(argv[1]));
     const QList<QByteArray> packets = documentPackets();
     if (!objectDataSeeds() || !calibrationSeeds() || !fileNameSeeds() || !packetSeeds(packets) ||
-        !imageSeeds(packets.last()) || !transferSeeds()) {
+        !imageSeeds(packets.last()) || !transferSeeds() ||
+        !maskSeeds()) {
         std::fprintf(stderr, "make_seeds: cannot write the seeds into %s\n", argv[1]);
         return 1;
     }

@@ -5,15 +5,15 @@
 #                                                      run it whenever a change touches a reader
 #   scripts/fuzz.sh --replay [target...]               runs every seed and every saved regression
 #                                                      input once, nothing random (what CI runs)
-# Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer.
-# Random runs keep their corpus in build/fuzz/corpus/<target> and fail on a finding, written to
-# build/fuzz/findings/.
+# Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer
+# MaskOutline. Random runs keep their corpus in build/fuzz/corpus/<target> and fail on a finding,
+# written to build/fuzz/findings/.
 # A finding is mended in the change that found it, and its input is kept in
 # fuzz/regressions/<target>/ so that every later replay runs it again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
-all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer)
+all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer MaskOutline)
 replay=0
 seconds=60
 if [ "${1:-}" = "--replay" ]; then
