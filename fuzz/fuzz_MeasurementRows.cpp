@@ -106,12 +106,9 @@ void checkStatistics(const MeasureKitFixture& fixture)
                 FUZZ_CHECK(shownNumber(text, figures[row]) && std::isfinite(figures[row]));
                 ++filled;
             }
-            // A column the rows never filled may keep the figures of rows since removed; the
-            // window recomputes a type's table when a row of that type changes.
-            if (anyValue) {
-                FUZZ_CHECK(filled == 4);
+            FUZZ_CHECK(filled == (anyValue ? 4 : 0));
+            if (anyValue)
                 FUZZ_CHECK(figures[1] <= figures[0] && figures[0] <= figures[2] && figures[3] >= 0.0);
-            }
         }
     }
 }
