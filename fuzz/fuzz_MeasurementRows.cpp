@@ -48,7 +48,7 @@ bool shownNumber(const QString& text, double& number)
 // listed tool has its row, nothing else has one, and every shown value is a finite number.
 void checkRows(const MeasureKitFixture& fixture, qsizetype elements)
 {
-    QHash<QString, int> expected;
+    QSet<QString> expected;
     qsizetype held = 0;
     for (int type : fixture.listedTypes) {
         NvCvManipulator* tool = fixture.kernelData->getCvManipulator(type);
@@ -56,12 +56,12 @@ void checkRows(const MeasureKitFixture& fixture, qsizetype elements)
         held += objects.size();
         for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
             FUZZ_CHECK(it.value());
-            expected.insert(tool->getObjectName(it.key()) + QLatin1Char(' ') + QString::number(it.key()), type);
+            expected.insert(tool->getObjectName(it.key()) + QLatin1Char(' ') + QString::number(it.key()));
         }
     }
-    FUZZ_CHECK(held <= elements);
+    FUZZ_CHECK(held <= elements && expected.size() == held);
     const QTableWidget* table = fixture.table;
-    FUZZ_CHECK(table->rowCount() == expected.size());
+    FUZZ_CHECK(table->rowCount() == held);
     QSet<QString> seen;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString label = headerText(table->verticalHeaderItem(row));
