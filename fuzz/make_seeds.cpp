@@ -13,6 +13,7 @@
 #include <QUndoStack>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -234,18 +235,20 @@ bool measurementRowsSeeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
+    // The measurement plug-in's tools take type ids that FuzzDocument's test tool takes too, and a
+    // kernel registers a type once: their seeds are written by a process of their own.
+    const char* measurementMode = "--measurement-rows";
+    const bool measurementOnly = argc == 3 && std::strcmp(argv[2], measurementMode) == 0;
+    if (argc != 2 && !measurementOnly) {
         std::fprintf(stderr, "usage: make_seeds <folder>\n");
         return 2;
     }
     fuzzInitQt(&argc, &argv, true);
     seedRoot = QDir(QString::fromLocal8Bit(argv[1]));
-    // The measurement plug-in's tools take type ids that FuzzDocument's test tool takes too, and a
-    // kernel registers a type once: their seeds are written by a process of their own.
-    const QString measurementMode = QStringLiteral("--measurement-rows");
-    if (argc == 3 && QString::fromLocal8Bit(argv[2]) == measurementMode)
+    if (measurementOnly)
         return measurementRowsSeeds() ? 0 : 1;
-    if (QProcess::execute(QCoreApplication::applicationFilePath(), {seedRoot.path(), measurementMode}) != 0) {
+    if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {seedRoot.path(), QString::fromLatin1(measurementMode)}) != 0) {
         std::fprintf(stderr, "make_seeds: cannot write the measurement seeds into %s\n", argv[1]);
         return 1;
     }
