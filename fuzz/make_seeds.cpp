@@ -2,12 +2,14 @@
 // fuzzers start from what real files hold:  make_seeds <folder>  fills <folder>/<target>/.
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFont>
 #include <QMap>
 #include <QPolygon>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -20,8 +22,9 @@
 
 #include "FuzzSupport.h"
 #include "MaskOutlineInput.h"
-#include "NvBezierPoint.h"
+#include "MeasureKitFixture.h"
 #include "NvAppSettings.h"
+#include "NvBezierPoint.h"
 #include "NvCalibrationCommands.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
@@ -267,8 +270,9 @@ bool maskSeeds()
     triangle.flags = Closed | Visible;
     triangle.pos = QPoint(80, 60);
     triangle.points = {QPoint(-30, -20), QPoint(-20, -20), QPoint(-10, -20), QPoint(20, -15), QPoint(20, 0),
-                       QPoint(20, 15), QPoint(-10, 25), QPoint(-20, 25), QPoint(-30, 25)};
-    triangle.states = states({NvBezierPoint::SmoothSynchro, NvBezierPoint::SmoothSynchro, NvBezierPoint::SmoothSynchro});
+                       QPoint(20, 15),   QPoint(-10, 25),  QPoint(-20, 25),  QPoint(-30, 25)};
+    triangle.states =
+        states({NvBezierPoint::SmoothSynchro, NvBezierPoint::SmoothSynchro, NvBezierPoint::SmoothSynchro});
 
     Mask open = triangle;
     open.flags = Visible | RemovedByDeletion;
@@ -288,20 +292,95 @@ bool maskSeeds()
            writeSeed(QStringLiteral("MaskOutline"), QStringLiteral("every-coupling-mode-animated"), write(modes));
 }
 
+// The value of a measurement tool's parameter in the seeds: a plain value of its type, the
+// points apart from each other and on the image.
+QVariant measuredValue(QMetaType::Type type, int slot, int object)
+{
+    static const QPoint offsets[] = {QPoint(20, 15), QPoint(14, -9), QPoint(-6, 12), QPoint(9, 9)};
+    const QPoint shift(9 * object, 7 * object);
+    switch (type) {
+    case QMetaType::Bool:
+        return true;
+    case QMetaType::QColor:
+        return QColor(object == 0 ? Qt::red : Qt::darkCyan);
+    case QMetaType::QPoint:
+        return offsets[slot % 4] + shift;
+    case QMetaType::QPolygon:
+        return QVariant::fromValue(
+            QPolygon({QPoint(3, 4), QPoint(30, 6) + shift, QPoint(28, 25) + shift, QPoint(5, 22)}));
+    case QMetaType::QFont:
+        return QFont(QStringLiteral("Sans"), 9);
+    default:
+        return QVariant(QMetaType(type));
+    }
+}
+
+// A calibrated document with `count` objects of each of `types`, as the document writes it.
+QByteArray measuredPacket(const QList<int>& types, int count)
+{
+    MeasureKitFixture& fixture = measureKitFixture();
+    measureKitOpenImage();
+    fixture.undoStack->push(
+        new CmdCreateCalibration(QStringLiteral("Objective 40x"), NvCalibData{210.0, QStringLiteral("µm"), 0.0}));
+    fixture.undoStack->push(new CmdCurrentCalibration(QStringLiteral("Objective 40x")));
+    for (int type : types) {
+        const NvKernelObjectDataDescr* descr = fixture.kernelData->getDataDescriptor(type);
+        for (int object = 0; object < count; ++object) {
+            NvParamKeyframeVector values = descr->createKeyframeVector();
+            for (auto param = descr->params.cbegin(); param != descr->params.cend(); ++param)
+                descr->setValue(values, param.key(),
+                                measuredValue(QMetaType::Type(param->type), int(param->index), object));
+            auto* data = new NvKernelObjectData(values, descr->getKeyframeTypes(), 0);
+            ParamDescr position;
+            if (object == 0 && descr->getParamDescr(QStringLiteral("pos"), position) &&
+                position.type == QMetaType::QPoint) {
+                data->animated = true;
+                data->getAnimationKeyframes(int(position.index)).append(NvParamKeyframe(4, QPoint(40, 30)));
+            }
+            fixture.undoStack->push(new CmdCreateObject(type, object + 1, data));
+        }
+    }
+    const QByteArray packet = NvMetadataPacket::bytesFromText(fixture.document->codeMetadata());
+    measureKitReset();
+    return packet;
+}
+
+// Two objects of each tool on its own, and one of every tool together.
+bool measurementRowsSeeds()
+{
+    const QList<int> types = measureKitFixture().listedTypes;
+    for (int type : types) {
+        if (!writeSeed(QStringLiteral("MeasurementRows"), QStringLiteral("type%1.xml").arg(type),
+                       measuredPacket({type}, 2)))
+            return false;
+    }
+    return writeSeed(QStringLiteral("MeasurementRows"), QStringLiteral("every-tool.xml"), measuredPacket(types, 1));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    // The measurement plug-in's tools take type ids that FuzzDocument's test tool takes too, and a
+    // kernel registers a type once: their seeds are written by a process of their own.
+    const char* measurementMode = "--measurement-rows";
+    const bool measurementOnly = argc == 3 && std::strcmp(argv[2], measurementMode) == 0;
+    if (argc != 2 && !measurementOnly) {
         std::fprintf(stderr, "usage: make_seeds <folder>\n");
         return 2;
     }
     fuzzInitQt(&argc, &argv, true);
     seedRoot = QDir(QString::fromLocal8Bit(argv[1]));
+    if (measurementOnly)
+        return measurementRowsSeeds() ? 0 : 1;
+    if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {seedRoot.path(), QString::fromLatin1(measurementMode)}) != 0) {
+        std::fprintf(stderr, "make_seeds: cannot write the measurement seeds into %s\n", argv[1]);
+        return 1;
+    }
     const QList<QByteArray> packets = documentPackets();
     if (!objectDataSeeds() || !calibrationSeeds() || !fileNameSeeds() || !packetSeeds(packets) ||
-        !imageSeeds(packets.last()) || !transferSeeds() ||
-        !maskSeeds()) {
+        !imageSeeds(packets.last()) || !transferSeeds() || !maskSeeds()) {
         std::fprintf(stderr, "make_seeds: cannot write the seeds into %s\n", argv[1]);
         return 1;
     }

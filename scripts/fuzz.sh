@@ -6,14 +6,14 @@
 #   scripts/fuzz.sh --replay [target...]               runs every seed and every saved regression
 #                                                      input once, nothing random (what CI runs)
 # Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer
-# MaskOutline. Random runs keep their corpus in build/fuzz/corpus/<target> and fail on a finding,
-# written to build/fuzz/findings/.
+# MaskOutline MeasurementRows. Random runs keep their corpus in build/fuzz/corpus/<target> and fail
+# on a finding, written to build/fuzz/findings/.
 # A finding is mended in the change that found it, and its input is kept in
 # fuzz/regressions/<target>/ so that every later replay runs it again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
-all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer MaskOutline)
+all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer MaskOutline MeasurementRows)
 replay=0
 seconds=60
 if [ "${1:-}" = "--replay" ]; then
@@ -31,7 +31,8 @@ done
 
 bash "$root/scripts/install-deps.sh"
 build="$root/build/fuzz"
-# Only the libraries that the targets link are built: the tests and plug-ins stay out.
+# Only what the targets need is built: the libraries they link and the plug-ins they load; the
+# tests and the other plug-ins stay out.
 # Line tables only: enough for a finding's stack, and a lighter build for CI's replay.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -71,7 +72,7 @@ for t in "${targets[@]}"; do
     mapfile -t inputs < <(find "$build/seeds/$t" "$root/fuzz/regressions/$t" -type f 2>/dev/null | sort)
     "$build/fuzzbin/fuzz_$t" -timeout=60 "${options[@]}" "${inputs[@]}" >"$build/logs/$t.log" 2>&1 &
   else
-    [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] && options+=(-dict="$root/fuzz/xml.dict")
+    case $t in ObjectDataXml | MetadataPacket | MeasurementRows) options+=(-dict="$root/fuzz/xml.dict") ;; esac
     "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
       -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.log" 2>&1 &

@@ -535,8 +535,12 @@ void NvCvManipCounter::constructDataObject(const QDomElement& element, QProgress
         return;
     int storedIndex = -1;
     NvKernelObjectData* data = descr->createObjectDataFromXML(element, storedIndex, progress);
-    // An element without marks' data is skipped; loading goes on with the next one.
-    if (!data || valueAt(data->getDefaultKeyframes(), PARAM_POS).typeId() != QMetaType::QPolygon || !undoStack) {
+    // An element without a whole mark (a pair of points) where the canvas shows it is skipped;
+    // loading goes on with the next one. Such a counter would have nothing on the canvas to
+    // select or remove it by, so its row in the measurement window would outlive the image.
+    const QVariant points =
+        data ? valueAt(data->getKeyframesAt(qint64(kernelData->currentFrame)), PARAM_POS) : QVariant();
+    if (!data || points.typeId() != QMetaType::QPolygon || points.value<QPolygon>().size() < 2 || !undoStack) {
         delete data;
         return;
     }

@@ -179,18 +179,23 @@ void NvCvManipMeasure::slotObjectCreatedInKernel(int aType, int aIdx, const NvKe
         return;
     QTableWidget* table = widget->theTable;
     const QSignalBlocker blocker(table);
-    // The filler goes while the new value names join, and comes back at the end.
-    const qsizetype filler = columnList.indexOf(FILLER);
-    if (filler >= 0) {
-        table->removeColumn(int(filler));
-        columnList.removeAll(FILLER);
-    }
+    QStringList newNames;
     for (const QString& name : tool->getValueNames()) {
-        if (!name.isEmpty() && !columnList.contains(name))
-            columnList << name;
+        if (!name.isEmpty() && !columnList.contains(name) && !newNames.contains(name))
+            newNames << name;
     }
-    columnList << FILLER;
-    setColumns();
+    // The columns are rebuilt only when they change: each rebuild makes the header measure every
+    // label again, which dominates loading a file with many objects.
+    if (!newNames.isEmpty() || columnList.isEmpty() || columnList.last() != FILLER) {
+        // The filler goes while the new value names join, and comes back at the end.
+        const qsizetype filler = columnList.indexOf(FILLER);
+        if (filler >= 0) {
+            table->removeColumn(int(filler));
+            columnList.removeAll(FILLER);
+        }
+        columnList << newNames << FILLER;
+        setColumns();
+    }
 
     const QString name = tool->getObjectName(aIdx);
     if (name.isEmpty())
@@ -377,17 +382,26 @@ void NvCvManipMeasure::slotObjectShowInKernel(int, int, bool) {}
 void NvCvManipMeasure::removeEmptyColumn()
 {
     QTableWidget* table = widget->theTable;
-    for (int column = table->columnCount() - 1; column >= 0; --column) {
-        const QString label = columnLabel(table, column);
-        if (label == FILLER)
-            continue;
-        bool empty = true;
-        for (int row = 0; row < table->rowCount() && empty; ++row)
-            empty = cellText(table, row, column).isEmpty();
-        if (!empty)
-            continue;
-        columnList.removeAll(label);
-        table->removeColumn(column);
+    // Neighbouring empty columns go in one step: each step makes the header measure every label
+    // again.
+    int lastEmpty = -1;
+    for (int column = table->columnCount() - 1; column >= -1; --column) {
+        if (column >= 0) {
+            const QString label = columnLabel(table, column);
+            bool empty = label != FILLER;
+            for (int row = 0; row < table->rowCount() && empty; ++row)
+                empty = cellText(table, row, column).isEmpty();
+            if (empty) {
+                columnList.removeAll(label);
+                if (lastEmpty < 0)
+                    lastEmpty = column;
+                continue;
+            }
+        }
+        if (lastEmpty >= 0) {
+            table->model()->removeColumns(column + 1, lastEmpty - column);
+            lastEmpty = -1;
+        }
     }
 }
 

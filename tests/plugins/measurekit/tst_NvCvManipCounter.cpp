@@ -47,6 +47,8 @@ private Q_SLOTS:
     void wholeCounterActions();
     void storedValuesOfTheWrongShape();
     void loadingTakesTheLargestNumberPlusOne();
+    void loadingSkipsElementsWithoutAWholeMark_data();
+    void loadingSkipsElementsWithoutAWholeMark();
     void cameraRescale();
     void drawsNumberedMarks();
 
@@ -360,6 +362,48 @@ void TestNvCvManipCounter::loadingTakesTheLargestNumberPlusOne()
     const int steps = kit->stack->count();
     tool->constructDataObject(doc.createElement("broken"), nullptr);
     QCOMPARE(kit->stack->count(), steps);
+}
+
+void TestNvCvManipCounter::loadingSkipsElementsWithoutAWholeMark_data()
+{
+    QTest::addColumn<QVariant>("points");
+    QTest::addColumn<QVariant>("animatedPoints");
+    QTest::newRow("no points") << QVariant::fromValue(QPolygon()) << QVariant();
+    QTest::newRow("one point") << QVariant::fromValue(QPolygon({QPoint(50, 50)})) << QVariant();
+    QTest::newRow("points as text") << QVariant("50,50 40,70") << QVariant();
+    // What the canvas shows at frame 0 counts, not the default.
+    QTest::newRow("animated to one point") << QVariant::fromValue(QPolygon({QPoint(50, 50), QPoint(40, 70)}))
+                                           << QVariant::fromValue(QPolygon({QPoint(50, 50)}));
+}
+
+void TestNvCvManipCounter::loadingSkipsElementsWithoutAWholeMark()
+{
+    QFETCH(QVariant, points);
+    QFETCH(QVariant, animatedPoints);
+    const NvKernelObjectDataDescr* descr = kernel->getDataDescriptor(TYPE);
+    NvParamKeyframeVector values = descr->createKeyframeVector();
+    values[0] = NvParamKeyframe(-1, true);
+    values[3] = NvParamKeyframe(-1, points);
+    NvKernelObjectData data(values, descr->getKeyframeTypes(), 0);
+    if (animatedPoints.isValid()) {
+        data.animated = true;
+        data.getAnimationKeyframes(3).append(NvParamKeyframe(0, animatedPoints));
+    }
+    QDomDocument doc;
+    QDomElement element = doc.createElement("object");
+    descr->createXMLFromObjectData(1, &data, doc, element, nullptr);
+    const int steps = kit->stack->count();
+    tool->constructDataObject(element, nullptr);
+    QCOMPARE(kit->stack->count(), steps);
+    QVERIFY(kernel->getObjectsOfType(TYPE).isEmpty());
+
+    // A whole mark loads.
+    values[3] = NvParamKeyframe(-1, QVariant::fromValue(QPolygon({QPoint(50, 50), QPoint(40, 70)})));
+    NvKernelObjectData whole(values, descr->getKeyframeTypes(), 0);
+    element = doc.createElement("object");
+    descr->createXMLFromObjectData(1, &whole, doc, element, nullptr);
+    tool->constructDataObject(element, nullptr);
+    QCOMPARE(marks(1).size(), 1);
 }
 
 void TestNvCvManipCounter::cameraRescale()
