@@ -164,6 +164,9 @@ bool imageSeeds(const QByteArray& packet)
 
 } // namespace
 
+// The seeds of the program's own readers (make_seeds_app.cpp).
+bool appSeeds(const QDir& root);
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -174,7 +177,7 @@ int main(int argc, char** argv)
     seedRoot = QDir(QString::fromLocal8Bit(argv[1]));
     const QList<QByteArray> packets = documentPackets();
     if (!objectDataSeeds() || !calibrationSeeds() || !fileNameSeeds() || !packetSeeds(packets) ||
-        !imageSeeds(packets.last())) {
+        !imageSeeds(packets.last()) || !appSeeds(seedRoot)) {
         std::fprintf(stderr, "make_seeds: cannot write the seeds into %s\n", argv[1]);
         return 1;
     }

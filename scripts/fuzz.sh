@@ -5,14 +5,15 @@
 #                                                      run it whenever a change touches a reader
 #   scripts/fuzz.sh --replay [target...]               runs every seed and every saved regression
 #                                                      input once, nothing random (what CI runs)
-# Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer. Random runs keep
-# their corpus in build/fuzz/corpus/<target> and fail on a finding, written to build/fuzz/findings/.
+# Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer FilterPreset Palette.
+# Random runs keep their corpus in build/fuzz/corpus/<target> and fail on a finding, written to
+# build/fuzz/findings/.
 # A finding is mended in the change that found it, and its input is kept in
 # fuzz/regressions/<target>/ so that every later replay runs it again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
-all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer)
+all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer FilterPreset Palette)
 replay=0
 seconds=60
 if [ "${1:-}" = "--replay" ]; then
@@ -68,7 +69,8 @@ for t in "${targets[@]}"; do
     mapfile -t inputs < <(find "$build/seeds/$t" "$root/fuzz/regressions/$t" -type f 2>/dev/null | sort)
     "$build/fuzzbin/fuzz_$t" -timeout=60 "${options[@]}" "${inputs[@]}" >"$build/logs/$t.log" 2>&1 &
   else
-    [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] && options+=(-dict="$root/fuzz/xml.dict")
+    [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] || [ "$t" = FilterPreset ] &&
+      options+=(-dict="$root/fuzz/xml.dict")
     "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
       -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.log" 2>&1 &
