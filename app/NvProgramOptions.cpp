@@ -28,7 +28,8 @@ bool stopsFitTheFile(const QByteArray& bytes)
 {
     QDataStream stream(bytes);
     stream.setVersion(kPaletteStreamVersion);
-    for (int brush = 0; brush < kPaletteBrushes && stream.status() == QDataStream::Ok; ++brush) {
+    // No stop at the first fault: Qt reads on after one (a texture whose image does not read, say).
+    for (int brush = 0; brush < kPaletteBrushes; ++brush) {
         quint8 style = 0;
         QColor color;
         stream >> style >> color;
@@ -44,14 +45,12 @@ bool stopsFitTheFile(const QByteArray& bytes)
             quint32 stops = 0;
             stream >> type >> spread >> coordinates >> interpolation >> stops;
             const qint64 left = bytes.size() - stream.device()->pos();
-            if (stream.status() != QDataStream::Ok || stops > left / kStopBytes)
+            if (stops > left / kStopBytes)
                 return false;
             const int geometry = type == QGradient::LinearGradient   ? kLinearBytes
                                  : type == QGradient::RadialGradient ? kRadialBytes
                                                                      : kConicalBytes;
-            const qint64 skip = stops * kStopBytes + geometry;
-            if (skip > left || stream.skipRawData(int(skip)) != skip)
-                return false;
+            stream.skipRawData(int(qMin(stops * kStopBytes + geometry, left)));
         }
         QTransform transform;
         stream >> transform;

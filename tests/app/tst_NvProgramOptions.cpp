@@ -1,4 +1,5 @@
 #include <QBrush>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -6,6 +7,7 @@
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 #include "NvProgramOptions.h"
 
@@ -250,6 +252,15 @@ void TestNvProgramOptions::damagedPaletteChangesNothing_data()
     QTest::newRow("stops beyond the file") << claimingStops(gradients, 0xFFFFFFFFu);
     const quint32 fitting = quint32((gradients.size() - 32) / 19);
     QTest::newRow("stops just beyond the file") << claimingStops(gradients, fitting + 1);
+
+    // Qt reads on after a texture whose image is missing; the next brush claims the stops.
+    QByteArray afterTexture;
+    QDataStream out(&afterTexture, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint8(Qt::TexturePattern) << QColor(Qt::red) << qint32(1) << QTransform();
+    out << quint8(Qt::LinearGradientPattern) << QColor(Qt::red) << qint32(0) << qint32(0) << qint32(0) << qint32(0)
+        << quint32(0xFFFFFFFFu);
+    QTest::newRow("stops after a broken texture") << afterTexture;
 }
 
 void TestNvProgramOptions::damagedPaletteChangesNothing()
