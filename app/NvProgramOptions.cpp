@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -58,6 +59,24 @@ bool stopsFitTheFile(const QByteArray& bytes)
     return true;
 }
 
+// Qt keeps a gradient stop whose position is no number, but puts it elsewhere among the stops on
+// every read, so such a palette would change each time it is saved and read again.
+bool hasStopWithoutPosition(const QPalette& palette)
+{
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role <= QPalette::PlaceholderText; ++role) {
+            const QGradient* gradient = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)).gradient();
+            if (!gradient)
+                continue;
+            for (const QGradientStop& stop : gradient->stops()) {
+                if (std::isnan(stop.first))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 qint64 NvProgramOptions::poolLimit(const QString& value, bool* valid)
@@ -94,7 +113,7 @@ NvProgramOptions::PaletteRead NvProgramOptions::readPalette(const QString& path,
     stream.setVersion(kPaletteStreamVersion);
     QPalette read;
     stream >> read;
-    if (stream.status() != QDataStream::Ok || !stream.atEnd())
+    if (stream.status() != QDataStream::Ok || !stream.atEnd() || hasStopWithoutPosition(read))
         return PaletteFileCorrupt;
     palette = read;
     return PaletteReadOk;

@@ -83,16 +83,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzInitQt(argc, argv, true);
     fuzz = fuzzPresetPanel();
-    if (!fuzz || fuzz->tools.size() < 2)
-        fuzzFail("the basic filter plug-in gives two filter tools", __FILE__, __LINE__);
+    if (!fuzz)
+        fuzzFail("the basic filter plug-in loads with its filter tools", __FILE__, __LINE__);
     QDir().mkpath(TzGuiFilterPipeCtrl::presetFolder());
     presetName = QStringLiteral("fuzz");
     presetPath = TzGuiFilterPipeCtrl::presetFolder() + QStringLiteral("/fuzz.fset");
-    // The pipe a preset replaces: two filters of different types.
+    // The pipe a preset replaces: one filter. Each filter costs a panel of widgets to take out and
+    // to bring back by the undo, which sets the pace of the target.
     fuzz->tools.first()->createFilter(0);
-    fuzz->tools.last()->createFilter(1);
     fuzz->undoStack->clear();
-    FUZZ_CHECK(filterCount() == 2);
+    FUZZ_CHECK(filterCount() == 1);
     return 0;
 }
 
@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(fuzz->undoStack->count() == steps + 1);
+    FUZZ_CHECK(fuzz->undoStack->undoText() == QStringLiteral("Change filter set"));
     checkPipe();
     fuzz->undoStack->undo();
     runPostedEvents();

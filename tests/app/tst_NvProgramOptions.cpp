@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTransform>
 
+#include <cmath>
+
 #include "NvProgramOptions.h"
 
 namespace {
@@ -43,15 +45,25 @@ QPalette patternedPalette()
     return palette;
 }
 
+// Style (1 byte), colour (11), gradient type, spread, coordinate and interpolation modes (4 each).
+const int kStopCountAt = 1 + 11 + 4 * 4;
+
 // A patterned palette file whose first brush, the linear gradient, claims `stops` gradient stops.
 QByteArray claimingStops(const QByteArray& whole, quint32 stops)
 {
-    // Style (1 byte), colour (11), gradient type, spread, coordinate and interpolation modes (4 each).
-    const int countAt = 1 + 11 + 4 * 4;
     QByteArray bytes = whole;
     for (int i = 0; i < 4; ++i)
-        bytes[countAt + i] = char(stops >> (8 * (3 - i)));
+        bytes[kStopCountAt + i] = char(stops >> (8 * (3 - i)));
     return bytes;
+}
+
+// The same file with the linear gradient's first stop at `position`.
+QByteArray withFirstStopAt(const QByteArray& whole, double position)
+{
+    QByteArray number;
+    QDataStream out(&number, QIODevice::WriteOnly);
+    out << position;
+    return QByteArray(whole).replace(kStopCountAt + 4, number.size(), number);
 }
 
 } // namespace
@@ -252,6 +264,8 @@ void TestNvProgramOptions::damagedPaletteChangesNothing_data()
     QTest::newRow("stops beyond the file") << claimingStops(gradients, 0xFFFFFFFFu);
     const quint32 fitting = quint32((gradients.size() - 32) / 19);
     QTest::newRow("stops just beyond the file") << claimingStops(gradients, fitting + 1);
+    // Qt would order such a stop differently on every read.
+    QTest::newRow("stop without a position") << withFirstStopAt(gradients, std::nan(""));
 
     // Qt reads on after a texture whose image is missing; the next brush claims the stops.
     QByteArray afterTexture;
