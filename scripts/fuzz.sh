@@ -69,8 +69,8 @@ for t in "${targets[@]}"; do
     mapfile -t inputs < <(find "$build/seeds/$t" "$root/fuzz/regressions/$t" -type f 2>/dev/null | sort)
     "$build/fuzzbin/fuzz_$t" -timeout=60 "${options[@]}" "${inputs[@]}" >"$build/logs/$t.log" 2>&1 &
   else
-    [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] || [ "$t" = FilterPreset ] &&
-      options+=(-dict="$root/fuzz/xml.dict")
+    [ "$t" = ObjectDataXml ] || [ "$t" = MetadataPacket ] && options+=(-dict="$root/fuzz/xml.dict")
+    [ "$t" = FilterPreset ] && options+=(-dict="$root/fuzz/preset.dict")
     "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
       -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.log" 2>&1 &
