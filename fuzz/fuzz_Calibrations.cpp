@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(std::isfinite(it->frameWidth) && std::isfinite(it->secondValue));
     }
 
+    // The tool keeps usable entries as they were read, and logs each entry it leaves out once.
     toolMessages = 0;
     const QMap<QString, NvCalibData> kept = NvCvManipCalibr::storedCalibrations();
     FUZZ_CHECK(kept.size() + toolMessages == read.size());
