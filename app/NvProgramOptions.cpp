@@ -2,13 +2,80 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QImage>
+#include <QTransform>
 
+#include <cmath>
 #include <limits>
 
 namespace {
 
 // Palette files carry no version of their own, so reader and writer agree on one.
 constexpr QDataStream::Version kPaletteStreamVersion = QDataStream::Qt_6_4;
+// What that version stores: every group's roles up to the placeholder text.
+constexpr int kPaletteBrushes = QPalette::NColorGroups * (QPalette::PlaceholderText + 1);
+// A gradient stop on file: its position (a double) and its colour (spec, four components, padding).
+constexpr qint64 kStopBytes = 8 + 11;
+// The gradient geometry after the stops: two points; two points, radius and focal radius; a point
+// and an angle.
+constexpr int kLinearBytes = 32;
+constexpr int kRadialBytes = 48;
+constexpr int kConicalBytes = 24;
+
+// Qt reserves room for as many gradient stops as a brush claims before it reads one, so a few
+// bytes could claim gigabytes. Walks the brushes and refuses a claim the rest of the file cannot
+// hold; everything else is left to Qt's own reading.
+bool stopsFitTheFile(const QByteArray& bytes)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(kPaletteStreamVersion);
+    // No stop at the first fault: Qt reads on after one (a texture whose image does not read, say).
+    for (int brush = 0; brush < kPaletteBrushes; ++brush) {
+        quint8 style = 0;
+        QColor color;
+        stream >> style >> color;
+        if (style == Qt::TexturePattern) {
+            QImage texture;
+            stream >> texture;
+        } else if (style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern ||
+                   style == Qt::ConicalGradientPattern) {
+            qint32 type = 0;
+            qint32 spread = 0;
+            qint32 coordinates = 0;
+            qint32 interpolation = 0;
+            quint32 stops = 0;
+            stream >> type >> spread >> coordinates >> interpolation >> stops;
+            const qint64 left = bytes.size() - stream.device()->pos();
+            if (stops > left / kStopBytes)
+                return false;
+            const int geometry = type == QGradient::LinearGradient   ? kLinearBytes
+                                 : type == QGradient::RadialGradient ? kRadialBytes
+                                                                     : kConicalBytes;
+            stream.skipRawData(int(qMin(stops * kStopBytes + geometry, left)));
+        }
+        QTransform transform;
+        stream >> transform;
+    }
+    return true;
+}
+
+// Qt keeps a gradient stop whose position is no number, but puts it elsewhere among the stops on
+// every read, so such a palette would change each time it is saved and read again.
+bool hasStopWithoutPosition(const QPalette& palette)
+{
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role <= QPalette::PlaceholderText; ++role) {
+            const QGradient* gradient = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)).gradient();
+            if (!gradient)
+                continue;
+            for (const QGradientStop& stop : gradient->stops()) {
+                if (std::isnan(stop.first))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -37,11 +104,16 @@ NvProgramOptions::PaletteRead NvProgramOptions::readPalette(const QString& path,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return PaletteFileMissing;
-    QDataStream stream(&file);
+    if (file.size() > MAX_PALETTE_BYTES)
+        return PaletteFileCorrupt;
+    const QByteArray bytes = file.readAll();
+    if (!stopsFitTheFile(bytes))
+        return PaletteFileCorrupt;
+    QDataStream stream(bytes);
     stream.setVersion(kPaletteStreamVersion);
     QPalette read;
     stream >> read;
-    if (stream.status() != QDataStream::Ok || !stream.atEnd())
+    if (stream.status() != QDataStream::Ok || !stream.atEnd() || hasStopWithoutPosition(read))
         return PaletteFileCorrupt;
     palette = read;
     return PaletteReadOk;

@@ -37,6 +37,9 @@ struct NvProgramOptions
     static bool isPlainPaletteName(const QString& name);
     // The palette file of a name: the folder, "/", the lower-cased name and ".pal".
     static QString paletteFile(const QString& paletteFolder, const QString& name);
+    // Palette files larger than this are refused as damaged: a palette is a few kilobytes, and the
+    // time Qt takes to sort a gradient's stops grows with the square of their number.
+    static const qint64 MAX_PALETTE_BYTES = qint64(256) << 10;
     // Reads a palette file into `palette` only when the whole palette read cleanly.
     enum PaletteRead { PaletteReadOk, PaletteFileMissing, PaletteFileCorrupt };
     static PaletteRead readPalette(const QString& path, QPalette& palette);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomElement>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cstdio>
@@ -64,6 +65,14 @@ void fuzzInitQt(int* argc, char*** argv, bool gui)
     } else {
         new QCoreApplication(*argc, *argv);
     }
+}
+
+QString fuzzScratchFolder()
+{
+    const QDir memory(QStringLiteral("/dev/shm"));
+    static QTemporaryDir folder((memory.exists() ? memory.path() : QDir::tempPath()) +
+                                QStringLiteral("/corvanta-fuzz-XXXXXX"));
+    return folder.isValid() ? folder.path() : QString();
 }
 
 std::unique_ptr<NvKernelObjectDataDescr> fuzzEveryTypeDescr(int objectType)

@@ -5,6 +5,7 @@
 // parameters cover every value type that object data XML stores.
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ class QUndoStack;
 // document, on the offscreen platform) and silences Qt's warnings, which hostile input produces by
 // the thousand.
 void fuzzInitQt(int* argc, char*** argv, bool gui);
+
+// A folder for the files of readers that take a path, removed at exit: in memory where the system
+// has such a folder, so that a file per input costs no disk writes. Empty when none can be made.
+QString fuzzScratchFolder();
 
 // The input as a byte array without a copy.
 inline QByteArray fuzzBytes(const uint8_t* data, size_t size)

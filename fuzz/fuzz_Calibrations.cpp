@@ -1,12 +1,15 @@
 // The calibrations string from the settings store: any text reads as some set of calibrations, and
-// that set is written so that it reads back the same.
+// that set is written so that it reads back the same. The calibration tool takes from that set
+// only the entries it can use, and logs each one it leaves out.
 #include <QMap>
 #include <QString>
 
 #include <cmath>
 
 #include "FuzzSupport.h"
+#include "NvAppError.h"
 #include "NvAppSettings.h"
+#include "NvCvManipCalibr.h"
 
 namespace {
 
@@ -28,11 +31,31 @@ bool sameCalibrations(const QMap<QString, NvCalibData>& a, const QMap<QString, N
     return true;
 }
 
+bool storable(const QString& text)
+{
+    return !text.isEmpty() && !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char(';'));
+}
+
+bool usable(double value)
+{
+    return std::isfinite(value) && value >= 0.0;
+}
+
+int toolMessages = 0;
+
+void countToolMessage(const QString& message)
+{
+    if (message.contains(QLatin1String("NvCvManipCalibr")))
+        ++toolMessages;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzInitQt(argc, argv, false);
+    NvAppError::theLogLimit = NvAppError::CAT_WARNING;
+    NvAppError::theLogCB = countToolMessage;
     return 0;
 }
 
@@ -46,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!it->unit.contains(QLatin1Char('/')) && !it->unit.contains(QLatin1Char(';')));
         // Measurements divide by the frame width: it must be a number.
         FUZZ_CHECK(std::isfinite(it->frameWidth) && std::isfinite(it->secondValue));
+    }
+
+    // The tool keeps usable entries as they were read, and logs each entry it leaves out once.
+    toolMessages = 0;
+    const QMap<QString, NvCalibData> kept = NvCvManipCalibr::storedCalibrations();
+    FUZZ_CHECK(kept.size() + toolMessages == read.size());
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
+        FUZZ_CHECK(storable(it.key()) && storable(it->unit));
+        FUZZ_CHECK(usable(it->frameWidth) && usable(it->secondValue));
+        FUZZ_CHECK(read.contains(it.key()) && sameCalibrations({{it.key(), *it}}, {{it.key(), read.value(it.key())}}));
     }
 
     NvAppSettings::setCalibrations(read);

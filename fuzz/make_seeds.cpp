@@ -359,6 +359,9 @@ bool measurementRowsSeeds()
 
 } // namespace
 
+// The seeds of the program's own readers (make_seeds_app.cpp).
+bool appSeeds(const QDir& root);
+
 int main(int argc, char** argv)
 {
     // The measurement plug-in's tools take type ids that FuzzDocument's test tool takes too, and a
@@ -380,7 +383,7 @@ int main(int argc, char** argv)
     }
     const QList<QByteArray> packets = documentPackets();
     if (!objectDataSeeds() || !calibrationSeeds() || !fileNameSeeds() || !packetSeeds(packets) ||
-        !imageSeeds(packets.last()) || !transferSeeds() || !maskSeeds()) {
+        !imageSeeds(packets.last()) || !transferSeeds() || !maskSeeds() || !appSeeds(seedRoot)) {
         std::fprintf(stderr, "make_seeds: cannot write the seeds into %s\n", argv[1]);
         return 1;
     }

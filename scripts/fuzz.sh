@@ -6,14 +6,15 @@
 #   scripts/fuzz.sh --replay [target...]               runs every seed and every saved regression
 #                                                      input once, nothing random (what CI runs)
 # Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer
-# MaskOutline MeasurementRows. Random runs keep their corpus in build/fuzz/corpus/<target> and fail
-# on a finding, written to build/fuzz/findings/.
+# MaskOutline MeasurementRows FilterPreset Palette. Random runs keep their corpus in
+# build/fuzz/corpus/<target> and fail on a finding, written to build/fuzz/findings/.
 # A finding is mended in the change that found it, and its input is kept in
 # fuzz/regressions/<target>/ so that every later replay runs it again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
-all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer MaskOutline MeasurementRows)
+all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer MaskOutline MeasurementRows
+  FilterPreset Palette)
 replay=0
 seconds=60
 if [ "${1:-}" = "--replay" ]; then
@@ -72,7 +73,10 @@ for t in "${targets[@]}"; do
     mapfile -t inputs < <(find "$build/seeds/$t" "$root/fuzz/regressions/$t" -type f 2>/dev/null | sort)
     "$build/fuzzbin/fuzz_$t" -timeout=60 "${options[@]}" "${inputs[@]}" >"$build/logs/$t.log" 2>&1 &
   else
-    case $t in ObjectDataXml | MetadataPacket | MeasurementRows) options+=(-dict="$root/fuzz/xml.dict") ;; esac
+    case $t in
+      ObjectDataXml | MetadataPacket | MeasurementRows) options+=(-dict="$root/fuzz/xml.dict") ;;
+      FilterPreset) options+=(-dict="$root/fuzz/preset.dict") ;;
+    esac
     "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
       -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$build/findings/$t-" >"$build/logs/$t.log" 2>&1 &

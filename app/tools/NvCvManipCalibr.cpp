@@ -14,7 +14,6 @@
 
 #include <cmath>
 
-#include "NvAppError.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
 #include "NvCvCalibObjects.h"
@@ -34,12 +33,6 @@ const int MAX_NEW_ENTRIES = 19;
 // Calibrations that arrive through the kernel count against this smaller limit.
 const int MAX_KERNEL_ENTRIES = 9;
 const int GRID_SIZES[] = {1, 5, 10, 100};
-
-void logSkipped(const QString& message)
-{
-    NvAppError(NvAppError::CAT_WARNING, 0, -1, nullptr, QStringLiteral("setUndoStack()"),
-               QStringLiteral("NvCvManipCalibr"), message);
-}
 } // namespace
 
 NvCvManipCalibr::NvCvManipCalibr(QToolBar* bar, QObject* parent)
@@ -70,30 +63,6 @@ NvCvManipCalibr::~NvCvManipCalibr()
     deleteLines();
     NvAppSettings::setCalibrations(kernelData->calibrations);
     getAppSettings()->writeSettings();
-}
-
-bool NvCvManipCalibr::isStorableText(const QString& text)
-{
-    return !text.isEmpty() && !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char(';'));
-}
-
-QMap<QString, NvCalibData> NvCvManipCalibr::storedCalibrations()
-{
-    QMap<QString, NvCalibData> usable;
-    const QMap<QString, NvCalibData> stored = NvAppSettings::getCalibrations();
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
-        const NvCalibData& data = it.value();
-        if (!isStorableText(it.key()) || !isStorableText(data.unit))
-            logSkipped(
-                QStringLiteral("The stored calibration '%1' has no name or no unit; it is skipped").arg(it.key()));
-        else if (!(data.frameWidth >= 0.0) || !std::isfinite(data.frameWidth) || !(data.secondValue >= 0.0) ||
-                 !std::isfinite(data.secondValue))
-            logSkipped(
-                QStringLiteral("The stored calibration '%1' has a value below zero; it is skipped").arg(it.key()));
-        else
-            usable.insert(it.key(), data);
-    }
-    return usable;
 }
 
 void NvCvManipCalibr::setUndoStack(QUndoStack* stack)

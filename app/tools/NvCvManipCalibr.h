@@ -48,6 +48,10 @@ public:
     NvCvCalibRuler* ruler() const { return theRuler; }
     NvCvCalibSight* sight() const { return theSight; }
 
+    // The calibrations of the settings' stored string that can be used; the others are logged
+    // and left out.
+    static QMap<QString, NvCalibData> storedCalibrations();
+
 public Q_SLOTS:
     void slotResetObjectsPos();
     void slotCalibrButtonToggled(bool aToggled);
@@ -79,8 +83,6 @@ private:
     // Whether a calibration may carry the name: not empty, and free of the separators of the
     // stored calibration string.
     static bool isStorableText(const QString& text);
-    // The stored calibrations that can be used; the others are logged and left out.
-    static QMap<QString, NvCalibData> storedCalibrations();
 
     TzGuiCalibrationTool* theCalibTool;
     QCursor theCalibCursor;

@@ -1,9 +1,15 @@
+#include <QBrush>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
+
+#include <cmath>
 
 #include "NvProgramOptions.h"
 
@@ -16,6 +22,48 @@ QPalette darkPalette()
     palette.setColor(QPalette::WindowText, QColor(220, 220, 210));
     palette.setColor(QPalette::Disabled, QPalette::Button, QColor(60, 10, 10));
     return palette;
+}
+
+// Every kind of brush a palette can hold: each gradient type, with stops, and a texture. The file
+// starts with the linear gradient.
+QPalette patternedPalette()
+{
+    QPalette palette = darkPalette();
+    QLinearGradient linear(0, 0, 10, 20);
+    linear.setStops({{0.0, Qt::blue}, {0.25, Qt::green}, {1.0, Qt::yellow}});
+    QRadialGradient radial(QPointF(5, 5), 8, QPointF(4, 3), 2);
+    radial.setColorAt(0.5, Qt::red);
+    QConicalGradient conical(QPointF(1, 2), 45);
+    conical.setColorAt(1.0, Qt::cyan);
+    QImage texture(3, 2, QImage::Format_ARGB32);
+    texture.fill(QColor(10, 200, 30, 128));
+    palette.setBrush(QPalette::WindowText, linear);
+    palette.setBrush(QPalette::Disabled, QPalette::Base, radial);
+    palette.setBrush(QPalette::Inactive, QPalette::Text, conical);
+    palette.setBrush(QPalette::Active, QPalette::Button, QBrush(texture));
+    palette.setBrush(QPalette::PlaceholderText, QBrush(Qt::red, Qt::Dense4Pattern));
+    return palette;
+}
+
+// Style (1 byte), colour (11), gradient type, spread, coordinate and interpolation modes (4 each).
+const int kStopCountAt = 1 + 11 + 4 * 4;
+
+// A patterned palette file whose first brush, the linear gradient, claims `stops` gradient stops.
+QByteArray claimingStops(const QByteArray& whole, quint32 stops)
+{
+    QByteArray bytes = whole;
+    for (int i = 0; i < 4; ++i)
+        bytes[kStopCountAt + i] = char(stops >> (8 * (3 - i)));
+    return bytes;
+}
+
+// The same file with the linear gradient's first stop at `position`.
+QByteArray withFirstStopAt(const QByteArray& whole, double position)
+{
+    QByteArray number;
+    QDataStream out(&number, QIODevice::WriteOnly);
+    out << position;
+    return QByteArray(whole).replace(kStopCountAt + 4, number.size(), number);
 }
 
 } // namespace
@@ -36,6 +84,7 @@ private Q_SLOTS:
     void refusedNamesTouchNothingOutside();
     void damagedPaletteChangesNothing_data();
     void damagedPaletteChangesNothing();
+    void patternedPaletteReadsBack();
 
 private:
     QTemporaryDir folder;
@@ -204,6 +253,28 @@ void TestNvProgramOptions::damagedPaletteChangesNothing_data()
     QTest::newRow("cut short") << whole.left(whole.size() / 2);
     QTest::newRow("text") << QByteArray("not a palette at all\n");
     QTest::newRow("trailing bytes") << whole + QByteArray("junk");
+    QTest::newRow("too large") << QByteArray(NvProgramOptions::MAX_PALETTE_BYTES + 1, '\0');
+
+    // Qt would reserve room for every claimed stop before reading one.
+    QVERIFY(NvProgramOptions::writePalette(folder.path() + "/patterned.pal", patternedPalette()));
+    QFile patterned(folder.path() + "/patterned.pal");
+    QVERIFY(patterned.open(QIODevice::ReadOnly));
+    const QByteArray gradients = patterned.readAll();
+    QCOMPARE(quint8(gradients.at(0)), quint8(Qt::LinearGradientPattern));
+    QTest::newRow("stops beyond the file") << claimingStops(gradients, 0xFFFFFFFFu);
+    const quint32 fitting = quint32((gradients.size() - 32) / 19);
+    QTest::newRow("stops just beyond the file") << claimingStops(gradients, fitting + 1);
+    // Qt would order such a stop differently on every read.
+    QTest::newRow("stop without a position") << withFirstStopAt(gradients, std::nan(""));
+
+    // Qt reads on after a texture whose image is missing; the next brush claims the stops.
+    QByteArray afterTexture;
+    QDataStream out(&afterTexture, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint8(Qt::TexturePattern) << QColor(Qt::red) << qint32(1) << QTransform();
+    out << quint8(Qt::LinearGradientPattern) << QColor(Qt::red) << qint32(0) << qint32(0) << qint32(0) << qint32(0)
+        << quint32(0xFFFFFFFFu);
+    QTest::newRow("stops after a broken texture") << afterTexture;
 }
 
 void TestNvProgramOptions::damagedPaletteChangesNothing()
@@ -221,6 +292,25 @@ void TestNvProgramOptions::damagedPaletteChangesNothing()
     QCOMPARE(options.problems.size(), 1);
     QVERIFY(options.problems.first().contains("broken.pal"));
     QVERIFY(working == before);
+}
+
+void TestNvProgramOptions::patternedPaletteReadsBack()
+{
+    const QPalette written = patternedPalette();
+    QVERIFY(NvProgramOptions::writePalette(palettes + "/patterned.pal", written));
+    QPalette read;
+    QCOMPARE(NvProgramOptions::readPalette(palettes + "/patterned.pal", read), NvProgramOptions::PaletteReadOk);
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role <= QPalette::PlaceholderText; ++role) {
+            const QBrush& before = written.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
+            const QBrush& after = read.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
+            QCOMPARE(after.style(), before.style());
+            if (before.style() == Qt::TexturePattern)
+                QCOMPARE(after.textureImage(), before.textureImage());
+            else
+                QCOMPARE(after, before);
+        }
+    }
 }
 
 QTEST_MAIN(TestNvProgramOptions)

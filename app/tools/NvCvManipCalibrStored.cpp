@@ -1,0 +1,42 @@
+// The calibration tool's reading of the stored calibrations. It lives apart from the tool's
+// widgets, so that what only reads the settings links without them.
+#include "NvCvManipCalibr.h"
+
+#include <cmath>
+
+#include "NvAppError.h"
+#include "NvAppSettings.h"
+
+namespace {
+
+void logSkipped(const QString& message)
+{
+    NvAppError(NvAppError::CAT_WARNING, 0, -1, nullptr, QStringLiteral("setUndoStack()"),
+               QStringLiteral("NvCvManipCalibr"), message);
+}
+
+} // namespace
+
+bool NvCvManipCalibr::isStorableText(const QString& text)
+{
+    return !text.isEmpty() && !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char(';'));
+}
+
+QMap<QString, NvCalibData> NvCvManipCalibr::storedCalibrations()
+{
+    QMap<QString, NvCalibData> usable;
+    const QMap<QString, NvCalibData> stored = NvAppSettings::getCalibrations();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        const NvCalibData& data = it.value();
+        if (!isStorableText(it.key()) || !isStorableText(data.unit))
+            logSkipped(
+                QStringLiteral("The stored calibration '%1' has no name or no unit; it is skipped").arg(it.key()));
+        else if (!(data.frameWidth >= 0.0) || !std::isfinite(data.frameWidth) || !(data.secondValue >= 0.0) ||
+                 !std::isfinite(data.secondValue))
+            logSkipped(
+                QStringLiteral("The stored calibration '%1' has a value below zero; it is skipped").arg(it.key()));
+        else
+            usable.insert(it.key(), data);
+    }
+    return usable;
+}
