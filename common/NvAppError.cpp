@@ -1,6 +1,7 @@
 #include "NvAppError.h"
 
 #include <QStatusBar>
+#include <QStringBuilder>
 
 int NvAppError::theLogLimit = NvAppError::CAT_ERROR;
 NvAppError::LogCallback NvAppError::theLogCB = nullptr;
@@ -127,32 +128,34 @@ int NvAppError::causeChainCount()
 
 QString NvAppError::errMsg(bool withOrigin, bool withLocation)
 {
+    // Built in one allocation where it can be: every logged warning and error passes here.
     // The code is shown as its unsigned 32-bit value, so -1 reads ffffffff.
-    const QString hexCode = QString::number(quint64(quint32(code)), 16);
     QString text;
     switch (static_cast<unsigned int>(category)) {
     case CAT_OK:
         text = QStringLiteral("OK");
         break;
     case CAT_STATUS:
-        text = QStringLiteral("Status: '") + message + QLatin1Char('\'');
+        text = u"Status: '" % message % u'\'';
         break;
     case CAT_WARNING:
-        text = QStringLiteral("Warning: '") + message + QLatin1Char('\'');
+        text = u"Warning: '" % message % u'\'';
         break;
     case CAT_ERROR:
-        text = QStringLiteral("Error: '") + message + QStringLiteral("'. code:") + hexCode;
+        text = u"Error: '" % message % u"'. code:" % QString::number(quint64(quint32(code)), 16);
         break;
     case CAT_FATAL:
-        text = QStringLiteral("Fatal error!: '") + message + QStringLiteral("'. code:") + hexCode;
+        text = u"Fatal error!: '" % message % u"'. code:" % QString::number(quint64(quint32(code)), 16);
         break;
     default:
         break;
     }
+    if (withOrigin && withLocation)
+        return text % u" from: " % origin % u" in: " % location;
     if (withOrigin)
-        text += QStringLiteral(" from: ") + origin;
+        return text % u" from: " % origin;
     if (withLocation)
-        text += QStringLiteral(" in: ") + location;
+        return text % u" in: " % location;
     return text;
 }
 
@@ -160,7 +163,7 @@ QString NvAppError::fullErrMsg(bool withOrigin, bool withLocation)
 {
     QString text = errMsg(withOrigin, withLocation);
     for (NvAppError* entry = cause; entry; entry = entry->cause)
-        text += QStringLiteral(" caused by: ") + entry->errMsg(withOrigin, withLocation);
+        text += u" caused by: " % entry->errMsg(withOrigin, withLocation);
     return text;
 }
 

@@ -18,14 +18,18 @@ bool sameNumber(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+bool sameCalibration(const NvCalibData& a, const NvCalibData& b)
+{
+    return a.unit == b.unit && sameNumber(a.frameWidth, b.frameWidth) && sameNumber(a.secondValue, b.secondValue);
+}
+
+// Both maps are ordered by name, so they are walked side by side.
 bool sameCalibrations(const QMap<QString, NvCalibData>& a, const QMap<QString, NvCalibData>& b)
 {
-    if (a.keys() != b.keys())
+    if (a.size() != b.size())
         return false;
-    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
-        const NvCalibData& other = b[it.key()];
-        if (it->unit != other.unit || !sameNumber(it->frameWidth, other.frameWidth) ||
-            !sameNumber(it->secondValue, other.secondValue))
+    for (auto x = a.constBegin(), y = b.constBegin(); x != a.constEnd(); ++x, ++y) {
+        if (x.key() != y.key() || !sameCalibration(*x, *y))
             return false;
     }
     return true;
@@ -73,12 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The tool keeps usable entries as they were read, and logs each entry it leaves out once.
     toolMessages = 0;
-    const QMap<QString, NvCalibData> kept = NvCvManipCalibr::storedCalibrations();
+    const QMap<QString, NvCalibData> kept = NvCvManipCalibr::usableCalibrations(read);
     FUZZ_CHECK(kept.size() + toolMessages == read.size());
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
         FUZZ_CHECK(storable(it.key()) && storable(it->unit));
         FUZZ_CHECK(usable(it->frameWidth) && usable(it->secondValue));
-        FUZZ_CHECK(read.contains(it.key()) && sameCalibrations({{it.key(), *it}}, {{it.key(), read.value(it.key())}}));
+        const auto stored = read.constFind(it.key());
+        FUZZ_CHECK(stored != read.constEnd() && sameCalibration(*it, *stored));
     }
 
     NvAppSettings::setCalibrations(read);

@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QStringTokenizer>
 
-#include <algorithm>
 #include <cmath>
 
 const QString NvAppSettings::CALIBRATIONS = QStringLiteral("/Calibrations");
@@ -150,24 +150,39 @@ void NvAppSettings::writeSettings()
 QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
 {
     QMap<QString, NvCalibData> calibrations;
-    // Views into the stored string: only the names and units that are kept are copied.
+    // Views into the stored string, with no list of them: only the names and units are copied.
     auto read = [&calibrations](QStringView record) {
-        const QList<QStringView> fields = record.split(QLatin1Char(';'));
-        NvCalibData& data = calibrations[fields.value(0).toString()];
-        data.unit = fields.value(1).toString();
-        data.frameWidth = calibrationNumber(fields.value(2));
-        data.secondValue = calibrationNumber(fields.value(3));
+        QStringView fields[4];
+        int count = 0;
+        for (QStringView field : qTokenize(record, u';')) {
+            fields[count++] = field;
+            if (count == 4)
+                break;
+        }
+        NvCalibData& data = calibrations[fields[0].toString()];
+        data.unit = fields[1].toString();
+        data.frameWidth = calibrationNumber(fields[2]);
+        data.secondValue = calibrationNumber(fields[3]);
     };
-    // One split for the whole string, not a section search per record, which took minutes on a
-    // long string. Record 0 is the first non-empty section (leading "/" are skipped); record i
-    // from then on is section i, and reading stops at the first empty one.
-    const QList<QStringView> sections = QStringView(theCalibrations).split(QLatin1Char('/'));
-    const auto first = std::find_if(sections.cbegin(), sections.cend(), [](QStringView s) { return !s.isEmpty(); });
-    if (first == sections.cend())
-        return calibrations;
-    read(*first);
-    for (qsizetype i = 1; i < sections.size() && !sections[i].isEmpty(); ++i)
-        read(sections[i]);
+    // One pass over the string, not a section search per record, which took minutes on a long
+    // string. Record 0 is the first non-empty section (leading "/" are skipped); record i from then
+    // on is section i, and reading stops at the first empty one. So after a first record at
+    // section 2 or later nothing more is read, as section 1 is empty.
+    qsizetype section = 0;
+    qsizetype first = -1;
+    for (QStringView text : qTokenize(theCalibrations, u'/')) {
+        if (first < 0 && !text.isEmpty()) {
+            first = section;
+            read(text);
+            if (first >= 2)
+                break;
+        } else if (first >= 0) {
+            if (text.isEmpty())
+                break;
+            read(text);
+        }
+        ++section;
+    }
     return calibrations;
 }
 
@@ -175,8 +190,14 @@ void NvAppSettings::setCalibrations(const QMap<QString, NvCalibData>& calibratio
 {
     QString text;
     for (auto it = calibrations.constBegin(); it != calibrations.constEnd(); ++it) {
-        text += it.key() + QLatin1Char(';') + it.value().unit + QLatin1Char(';') + numberText(it.value().frameWidth) +
-                QLatin1Char(';') + numberText(it.value().secondValue) + QLatin1Char('/');
+        text += it.key();
+        text += QLatin1Char(';');
+        text += it.value().unit;
+        text += QLatin1Char(';');
+        text += numberText(it.value().frameWidth);
+        text += QLatin1Char(';');
+        text += numberText(it.value().secondValue);
+        text += QLatin1Char('/');
     }
     theCalibrations = text;
 }

@@ -51,6 +51,8 @@ public:
     // The calibrations of the settings' stored string that can be used; the others are logged
     // and left out.
     static QMap<QString, NvCalibData> storedCalibrations();
+    // The same choice over calibrations already read from the stored string.
+    static QMap<QString, NvCalibData> usableCalibrations(const QMap<QString, NvCalibData>& stored);
 
 public Q_SLOTS:
     void slotResetObjectsPos();

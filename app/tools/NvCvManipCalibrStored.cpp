@@ -24,8 +24,12 @@ bool NvCvManipCalibr::isStorableText(const QString& text)
 
 QMap<QString, NvCalibData> NvCvManipCalibr::storedCalibrations()
 {
+    return usableCalibrations(NvAppSettings::getCalibrations());
+}
+
+QMap<QString, NvCalibData> NvCvManipCalibr::usableCalibrations(const QMap<QString, NvCalibData>& stored)
+{
     QMap<QString, NvCalibData> usable;
-    const QMap<QString, NvCalibData> stored = NvAppSettings::getCalibrations();
     for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
         const NvCalibData& data = it.value();
         if (!isStorableText(it.key()) || !isStorableText(data.unit))

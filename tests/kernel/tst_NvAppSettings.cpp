@@ -160,6 +160,12 @@ private Q_SLOTS:
         QTest::newRow("not a number") << "A;mm;x;y/" << QStringList{"A"} << "mm" << 0.0 << 0.0;
         QTest::newRow("not a finite number") << "A;mm;nan;-inf/" << QStringList{"A"} << "mm" << 0.0 << 0.0;
         QTest::newRow("leading slashes") << "//A;mm;1;0/" << QStringList{"A"} << "mm" << 1.0 << 0.0;
+        // Records are counted from the string's start: after one leading "/" reading goes on, after
+        // two the empty section 1 ends it.
+        QTest::newRow("leading slash, two records")
+            << "/A;mm;1;0/B;m;2;0/" << QStringList{"A", "B"} << "mm" << 1.0 << 0.0;
+        QTest::newRow("leading slashes, two records")
+            << "//A;mm;1;0/B;m;2;0/" << QStringList{"A"} << "mm" << 1.0 << 0.0;
         QTest::newRow("stops at an empty record") << "A;mm;1;0//B;m;2;0/" << QStringList{"A"} << "mm" << 1.0 << 0.0;
         QTest::newRow("no slash at the end") << "A;mm;1;0/B;m;2;0" << QStringList{"A", "B"} << "mm" << 1.0 << 0.0;
     }
