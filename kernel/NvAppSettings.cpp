@@ -159,10 +159,11 @@ QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
             if (count == 4)
                 break;
         }
-        NvCalibData& data = calibrations[fields[0].toString()];
+        NvCalibData data;
         data.unit = fields[1].toString();
         data.frameWidth = calibrationNumber(fields[2]);
         data.secondValue = calibrationNumber(fields[3]);
+        calibrations.insert(fields[0].toString(), data);
     };
     // One pass over the string, not a section search per record, which took minutes on a long
     // string. Record 0 is the first non-empty section (leading "/" are skipped); record i from then

@@ -2,6 +2,8 @@
 // widgets, so that what only reads the settings links without them.
 #include "NvCvManipCalibr.h"
 
+#include <QStringBuilder>
+
 #include <cmath>
 
 #include "NvAppError.h"
@@ -33,12 +35,10 @@ QMap<QString, NvCalibData> NvCvManipCalibr::usableCalibrations(const QMap<QStrin
     for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
         const NvCalibData& data = it.value();
         if (!isStorableText(it.key()) || !isStorableText(data.unit))
-            logSkipped(
-                QStringLiteral("The stored calibration '%1' has no name or no unit; it is skipped").arg(it.key()));
+            logSkipped(u"The stored calibration '" % it.key() % u"' has no name or no unit; it is skipped");
         else if (!(data.frameWidth >= 0.0) || !std::isfinite(data.frameWidth) || !(data.secondValue >= 0.0) ||
                  !std::isfinite(data.secondValue))
-            logSkipped(
-                QStringLiteral("The stored calibration '%1' has a value below zero; it is skipped").arg(it.key()));
+            logSkipped(u"The stored calibration '" % it.key() % u"' has a value below zero; it is skipped");
         else
             usable.insert(it.key(), data);
     }
