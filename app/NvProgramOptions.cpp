@@ -65,7 +65,8 @@ bool hasStopWithoutPosition(const QPalette& palette)
 {
     for (int group = 0; group < QPalette::NColorGroups; ++group) {
         for (int role = 0; role <= QPalette::PlaceholderText; ++role) {
-            const QGradient* gradient = palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)).gradient();
+            const QGradient* gradient =
+                palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)).gradient();
             if (!gradient)
                 continue;
             for (const QGradientStop& stop : gradient->stops()) {

@@ -91,6 +91,15 @@ std::unique_ptr<NvKernelObjectDataDescr> fuzzEveryTypeDescr(int objectType)
     return descr;
 }
 
+NvPhotoEditor* fuzzMakeDocument(QUndoStack* undoStack)
+{
+    NvAppSettings::theAppSettingsPath = QDir::tempPath();
+    auto* document = new NvPhotoEditor(nullptr, "document");
+    NvPhotoEditor::theInstance = document;
+    document->setUndoStack(undoStack);
+    return document;
+}
+
 FuzzDocument& fuzzDocument()
 {
     static FuzzDocument* made = nullptr;
@@ -99,12 +108,9 @@ FuzzDocument& fuzzDocument()
     made = new FuzzDocument;
     made->objectsRead = 0;
     made->descr = fuzzEveryTypeDescr(FUZZ_OBJECT_TYPE).release();
-    NvAppSettings::theAppSettingsPath = QDir::tempPath();
     made->kernelData = NvTZKernelData::getInstance();
-    made->document = new NvPhotoEditor(nullptr, "document");
-    NvPhotoEditor::theInstance = made->document;
     made->undoStack = new QUndoStack;
-    made->document->setUndoStack(made->undoStack);
+    made->document = fuzzMakeDocument(made->undoStack);
     FuzzCanvasTool* tool = new FuzzCanvasTool(made->descr, made->objectsRead);
     tool->setUndoStack(made->undoStack);
     return *made;

@@ -43,6 +43,10 @@ inline QByteArray fuzzBytes(const uint8_t* data, size_t size)
 // One parameter of every value type the XML form knows, and one of a type it does not store.
 std::unique_ptr<NvKernelObjectDataDescr> fuzzEveryTypeDescr(int objectType);
 
+// A document as the program makes one, undoing on `undoStack`, with the settings in the temporary
+// folder; made the current document.
+NvPhotoEditor* fuzzMakeDocument(QUndoStack* undoStack);
+
 // The document with its kernel data and undo stack, and a canvas tool registered for
 // FUZZ_OBJECT_TYPE whose parameters are those of fuzzEveryTypeDescr. Created on the first call,
 // after fuzzInitQt(..., true).

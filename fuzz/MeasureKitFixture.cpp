@@ -1,6 +1,5 @@
 #include "MeasureKitFixture.h"
 
-#include <QDir>
 #include <QMainWindow>
 #include <QPluginLoader>
 #include <QTabWidget>
@@ -11,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "NvAppSettings.h"
+#include "FuzzSupport.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
 #include "NvCvManipulator.h"
@@ -65,12 +64,9 @@ MeasureKitFixture& measureKitFixture()
     if (made)
         return *made;
     made = new MeasureKitFixture;
-    NvAppSettings::theAppSettingsPath = QDir::tempPath();
     made->kernelData = NvTZKernelData::getInstance();
-    made->document = new NvPhotoEditor(nullptr, "document");
-    NvPhotoEditor::theInstance = made->document;
     made->undoStack = new QUndoStack;
-    made->document->setUndoStack(made->undoStack);
+    made->document = fuzzMakeDocument(made->undoStack);
     made->mainWindow = new QMainWindow;
     made->toolBar = new QToolBar(made->mainWindow);
     made->view = new NvCvEditor(made->document->canvas, made->mainWindow);

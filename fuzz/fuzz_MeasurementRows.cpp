@@ -118,8 +118,8 @@ void checkExport(const MeasureKitFixture& fixture)
 {
     const QString path = exportFolder->filePath(QStringLiteral("rows.txt"));
     bool saved = false;
-    FUZZ_CHECK(QMetaObject::invokeMethod(fixture.window, "saveDataAsText", Q_RETURN_ARG(bool, saved),
-                                         Q_ARG(QString, path)));
+    FUZZ_CHECK(
+        QMetaObject::invokeMethod(fixture.window, "saveDataAsText", Q_RETURN_ARG(bool, saved), Q_ARG(QString, path)));
     FUZZ_CHECK(saved);
     QFile file(path);
     FUZZ_CHECK(file.open(QIODevice::ReadOnly));

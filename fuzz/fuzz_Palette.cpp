@@ -1,8 +1,8 @@
 // A palette file as "-pal" reads it. It reads only when the whole file is one palette, and only then
 // changes the palette it was given; what it read is written so that it reads back the same.
+#include <QDir>
 #include <QFile>
 #include <QPalette>
-#include <QDir>
 
 #include "FuzzSupport.h"
 #include "NvProgramOptions.h"

@@ -565,8 +565,8 @@ void NvCvManipMeasure::slotExportData()
         target = chosen.path() + QLatin1Char('/') + chosen.baseName() + QStringLiteral(".txt");
         if (!QFileInfo::exists(target))
             break;
-        if (QMessageBox::warning(widget, tr("Save"), tr("File exists. Overwrite?"), QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes)
+        if (QMessageBox::warning(widget, tr("Save"), tr("File exists. Overwrite?"),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
             break;
     }
     NvAppSettings::theLastExcelFile = target;
