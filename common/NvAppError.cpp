@@ -150,12 +150,10 @@ QString NvAppError::errMsg(bool withOrigin, bool withLocation)
     default:
         break;
     }
-    if (withOrigin && withLocation)
-        return text % u" from: " % origin % u" in: " % location;
     if (withOrigin)
-        return text % u" from: " % origin;
+        text += u" from: " % origin;
     if (withLocation)
-        return text % u" in: " % location;
+        text += u" in: " % location;
     return text;
 }
 
