@@ -20,10 +20,11 @@ void reconstructByDilation(cv::Mat& marker, const cv::Mat& mask, ReconstructionW
 {
     CV_Assert(marker.type() == CV_32FC1 && mask.type() == CV_32FC1 && marker.size() == mask.size());
     // The frame is lower than anything, in marker and mask alike: it never raises a neighbour and
-    // is never raised.
+    // is never raised. Isolated: for a view into a wider buffer OpenCV would otherwise take the
+    // frame from the buffer's pixels beside the view, and the queue would leave the copy through it.
     const cv::Scalar frame(-std::numeric_limits<float>::infinity());
-    cv::copyMakeBorder(marker, work.marker, 1, 1, 1, 1, cv::BORDER_CONSTANT, frame);
-    cv::copyMakeBorder(mask, work.mask, 1, 1, 1, 1, cv::BORDER_CONSTANT, frame);
+    cv::copyMakeBorder(marker, work.marker, 1, 1, 1, 1, cv::BORDER_CONSTANT | cv::BORDER_ISOLATED, frame);
+    cv::copyMakeBorder(mask, work.mask, 1, 1, 1, 1, cv::BORDER_CONSTANT | cv::BORDER_ISOLATED, frame);
     CV_Assert(work.marker.isContinuous() && work.mask.isContinuous());
     float* m = work.marker.ptr<float>();
     const float* limit = work.mask.ptr<float>();
@@ -88,12 +89,14 @@ void floodWatershed(const cv::Mat& relief, cv::Mat& markers, FloodLists& lists)
 {
     CV_Assert(relief.type() == CV_8UC1 && markers.type() == CV_8UC1 && relief.size() == markers.size());
     // Labels in 16 bits: the low byte is the marker, QUEUED flags a pixel waiting in a list. The
-    // frame is a border, which is never flooded and never counts as a segment.
+    // frame is a border, which is never flooded and never counts as a segment; isolated, so that
+    // views are framed by it too.
     const unsigned short QUEUED = 0x100;
+    const int framing = cv::BORDER_CONSTANT | cv::BORDER_ISOLATED;
     cv::Mat framed;
-    cv::copyMakeBorder(markers, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(BORDER));
+    cv::copyMakeBorder(markers, framed, 1, 1, 1, 1, framing, cv::Scalar(BORDER));
     framed.convertTo(lists.labels, CV_16U);
-    cv::copyMakeBorder(relief, lists.relief, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::copyMakeBorder(relief, lists.relief, 1, 1, 1, 1, framing, cv::Scalar(255));
     CV_Assert(lists.labels.isContinuous() && lists.relief.isContinuous());
     unsigned short* label = lists.labels.ptr<unsigned short>();
     const unsigned char* height = lists.relief.ptr<unsigned char>();

@@ -208,6 +208,45 @@ private Q_SLOTS:
         QCOMPARE(cv::norm(marker, expected, cv::NORM_INF), 0.0);
     }
 
+    // The filter hands both routines views into wider buffers (float rows padded to 32 bytes). What
+    // lies beside a view, here values that would win everywhere, must neither reach the result nor
+    // be written.
+    void routinesWorkOnViewsAlone()
+    {
+        cv::Mat blobs = cv::Mat::zeros(20, 13, CV_8UC1);
+        cv::circle(blobs, cv::Point(4, 10), 4, cv::Scalar(255), cv::FILLED);
+        cv::circle(blobs, cv::Point(10, 10), 4, cv::Scalar(255), cv::FILLED);
+        cv::Mat mask, marker;
+        cv::distanceTransform(blobs, mask, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+        cv::subtract(mask, 1.5f, marker);
+        ObjectSeparation::ReconstructionWork work;
+        cv::Mat expected = marker.clone();
+        ObjectSeparation::reconstructByDilation(expected, mask, work);
+
+        cv::Mat markerBuffer(20, 16, CV_32F, cv::Scalar(1e6)), maskBuffer(20, 16, CV_32F, cv::Scalar(2e6));
+        cv::Mat markerView = markerBuffer.colRange(0, 13), maskView = maskBuffer.colRange(0, 13);
+        marker.copyTo(markerView);
+        mask.copyTo(maskView);
+        ObjectSeparation::reconstructByDilation(markerView, maskView, work);
+        QCOMPARE(cv::norm(markerView, expected, cv::NORM_INF), 0.0);
+        QCOMPARE(cv::countNonZero(markerBuffer.colRange(13, 16) != 1e6f), 0);
+
+        // Two seeds in a flat basin; beside the view a third seed.
+        const cv::Mat relief = cv::Mat::zeros(5, 7, CV_8UC1);
+        cv::Mat seeds = cv::Mat::zeros(5, 7, CV_8UC1);
+        seeds.at<uchar>(0, 0) = 2;
+        seeds.at<uchar>(4, 0) = 3;
+        ObjectSeparation::FloodLists lists;
+        cv::Mat segments = seeds.clone();
+        ObjectSeparation::floodWatershed(relief, segments, lists);
+        cv::Mat reliefBuffer(5, 8, CV_8UC1, cv::Scalar(0)), seedBuffer(5, 8, CV_8UC1, cv::Scalar(7));
+        cv::Mat seedView = seedBuffer.colRange(0, 7);
+        seeds.copyTo(seedView);
+        ObjectSeparation::floodWatershed(reliefBuffer.colRange(0, 7), seedView, lists);
+        QCOMPARE(cv::norm(seedView, segments, cv::NORM_INF), 0.0);
+        QCOMPARE(cv::countNonZero(seedBuffer.col(7) != 7), 0);
+    }
+
     // Sets that touch only at corners are separate; beyond 253 sets the values start again at 2.
     void seedsAreLabelledTwoTo254Repeating()
     {

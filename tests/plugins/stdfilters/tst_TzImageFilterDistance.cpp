@@ -7,6 +7,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -24,6 +26,20 @@ cv::Mat twoDiscs(int value = 255)
     cv::Mat image = cv::Mat::zeros(80, 120, CV_8UC1);
     cv::circle(image, cv::Point(42, 40), 20, cv::Scalar(value), cv::FILLED);
     cv::circle(image, cv::Point(78, 40), 20, cv::Scalar(value), cv::FILLED);
+    return image;
+}
+
+// Two touching discs in a frame `width` wide, scaled down to fit narrow frames; the last column
+// stays black, so that black columns added at the right change nothing about the discs.
+cv::Mat touchingDiscs(int width)
+{
+    cv::Mat image = cv::Mat::zeros(64, width, CV_8UC1);
+    if (width < 2)
+        return image;
+    cv::Mat area = image.colRange(0, width - 1);
+    const int radius = std::clamp((width - 3) * 5 / 19, 1, 20), apart = radius * 9 / 5;
+    cv::circle(area, cv::Point(radius + 1, 32), radius, cv::Scalar(255), cv::FILLED);
+    cv::circle(area, cv::Point(radius + 1 + apart, 32), radius, cv::Scalar(255), cv::FILLED);
     return image;
 }
 
@@ -153,6 +169,48 @@ private Q_SLOTS:
         QCOMPARE(int(borders.at<uchar>(30, 12)), 255);
         QCOMPARE(int(borders.at<uchar>(12, 30)), 255);
         QCOMPARE(regions(borders, 8), 1);
+    }
+
+    void resultDoesNotDependOnTheFrameWidth_data()
+    {
+        QTest::addColumn<int>("detail");
+        QTest::newRow("Det 1") << 1;
+        QTest::newRow("Det 2") << 2;
+        QTest::newRow("Det 10") << 10;
+    }
+
+    // The filter's float work rows are padded to 32 bytes, beyond the frame for most widths. The
+    // discs of every width give what they give with black columns added up to a multiple of 8,
+    // and a second pass over all widths gives the first pass's results again.
+    void resultDoesNotDependOnTheFrameWidth()
+    {
+        QFETCH(int, detail);
+        set(0, detail);
+        std::vector<int> widths;
+        for (int width = 1; width <= 40; ++width)
+            widths.push_back(width);
+        widths.push_back(100);
+        widths.push_back(104);
+        std::map<int, cv::Mat> firstPass;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int width : widths) {
+                const cv::Mat discs = touchingDiscs(width);
+                const cv::Mat result = separate(discs);
+                cv::Mat wider;
+                cv::copyMakeBorder(discs, wider, 0, 0, 0, (width + 8) / 8 * 8 - width, cv::BORDER_CONSTANT,
+                                   cv::Scalar(0));
+                const cv::Mat reference = separate(wider);
+                QVERIFY(!result.empty() && !reference.empty());
+                QVERIFY2(cv::norm(result, reference.colRange(0, width), cv::NORM_INF) == 0,
+                         qPrintable(QStringLiteral("width %1: %2 regions, %3 with black columns added")
+                                        .arg(width)
+                                        .arg(regions(result))
+                                        .arg(regions(reference))));
+                if (pass == 0)
+                    firstPass[width] = result;
+                else
+                    QVERIFY2(cv::norm(result, firstPass[width], cv::NORM_INF) == 0, qPrintable(QString::number(width)));
+            }
     }
 
     void framesWithoutObjectsOrBackground_data()
