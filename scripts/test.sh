@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test tree and runs every test.
-#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer, and every fuzz target
-#                            on its seeds and saved regression inputs (what CI runs)
+#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer, every fuzz target on
+#                            its seeds and saved regression inputs, and the pixel tests under
+#                            Valgrind (scripts/memcheck.sh) (what CI runs)
 #   scripts/test.sh --tsan   ThreadSanitizer, for the threaded code
 #   scripts/test.sh --no-fuzz [ctest arguments...]   the tests alone, e.g. -R tst_NvPhotoEditor
 # CORVANTA_JOBS limits the build and test parallelism of every script (default: every processor).
@@ -41,10 +42,12 @@ export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1"
 
 # Every fuzz target replays its seeds and the saved regression inputs, each once: the targets keep
 # building and every mended finding stays mended, while a submission is never failed by a new
-# random finding it did not cause (random fuzzing is scripts/fuzz.sh). It goes first so that the
-# test summary closes the output.
+# random finding it did not cause (random fuzzing is scripts/fuzz.sh). Then the pixel tests under
+# Valgrind, for memory errors made inside the libraries the sanitizers do not see. Both go first
+# so that the test summary closes the output.
 if [ "$sanitize" = "address,undefined" ] && [ "$fuzz" = 1 ]; then
   bash "$root/scripts/fuzz.sh" --replay
+  bash "$root/scripts/memcheck.sh"
 fi
 
 cd "$build"

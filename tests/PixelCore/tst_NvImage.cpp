@@ -12,6 +12,8 @@ namespace {
 NvImage patterned(int width, int height, int channels)
 {
     NvImage image(width, height, channels, nullptr);
+    // The row padding too, so that comparing whole buffers compares only written bytes.
+    std::memset(image.data, 0, size_t(image.step) * size_t(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int k = 0; k < channels; ++k)
