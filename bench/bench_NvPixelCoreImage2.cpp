@@ -178,8 +178,9 @@ BENCHMARK(matchOurs)->Name("matchTemplate32/ours")->Unit(benchmark::kMillisecond
 BENCHMARK(matchRaw)->Name("matchTemplate32/raw")->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 BENCHMARK(contoursOurs)->Name("findContours/ours")->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 BENCHMARK(contoursRaw)->Name("findContours/raw")->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-// The search alone, without the measures: how much of the search the measures cost.
-BENCHMARK(contoursOurs)->Name("findContoursBare/ours")->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-BENCHMARK(bareContoursRaw)->Name("findContoursBare/raw")->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+// The search alone, without the measures: against findContours/raw it shows what the measures cost.
+// It has no ours side: the service measures every contour it returns, as its size test needs the
+// ellipse, so the search with the measures above is the service's counterpart.
+BENCHMARK(bareContoursRaw)->Name("findContoursSearchOnly/raw")->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 CORVANTA_BENCH_MAIN()

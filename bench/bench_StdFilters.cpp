@@ -195,21 +195,22 @@ void registerSeparator()
     static cv::Mat relief, seeds, dist, lowered, colour, cvMarkers;
     static ObjectSeparation::FloodLists lists;
     static ObjectSeparation::ReconstructionWork reconstruction;
-    // The seeds of the filter's own road, built once.
     cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
     double largest = 0;
     cv::minMaxLoc(dist, nullptr, &largest);
     const float h = float(0.3 * largest);
-    registerStep(
-        "separator distance + domes",
-        [h] {
-            cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-            cv::threshold(dist, dist, h, 0, cv::THRESH_TOZERO);
-            cv::subtract(dist, h, lowered);
-            ObjectSeparation::reconstructByDilation(lowered, dist, reconstruction);
-            cv::subtract(dist, lowered, dist);
-        },
-        [] { cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE); });
+    const auto distanceAndDomes = [h] {
+        cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+        cv::threshold(dist, dist, h, 0, cv::THRESH_TOZERO);
+        cv::subtract(dist, h, lowered);
+        ObjectSeparation::reconstructByDilation(lowered, dist, reconstruction);
+        cv::subtract(dist, lowered, dist);
+    };
+    registerStep("separator distance + domes", distanceAndDomes,
+                 [] { cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE); });
+    // The seeds of the filter's own road, built once from the domes, so that the watershed floods
+    // the discs from their peaks as in the filter.
+    distanceAndDomes();
     cv::Mat domes, labels;
     cv::threshold(dist, domes, 0.5, 255, cv::THRESH_BINARY);
     domes.convertTo(seeds, CV_8U);
