@@ -192,19 +192,16 @@ void registerSeparator()
         },
         discsFrame());
 
-    static cv::Mat relief, seeds, dist, lowered, colour, cvMarkers;
+    static cv::Mat relief, seeds, dist, colour, cvMarkers;
     static ObjectSeparation::FloodLists lists;
-    static ObjectSeparation::ReconstructionWork reconstruction;
+    static ObjectSeparation::DomeWork domeWork;
     cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
     double largest = 0;
     cv::minMaxLoc(dist, nullptr, &largest);
     const float h = float(0.3 * largest);
     const auto distanceAndDomes = [h] {
         cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-        cv::threshold(dist, dist, h, 0, cv::THRESH_TOZERO);
-        cv::subtract(dist, h, lowered);
-        ObjectSeparation::reconstructByDilation(lowered, dist, reconstruction);
-        cv::subtract(dist, lowered, dist);
+        ObjectSeparation::extractDomes(dist, h, domeWork);
     };
     registerStep("separator distance + domes", distanceAndDomes,
                  [] { cv::distanceTransform(discsFrame(), dist, cv::DIST_L2, cv::DIST_MASK_PRECISE); });

@@ -25,6 +25,20 @@ struct ReconstructionWork
 // capped by the mask, until nothing changes.
 void reconstructByDilation(cv::Mat& marker, const cv::Mat& mask, ReconstructionWork& work);
 
+// Work space of the domes: the highest value of every row, and one reconstruction work space per
+// band of rows.
+struct DomeWork
+{
+    cv::Mat rowMaxima;
+    std::vector<ReconstructionWork> bands;
+};
+
+// Replaces the distance map `dist` (CV_32FC1, no negative values) by its domes of height h >= 0:
+// with f the map whose values below h are cut to 0, f minus the reconstruction by dilation of
+// f - h under f. Bands of rows that rows without a value of h or more separate are reconstructed
+// on their own, side by side on OpenCV's threads.
+void extractDomes(cv::Mat& dist, float h, DomeWork& work);
+
 // Gives every 4-connected set of non-zero pixels of the 8-bit `seeds` one value from 2 to 254, in
 // place; with more than 253 sets the values repeat. `labels` is work space. Returns the number of
 // sets.

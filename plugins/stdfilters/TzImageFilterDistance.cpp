@@ -2,8 +2,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <cmath>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -115,17 +113,14 @@ void TzImageFilterDistance::findSeeds(const cv::Mat& objects, float domeRatio, N
 {
     const int width = objects.cols, height = objects.rows;
     ensureBuffers(width, height);
-    cv::Mat dist = distance.colRange(0, width), lowered = marker.colRange(0, width);
+    cv::Mat dist = distance.colRange(0, width);
     cv::distanceTransform(objects, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
     double largest = 0.0;
     cv::minMaxLoc(dist, nullptr, &largest);
     const float h = float(largest / domeRatio);
-    // Strictly below h becomes 0; a distance equal to h stays.
-    cv::threshold(dist, dist, std::nextafter(h, -std::numeric_limits<float>::infinity()), 0.0, cv::THRESH_TOZERO);
-    cv::subtract(dist, h, lowered);
-    ObjectSeparation::reconstructByDilation(lowered, dist, reconstruction);
-    // What stays are the domes: the peaks that rise above the reconstruction, at most h high.
-    cv::subtract(dist, lowered, dist);
+    // Distances below h are cut to 0. What stays are the domes: the peaks that rise above the
+    // reconstruction, at most h high.
+    ObjectSeparation::extractDomes(dist, h, domes);
     double highestDome = 0.0;
     cv::minMaxLoc(dist, nullptr, &highestDome);
     markers->setImage32f(width, height, 1, distance.ptr<float>(), 0.0f, float(highestDome));
@@ -140,10 +135,7 @@ void TzImageFilterDistance::ensureBuffers(int width, int height)
         bufferWidth = width;
         bufferHeight = height;
         distance.release();
-        marker.release();
     }
     if (distance.empty())
         distance.create(height, paddedRowFloats(width), CV_32FC1);
-    if (marker.empty())
-        marker.create(height, paddedRowFloats(width), CV_32FC1);
 }

@@ -36,9 +36,8 @@ private:
     int bufferHeight;
     // One float per pixel, rows padded to 32 bytes as NvImage's float images lay them out.
     cv::Mat distance;
-    cv::Mat marker;
     cv::Mat labels;
-    ObjectSeparation::ReconstructionWork reconstruction;
+    ObjectSeparation::DomeWork domes;
     ObjectSeparation::FloodLists floodLists;
 };
 

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <iostream>
 
 #include "Deconvolution.h"
@@ -206,6 +207,47 @@ private Q_SLOTS:
         ObjectSeparation::ReconstructionWork work;
         ObjectSeparation::reconstructByDilation(marker, mask, work);
         QCOMPARE(cv::norm(marker, expected, cv::NORM_INF), 0.0);
+    }
+
+    void domesEqualTheWholeImageReconstruction_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<float>("h");
+        QTest::newRow("random blobs, domes of 3") << 1 << 3.0f;
+        QTest::newRow("random blobs, domes of 1.5") << 2 << 1.5f;
+        QTest::newRow("h 0: no domes") << 3 << 0.0f;
+        QTest::newRow("h above every distance: nothing left") << 4 << 100.0f;
+        // A ring around a disc, and a blob in rows of its own: three sets in two bands.
+        QTest::newRow("disc inside a ring") << 0 << 2.0f;
+    }
+
+    // The bands of rows are reconstructed apart; the result is that of the whole image at once.
+    void domesEqualTheWholeImageReconstruction()
+    {
+        QFETCH(int, seed);
+        QFETCH(float, h);
+        cv::Mat blobs = cv::Mat::zeros(60, 70, CV_8UC1);
+        if (seed == 0) {
+            cv::circle(blobs, cv::Point(35, 25), 22, cv::Scalar(255), cv::FILLED);
+            cv::circle(blobs, cv::Point(35, 25), 14, cv::Scalar(0), cv::FILLED);
+            cv::circle(blobs, cv::Point(33, 24), 8, cv::Scalar(255), cv::FILLED);
+            cv::circle(blobs, cv::Point(50, 55), 4, cv::Scalar(255), cv::FILLED);
+        } else {
+            cv::theRNG().state = uint64(seed);
+            for (int i = 0; i < 14; ++i)
+                cv::circle(blobs, cv::Point(cv::theRNG().uniform(0, 70), cv::theRNG().uniform(0, 60)),
+                           cv::theRNG().uniform(3, 12), cv::Scalar(255), cv::FILLED);
+        }
+        // Distances below h cut to 0, a distance of h kept.
+        cv::Mat dist, cut, marker;
+        cv::distanceTransform(blobs, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+        cv::threshold(dist, cut, std::nextafter(h, -1.0f), 0.0, cv::THRESH_TOZERO);
+        cv::subtract(cut, h, marker);
+        const cv::Mat expected = cut - geodesicReconstruction(marker, cut);
+
+        ObjectSeparation::DomeWork work;
+        ObjectSeparation::extractDomes(dist, h, work);
+        QCOMPARE(cv::norm(dist, expected, cv::NORM_INF), 0.0);
     }
 
     // The filter hands both routines views into wider buffers (float rows padded to 32 bytes). What
