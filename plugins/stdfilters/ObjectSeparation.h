@@ -1,9 +1,10 @@
 #ifndef OBJECTSEPARATION_H
 #define OBJECTSEPARATION_H
 
-// The steps of the object separator that OpenCV has no call for: morphological reconstruction,
-// seed labelling onto 8-bit values, and a watershed that floods an 8-bit relief from labelled
-// seeds. The work lists are passed in, so that a caller keeps them from frame to frame.
+// The steps of the object separator that OpenCV has no call for: morphological reconstruction and
+// the domes of a distance map built on it, seed labelling onto 8-bit values, and a watershed that
+// floods an 8-bit relief from labelled seeds. The work lists are passed in, so that a caller
+// keeps them from frame to frame.
 
 #include <opencv2/core.hpp>
 
@@ -35,7 +36,7 @@ struct DomeWork
 
 // Replaces the distance map `dist` (CV_32FC1, no negative values) by its domes of height h >= 0:
 // with f the map whose values below h are cut to 0, f minus the reconstruction by dilation of
-// f - h under f. Bands of rows that rows without a value of h or more separate are reconstructed
+// f - h under f. Bands of rows, separated by rows without a value of h or more, are reconstructed
 // on their own, side by side on OpenCV's threads.
 void extractDomes(cv::Mat& dist, float h, DomeWork& work);
 
