@@ -136,7 +136,11 @@ void TzGuiMovieControl::createObjectsFromMetadata(const NvMetadataPacket::Conten
     for (const NvMetadataPacket::Family& family : project.families) {
         for (const QDomElement& object : family.objects) {
             setProgressLabel(tr("Loading"), ++loaded, project.objectNodes);
-            kernelData->createObjectDataFromXML(family.type, object, progressDialog);
+            // The kernel lets events through at every keyframe it reads for a dialog it is given:
+            // worth it only once the dialog shows.
+            kernelData->createObjectDataFromXML(family.type, object,
+                                                progressDialog && progressDialog->isVisible() ? progressDialog
+                                                                                              : nullptr);
         }
     }
 }
