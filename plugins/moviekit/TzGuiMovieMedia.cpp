@@ -138,9 +138,8 @@ void TzGuiMovieControl::createObjectsFromMetadata(const NvMetadataPacket::Conten
             setProgressLabel(tr("Loading"), ++loaded, project.objectNodes);
             // The kernel lets events through at every keyframe it reads for a dialog it is given:
             // worth it only once the dialog shows.
-            kernelData->createObjectDataFromXML(family.type, object,
-                                                progressDialog && progressDialog->isVisible() ? progressDialog
-                                                                                              : nullptr);
+            kernelData->createObjectDataFromXML(
+                family.type, object, progressDialog && progressDialog->isVisible() ? progressDialog : nullptr);
         }
     }
 }

@@ -2,8 +2,8 @@
 #include <QComboBox>
 #include <QGraphicsPolygonItem>
 #include <QGroupBox>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
