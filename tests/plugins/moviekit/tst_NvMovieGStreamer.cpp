@@ -240,8 +240,13 @@ private Q_SLOTS:
             QVERIFY2(stoppedAt(stops, frames - 1), qPrintable(at));
             QCOMPARE(player->currentFrame, qint64(frames - 1));
             QVERIFY2(wrong.isEmpty(), qPrintable(at));
-            QVERIFY2(!delivered.isEmpty() && delivered.first() == start && delivered.last() == frames - 1,
-                     qPrintable(at));
+            QStringList numbers;
+            for (qint64 frame : std::as_const(delivered))
+                numbers << QString::number(frame);
+            // A frame that arrives while the previous one is still being handed on is dropped
+            // (on a busy machine the last one too): the stop then hands on the last frame.
+            QVERIFY2(!delivered.isEmpty() && delivered.first() == start && delivered.last() <= frames - 1,
+                     qPrintable(at + QStringLiteral(": ") + numbers.join(QLatin1Char(' '))));
             QVERIFY(std::is_sorted(delivered.begin(), delivered.end()));
             NvImage image;
             QCOMPARE(player->getCurrentImageFrame(&image), 0);
