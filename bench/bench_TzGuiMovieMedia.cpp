@@ -4,7 +4,11 @@
 //   save/raw   createXMLFromObjectData for every stored object into one document, written out;
 //   load/ours  slotMediaLoadRequest: the movie reopened, the document cleared, everything rebuilt;
 //   load/raw   the document cleared as a load clears it, the same file parsed and every object
-//              handed to createObjectDataFromXML.
+//              handed to createObjectDataFromXML; then pending events, as the request ends with
+//              them (the scene takes its new items there).
+//   load movie alone/ours  the movie opened by itself through the same request: the movie's
+//              share of a project load.
+// Clearing the undo history, which the main window does after a load, is outside the timings.
 // The measurement and basic filter plug-ins are loaded from the build's folders, as the program
 // loads them.
 
@@ -76,6 +80,7 @@ struct Project
         blur->setCvEditor(view);
         if (!request(true))
             return false;
+        undoStack.clear();
         distances->getButton()->click();
         for (int i = 0; i < 5000; ++i) {
             const QPoint from(10 + i % 600, 10 + (i / 600) * 40);
@@ -102,7 +107,6 @@ struct Project
         bool handled = false;
         NvAppError error;
         panel->slotMediaLoadRequest(movieOnly ? movie : file, true, handled, error);
-        undoStack.clear();
         return handled && error.isOk();
     }
 };
@@ -135,10 +139,28 @@ void saveRaw(benchmark::State& state)
     }
 }
 
+void clearHistory(benchmark::State& state)
+{
+    state.PauseTiming();
+    project->undoStack.clear();
+    state.ResumeTiming();
+}
+
 void loadOurs(benchmark::State& state)
 {
-    for (auto _ : state)
+    for (auto _ : state) {
         project->request(false);
+        clearHistory(state);
+    }
+}
+
+// The movie's share of a project load: the same movie opened alone through the same request.
+void loadMovie(benchmark::State& state)
+{
+    for (auto _ : state) {
+        project->request(true);
+        clearHistory(state);
+    }
 }
 
 void loadRaw(benchmark::State& state)
@@ -157,9 +179,8 @@ void loadRaw(benchmark::State& state)
             for (QDomElement object = family.firstChildElement(); !object.isNull(); object = object.nextSiblingElement())
                 kernel->createObjectDataFromXML(type, object, nullptr);
         }
-        state.PauseTiming();
-        project->undoStack.clear();
-        state.ResumeTiming();
+        QCoreApplication::processEvents();
+        clearHistory(state);
     }
 }
 } // namespace
@@ -168,6 +189,7 @@ BENCHMARK(saveOurs)->Name("save/ours")->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(saveRaw)->Name("save/raw")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(loadOurs)->Name("load/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(loadRaw)->Name("load/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(loadMovie)->Name("load movie alone/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

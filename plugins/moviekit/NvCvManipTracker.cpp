@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUndoStack>
 #include <cmath>
@@ -181,7 +183,7 @@ void NvCvManipTracker::createTracker(NvCvManipulator* tool, NvKernelObjectData* 
     if (!trackWidget || !editor || !editor->getCanvas() || !tool || !data)
         return;
     // A new attachment replaces the item a run moves.
-    running = false;
+    stopRun(tr("the tracker was attached anew"));
     NvCvObject* object = liveTrackedObject();
     if (NvCvTracker* item = liveTracker()) {
         if (editor->getCurrentObject() == item && object)
@@ -353,7 +355,7 @@ void NvCvManipTracker::slotObjectBeforeRemoveInKernel(int aType, int aIdx)
         return;
     if (!trackedTool || trackedTool->getTypeId() != aType || trackedIndex != aIdx)
         return;
-    running = false;
+    stopRun(tr("the tracked object was deleted"));
     deleteTrackerItem();
     if (NvCvObject* object = liveTrackedObject())
         object->setSelected(false);
@@ -367,7 +369,7 @@ void NvCvManipTracker::slotObjectShowInKernel(int aType, int aIdx, bool aShow)
         return;
     if (!trackedTool || trackedTool->getTypeId() != aType || trackedIndex != aIdx)
         return;
-    running = false;
+    stopRun(tr("the tracked object was hidden"));
     deleteTrackerItem();
     removeStartContourAndTemplate();
     if (NvCvObject* object = liveTrackedObject())
@@ -385,7 +387,7 @@ void NvCvManipTracker::slotTrackToolShown(bool aShown)
         repaintCanvas();
         return;
     }
-    running = false;
+    stopRun(tr("the tracking window was closed"));
     NvCvObject* object = liveTrackedObject();
     if (NvCvTracker* item = liveTracker(); item && editor->getCurrentObject() == item && object)
         editor->setCurrentTrack(object, false);
@@ -408,6 +410,13 @@ void NvCvManipTracker::slotTrackTypeSelected(bool)
 
 void NvCvManipTracker::slotBreakTracking()
 {
+    stopRun(tr("broken off"));
+}
+
+void NvCvManipTracker::stopRun(const QString& reason)
+{
+    if (running && stopReason.isEmpty())
+        stopReason = reason;
     running = false;
 }
 
@@ -489,21 +498,28 @@ void NvCvManipTracker::trackFrame()
 {
     NvImage search;
     QRect cut;
-    if (!patternFilled || !cutLuminance(searchRect, search, cut) || search.width < patternImage->width ||
-        search.height < patternImage->height) {
-        running = false;
+    if (!patternFilled) {
+        stopRun(tr("the pattern reaches outside the frame"));
+        return;
+    }
+    if (!cutLuminance(searchRect, search, cut)) {
+        stopRun(tr("no processed frame"));
+        return;
+    }
+    if (search.width < patternImage->width || search.height < patternImage->height) {
+        stopRun(tr("the search area reaches outside the frame"));
         return;
     }
     QPoint found;
     float score = 0.0f;
     if (pixelCore->findPattern(&search, patternImage, NvPixelCore::MatchMethod(matchMethod), found, score) != 0) {
-        running = false;
+        stopRun(tr("the pattern could not be matched"));
         return;
     }
     const int tolerance = trackWidget ? trackWidget->theSBSensitivity->value() : 0;
     const float mismatch = matchMethod == NvPixelCore::MATCH_SQDIST_NORM ? score : 1.0f - score;
     if (double(mismatch) * 100.0 > tolerance) {
-        running = false;
+        stopRun(beyondTolerance(double(mismatch) * 100.0, tolerance));
         return;
     }
     const QPoint step(cut.left() + found.x() - patternRect.left(), cut.top() + found.y() - patternRect.top());
@@ -516,21 +532,26 @@ void NvCvManipTracker::regionTrackFrame()
     NvImage search;
     QRect cut;
     currentContour = NvCVSequence();
-    if (!cutLuminance(searchRect, search, cut) || theStartContour.empty) {
-        running = false;
+    if (!cutLuminance(searchRect, search, cut)) {
+        stopRun(tr("no processed frame"));
+        return;
+    }
+    if (theStartContour.empty) {
+        stopRun(tr("no contour to follow"));
         return;
     }
     theStartContour.calculateArea();
     float score = 0.0f;
     if (pixelCore->findContour(&search, &theStartContour, NvPixelCore::MATCH_SQDIST_NORM, kMinContourSize,
-                               diagonalOf(searchRect), currentContour, score) != 0) {
+                               diagonalOf(searchRect), currentContour, score) != 0 ||
+        currentContour.empty) {
         currentContour = NvCVSequence();
-        running = false;
+        stopRun(tr("no contour in the search area"));
         return;
     }
     const int tolerance = trackWidget ? trackWidget->theSBSensitivity->value() : 0;
-    if (currentContour.empty || double(score) * 100.0 > tolerance) {
-        running = false;
+    if (double(score) * 100.0 > tolerance) {
+        stopRun(beyondTolerance(double(score) * 100.0, tolerance));
         return;
     }
     currentContour.originX += cut.left();
@@ -561,7 +582,7 @@ void NvCvManipTracker::slotStartTracking()
         connect(signalCenter, &NvTZSignalCenter::signalAppAboutToClose, this, &NvCvManipTracker::slotBreakTracking),
         connect(undoStack.data(), &QUndoStack::indexChanged, this, [this]() {
             macroLost = true;
-            running = false;
+            stopRun(tr("the undo history was changed"));
         })};
 
     positionOnly = trackWidget->theRBPos->isChecked();
@@ -596,6 +617,7 @@ void NvCvManipTracker::slotStartTracking()
         patternFilled = updatePattern(patternImage, patternRect);
     }
     running = true;
+    stopReason.clear();
     macroLost = false;
 
     qint64 lastFrame = kernelData->mediaInfo.frameCount - 1;
@@ -615,7 +637,18 @@ void NvCvManipTracker::slotStartTracking()
     outline = nullptr;
     trackWidget->thePBStartTracking->setEnabled(false);
 
-    undoStack->beginMacro(tr("Path tracking"));
+    // The run processes events: whatever deletes the tool meanwhile (its window closing) leaves
+    // the run only the undo stack, whose macro it closes.
+    const QPointer<NvCvManipTracker> alive(this);
+    const QPointer<QUndoStack> stack = undoStack;
+    auto toolGone = [&alive, &stack]() {
+        if (alive)
+            return false;
+        if (stack)
+            stack->endMacro();
+        return true;
+    };
+    stack->beginMacro(tr("Path tracking"));
     qint64 frame = startFrame;
     int n = 0;
     while (frame < lastFrame && running) {
@@ -624,21 +657,30 @@ void NvCvManipTracker::slotStartTracking()
         frameReady = false;
         waitElapsed = false;
         timer->start(kFrameWaitMs);
-        undoStack->push(new CmdChangeFrame(frame));
-        while (!frameReady && !waitElapsed && running)
+        stack->push(new CmdChangeFrame(frame));
+        while (!frameReady && !waitElapsed && running) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (toolGone())
+                return;
+        }
         timer->stop();
-        if (!running || waitElapsed)
+        if (waitElapsed)
+            stopRun(tr("no processed frame came within %1 ms").arg(kFrameWaitMs));
+        if (!running)
             break;
         if (NvCvTracker* item = liveTracker()) {
             item->setInnerRect(patternRect);
             item->setOuterRect(searchRect);
         }
         QCoreApplication::processEvents();
+        if (toolGone())
+            return;
         if (isMultiple(n, patternPeriod)) {
             if (!positionOnly) {
-                if (currentContour.empty)
+                if (currentContour.empty) {
+                    stopRun(tr("no contour in the search area"));
                     break;
+                }
                 theStartContour = currentContour;
             } else {
                 updatePattern(patternImage, patternRect);
@@ -648,8 +690,10 @@ void NvCvManipTracker::slotStartTracking()
             if (positionOnly) {
                 appendPosition(frame);
             } else {
-                if (currentContour.empty || !objectExists())
+                if (currentContour.empty || !objectExists()) {
+                    stopRun(tr("no contour in the search area"));
                     break;
+                }
                 appendContourKeyframes(currentContour, frame);
             }
         }
@@ -684,6 +728,26 @@ void NvCvManipTracker::slotStartTracking()
     patternImage = nullptr;
     patternFilled = false;
     theStartContour = NvCVSequence();
+    if (frame < lastFrame || !stopReason.isEmpty())
+        tellWhyStopped(qint64(kernelData->currentFrame));
     createTracker(liveTrackedObject());
     delete timer;
+}
+
+QString NvCvManipTracker::beyondTolerance(double mismatch, int tolerance) const
+{
+    return tr("the best match differs by %1 %, more than the tolerance of %2 %")
+        .arg(QString::number(mismatch, 'f', 1))
+        .arg(tolerance);
+}
+
+// A run that ends before its last frame says so where the program shows its messages.
+void NvCvManipTracker::tellWhyStopped(qint64 frame)
+{
+    const QString text = tr("Tracking stopped at frame %1: %2")
+                             .arg(frame)
+                             .arg(stopReason.isEmpty() ? tr("no processed frame") : stopReason);
+    auto* window = trackWidget ? qobject_cast<QMainWindow*>(trackWidget->parentWidget()) : nullptr;
+    if (window)
+        window->statusBar()->showMessage(text);
 }

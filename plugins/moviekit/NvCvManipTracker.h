@@ -79,6 +79,10 @@ private:
     // Moves the search rectangle by `step`, kept inside the medium.
     void moveSearchRect(QPoint step);
     bool contourChecked() const;
+    // Ends a run; the first reason given is the one the user is told.
+    void stopRun(const QString& reason);
+    QString beyondTolerance(double mismatch, int tolerance) const;
+    void tellWhyStopped(qint64 frame);
 
     NvCvTracker* tracker = nullptr;
     // Items of the canvas die with it: they are ours only while it lives.
@@ -104,6 +108,7 @@ private:
     bool running = false;
     bool frameReady = false;
     bool waitElapsed = false;
+    QString stopReason;
     // Set when the undo stack is cleared under a run (new media): its macro is gone.
     bool macroLost = false;
     QPointer<TzGuiTrack> trackWidget;

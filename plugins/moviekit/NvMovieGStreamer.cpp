@@ -142,22 +142,43 @@ void NvMovieGStreamer::seek(qint64 start, qint64 stop)
                      GST_SEEK_TYPE_SET, start, GST_SEEK_TYPE_SET, stop);
 }
 
-void NvMovieGStreamer::seekToFrame(qint64 frame)
+qint64 NvMovieGStreamer::seekTimeOfFrame(qint64 frame) const
 {
-    double time = 0.0;
-    getTimeFromFrame(frame, time);
-    // Half a frame in, so that a frame stored a little after its nominal time is still the one hit.
-    const double start = time + 500.0 / mediaInfo->fps;
-    seek(qint64(start * 1e6), qint64((start + 1.0) * 1e6));
+    return qint64(gst_util_uint64_scale(guint64(qMax<qint64>(frame, 0)) * 4 + 1, GST_SECOND * rateDenominator,
+                                        guint64(rateNumerator) * 4));
 }
 
-qint64 NvMovieGStreamer::frameAtPosition(qint64 fallback)
+void NvMovieGStreamer::seekToFrame(qint64 frame)
 {
-    gint64 position = 0;
-    if (!pipeline || !gst_element_query_position(pipeline, GST_FORMAT_TIME, &position) || position < 0)
+    const qint64 start = seekTimeOfFrame(frame);
+    seek(start, start + GST_MSECOND);
+}
+
+qint64 NvMovieGStreamer::frameOfTimestamp(quint64 timestamp) const
+{
+    return qint64(
+        gst_util_uint64_scale_round(timestamp, guint64(rateNumerator), GST_SECOND * guint64(rateDenominator)));
+}
+
+qint64 NvMovieGStreamer::frameShown(qint64 fallback)
+{
+    if (!pipeline)
         return fallback;
+    // The number of the frame the sink holds: the pipeline's position lies anywhere within a
+    // frame, and containers that store milliseconds put a frame a little before its time.
+    GstSample* sample = nullptr;
+    g_object_get(appSink, "last-sample", &sample, nullptr);
+    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
     qint64 frame = fallback;
-    getFrameFromTime(position / 1000000, frame);
+    if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        frame = frameOfTimestamp(GST_BUFFER_PTS(buffer));
+    } else {
+        gint64 position = 0;
+        if (gst_element_query_position(pipeline, GST_FORMAT_TIME, &position) && position >= 0)
+            getFrameFromTime(position / 1000000, frame);
+    }
+    if (sample)
+        gst_sample_unref(sample);
     return frame;
 }
 
@@ -293,6 +314,8 @@ int NvMovieGStreamer::determineMedia()
     int width = 0;
     int height = 0;
     double fps = 0.0;
+    gint rateN = 0;
+    gint rateD = 1;
     NvMediaInfo::PixelFormat pixelFormat = NvMediaInfo::PixelFormat(0);
     for (gint stream = 0; stream < videoStreams; ++stream) {
         GstPad* pad = nullptr;
@@ -317,6 +340,8 @@ int NvMovieGStreamer::determineMedia()
             return failGst(QStringLiteral("No widh/height/framerate info."), QStringLiteral("gst_structure_get_int"),
                            3, location);
         fps = std::ceil(double(numerator) / double(denominator));
+        rateN = numerator;
+        rateD = denominator;
     }
     if (fps <= 0.0)
         return failGst(QStringLiteral("No video pads."), QStringLiteral("gst_pad_get_negotiated_caps"), 3, location);
@@ -326,21 +351,27 @@ int NvMovieGStreamer::determineMedia()
     if (!gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration) || duration < 0)
         return failGst(QStringLiteral("No duration info."), QStringLiteral("gst_query_parse_duration"), 3, location);
 
+    rateNumerator = rateN;
+    rateDenominator = rateD;
+    // Containers store a duration of whole frames, rounded to their clock (nanoseconds, or
+    // milliseconds in Matroska): rounded to the nearest frame, the last frame is neither lost
+    // nor doubled.
+    const qint64 frameCount =
+        qint64(gst_util_uint64_scale_round(guint64(duration), guint64(rateN), GST_SECOND * guint64(rateD)));
     delete mediaInfo;
-    mediaInfo = new NvMediaInfo(QSize(width, height), qint64(fps * (double(duration) / 1e9)), fps, 24, moviePath,
-                                pixelFormat);
+    mediaInfo = new NvMediaInfo(QSize(width, height), frameCount, fps, 24, moviePath, pixelFormat);
     return 0;
 }
 
 int NvMovieGStreamer::getTimeFromFrame(qint64 frame, double& time)
 {
-    time = double(frame) * 1000.0 / mediaInfo->fps;
+    time = double(frame) * 1000.0 * double(rateDenominator) / double(rateNumerator);
     return 0;
 }
 
 int NvMovieGStreamer::getFrameFromTime(qint64 time, qint64& frame)
 {
-    frame = qint64(double(time) * 0.001 * mediaInfo->fps);
+    frame = qint64(double(time) * 0.001 * double(rateNumerator) / double(rateDenominator));
     return 0;
 }
 
@@ -404,13 +435,10 @@ int NvMovieGStreamer::playFwd()
     resetErrors();
     if (!active)
         return fail(9, QStringLiteral("playFwd()"));
-    double current = 0.0;
-    double last = 0.0;
-    // Still settling on frame 0 right after an activation.
-    getTimeFromFrame(qMax<qint64>(currentFrame, 0), current);
-    getTimeFromFrame(mediaInfo->frameCount - 1, last);
     setDelivering(true);
-    seek(qint64(current * 1e6), qint64((last + 1.0) * 1e6));
+    // From the frame stood on (still settling on frame 0 right after an activation) to inside
+    // the last frame, so that the last frame is played at every frame rate.
+    seek(seekTimeOfFrame(currentFrame), seekTimeOfFrame(mediaInfo->frameCount - 1) + GST_MSECOND);
     int code = 0;
     if (!changeState(GST_STATE_PLAYING)) {
         setDelivering(false);
@@ -430,7 +458,7 @@ int NvMovieGStreamer::stop()
     if (!changeState(GST_STATE_PAUSED))
         code = failGst(QStringLiteral("Pipeline pause failed."), QStringLiteral("gst_element_get_state"), 3,
                        QStringLiteral("stop()"));
-    currentFrame = frameAtPosition(currentFrame);
+    currentFrame = frameShown(currentFrame);
     setDelivering(false);
     stopped = true;
     // The sink holds the frame after the last one shown; this makes it hold the frame stopped at.
@@ -506,7 +534,7 @@ int NvMovieGStreamer::onNewSample(GstAppSink* sink, void* player)
         return GST_FLOW_OK;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (self->delivering && buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
-        const qint64 frame = qint64(std::llround(double(GST_BUFFER_PTS(buffer)) * self->mediaInfo->fps / 1e9));
+        const qint64 frame = self->frameOfTimestamp(GST_BUFFER_PTS(buffer));
         self->nextFrameCame(frame, sample);
     }
     gst_sample_unref(sample);
@@ -556,8 +584,10 @@ void NvMovieGStreamer::customEvent(QEvent* event)
         }
         debugLine(QStringLiteral("NvMovieGStreamer::customEvent(). After signalMovieStopped. Frame: ") + number);
     } else if (event->type() == MovieEndOfStreamEvent::TYPE && active) {
-        const qint64 frame = frameAtPosition(currentFrame);
-        if (frame == currentFrame)
+        const qint64 frame = frameShown(currentFrame);
+        // A positioning onto the frame stood on announces nothing; the end of a play always
+        // ends the play, also where it started.
+        if (frame == currentFrame && stopped)
             return;
         currentFrame = frame;
         setDelivering(false);

@@ -88,10 +88,17 @@ private:
     bool changeState(int state);
     // A flushing seek over [start, stop) in nanoseconds.
     void seek(qint64 start, qint64 stop);
+    // Where `frame` is sought: a quarter of a frame after its start, so that a frame stored a
+    // little off its nominal time is still the one hit, and a first buffer clipped to the
+    // segment's start still rounds to its own number.
+    qint64 seekTimeOfFrame(qint64 frame) const;
     // The one-millisecond segment that holds `frame`.
     void seekToFrame(qint64 frame);
-    // The frame at the pipeline's position; `fallback` when the position is unknown.
-    qint64 frameAtPosition(qint64 fallback);
+    // A frame's number: its timestamp times the stream's rate, rounded.
+    qint64 frameOfTimestamp(quint64 timestamp) const;
+    // The number of the frame the sink shows (by the pipeline's position when it shows none);
+    // `fallback` when neither is known.
+    qint64 frameShown(qint64 fallback);
     void releasePipeline();
     void setDelivering(bool on);
     // Copies a BGR sample of the media's geometry into `image`; false when it does not match.
@@ -108,6 +115,11 @@ private:
     std::atomic<bool> stopped{false};
     std::atomic<bool> handingOn{false};
     std::atomic<bool> delivering{false};
+    // The stream's own frame rate (the media description holds it rounded up to whole frames):
+    // frame times and numbers follow it, or at 30000/1001 they drift a frame every 500 frames.
+    // Written before the pipeline delivers, read by the streaming thread.
+    qint64 rateNumerator = 25;
+    qint64 rateDenominator = 1;
     QMutex errorMutex;
     NvAppError error;
     NvAppError gstError;

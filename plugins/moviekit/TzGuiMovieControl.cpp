@@ -173,9 +173,13 @@ void TzGuiMovieControl::slotTbTCodeToggled(bool on)
 void TzGuiMovieControl::slotMovieStopped(qint64 aFrame, bool aPlayout, NvImage* anImage)
 {
     NvTZSignalCenter* centre = NvTZSignalCenter::getInstance();
+    const bool followsProcessed = NvTZKernelData::getInstance()->previewStyle == PreviewStyle(1);
     if (kernelRequest) {
         kernelRequest = false;
         setFrame(aFrame, anImage);
+        // The counter shows the frame shown, also when undo, redo or a tracking run moved it.
+        if (!followsProcessed)
+            updateVisualControls(int(aFrame));
         Q_EMIT centre->signalFrameArrived(aFrame);
         Q_EMIT centre->signalFrameReadyStop(aFrame);
         return;
@@ -186,7 +190,7 @@ void TzGuiMovieControl::slotMovieStopped(qint64 aFrame, bool aPlayout, NvImage* 
         reentryGuard = false;
     }
     setFrame(aFrame, anImage);
-    if (NvTZKernelData::getInstance()->previewStyle != PreviewStyle(1))
+    if (!followsProcessed)
         updateVisualControls(int(aFrame));
     Q_EMIT centre->signalFrameArrived(aFrame);
     if (aPlayout)

@@ -28,6 +28,7 @@ const QString kProjectSuffix = QStringLiteral("ccmt");
 const QStringList kMovieSuffixes = {QStringLiteral("avi"), QStringLiteral("mpg"), QStringLiteral("mkv"),
                                     QStringLiteral("mov")};
 const QString kOrigin = QStringLiteral("TzGuiMoveControl");
+const QString kProjectDocType = QStringLiteral("Vantorel_doc");
 // A project's text beyond this is no project the program wrote.
 constexpr qint64 kMaxProjectBytes = NvMetadataPacket::MAX_PACKET_BYTES;
 
@@ -135,7 +136,10 @@ void TzGuiMovieControl::createObjectsFromMetadata(const NvMetadataPacket::Conten
     for (const NvMetadataPacket::Family& family : project.families) {
         for (const QDomElement& object : family.objects) {
             setProgressLabel(tr("Loading"), ++loaded, project.objectNodes);
-            kernelData->createObjectDataFromXML(family.type, object, progressDialog);
+            // The kernel lets events through at every keyframe it reads for a dialog it is given:
+            // worth it only once the dialog shows.
+            kernelData->createObjectDataFromXML(
+                family.type, object, progressDialog && progressDialog->isVisible() ? progressDialog : nullptr);
         }
     }
 }
@@ -174,8 +178,18 @@ void TzGuiMovieControl::slotMediaLoadRequest(const QString& aMovieFile, bool anA
             return;
         }
         // Not well-formed XML leaves the project empty: its movie is then looked for by name.
-        NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(file.read(kMaxProjectBytes + 1)), project);
-        movieFile = getMovieFileFromMetadata(project, QFileInfo(aMovieFile).absolutePath());
+        const bool parsed =
+            NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(file.read(kMaxProjectBytes + 1)), project);
+        const QString folder = QFileInfo(aMovieFile).absolutePath();
+        // XML that names another document type is no project: the player's "File not found",
+        // and nothing changes.
+        const QString type = project.document.doctype().name();
+        if (parsed && !type.isEmpty() && type != kProjectDocType) {
+            player->setMovieFile(folder + QLatin1Char('/'), false);
+            anErr = player->getErrorObj();
+            return;
+        }
+        movieFile = getMovieFileFromMetadata(project, folder);
         loading.setValue(30);
     }
 
@@ -263,7 +277,7 @@ void TzGuiMovieControl::slotMediaSaveRequest(const QString& aMovieFile, bool& is
 
     NvTZKernelData* kernelData = NvTZKernelData::getInstance();
     startProgress(0);
-    QDomDocument project(QStringLiteral("Vantorel_doc"));
+    QDomDocument project(kProjectDocType);
     document()->buildMetadata(project, [this](int done, int total) { setProgressLabel(tr("Saving"), done, total); });
     QDomElement root = project.documentElement();
     root.firstChildElement(QStringLiteral("Common")).setAttribute(QStringLiteral("Media"), kernelData->mediaInfo.filePath);

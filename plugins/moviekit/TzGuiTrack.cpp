@@ -1,13 +1,25 @@
 #include "TzGuiTrack.h"
 
 #include <QEvent>
+#include <QLayout>
+#include <QMainWindow>
+
+namespace {
+const int kMaxWidth = 260;
+}
 
 TzGuiTrack::TzGuiTrack(QWidget* parent, const char* name, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
     setupUi(this);
+    // The method names are long for the window's width: the box shows them shortened, its list
+    // in full.
+    theCBMethod->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    theCBMethod->setMinimumContentsLength(8);
     fillMethods();
+    // 260 wide at most, unless the font makes the controls wider: none of them is ever squeezed.
+    setMaximumWidth(qMax(kMaxWidth, layout()->totalMinimumSize().width()));
     setFixedHeight(140);
     connect(theGBCheck, &QGroupBox::toggled, this, &TzGuiTrack::slotUpdateSize);
     connect(theChBTrackOnly, &QCheckBox::toggled, theSBTrackFrames, &QSpinBox::setEnabled);
@@ -28,8 +40,26 @@ void TzGuiTrack::slotUpdateSize(bool anAdvancedMode)
     setFixedHeight(anAdvancedMode ? 270 : 140);
 }
 
+// Where no window manager places a tool window it opens at the screen's corner, over the main
+// window's menu bar: until the user moves it, it opens in the top right of the main window's
+// work area.
+void TzGuiTrack::placeOverParent()
+{
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!main)
+        return;
+    QWidget* work = main;
+    if (auto* window = qobject_cast<QMainWindow*>(main); window && window->centralWidget())
+        work = window->centralWidget();
+    const QRect area(work->mapToGlobal(QPoint(0, 0)), work->size());
+    const int margin = 16;
+    move(qMax(area.left(), area.right() - frameGeometry().width() - margin), area.top() + margin);
+}
+
 void TzGuiTrack::showEvent(QShowEvent* event)
 {
+    if (isWindow() && !testAttribute(Qt::WA_Moved))
+        placeOverParent();
     QWidget::showEvent(event);
     Q_EMIT signalShow(true);
 }

@@ -28,6 +28,7 @@ protected:
 
 private:
     void fillMethods();
+    void placeOverParent();
 };
 
 #endif

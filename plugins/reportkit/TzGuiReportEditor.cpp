@@ -250,6 +250,10 @@ bool TzGuiReportEditor::load(const QString& anInput, const QString& anOutput, bo
         theModified = true;
 
     if (anInput.isEmpty()) {
+        // A new report or template starts empty, its pictures found in its own folder.
+        showText(QString());
+        if (folderCreated)
+            theModified = true;
         setWindowTitle(QFileInfo(anOutput).baseName());
         return true;
     }
@@ -391,8 +395,20 @@ int TzGuiReportEditor::print(QPrinter& printer)
     QFont font = theEditor->font();
     font.setPointSize(10);
 
-    // A clone, so the editor's own layout stays at screen resolution.
+    // A clone, so the editor's own layout stays at screen resolution. It has no text area to
+    // read pictures through: it is handed the ones the editor shows.
     std::unique_ptr<QTextDocument> document(theEditor->document()->clone());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
+            const QTextCharFormat format = part.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl name(format.toImageFormat().name());
+            const QVariant picture = theEditor->document()->resource(QTextDocument::ImageResource, name);
+            if (picture.isValid())
+                document->addResource(QTextDocument::ImageResource, name, picture);
+        }
+    }
     document->documentLayout()->setPaintDevice(&printer);
     document->setDefaultFont(font);
     document->setTextWidth(viewWidth);

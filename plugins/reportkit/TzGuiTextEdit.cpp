@@ -1,7 +1,9 @@
 #include "TzGuiTextEdit.h"
 
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
+#include <QTextDocument>
 
 TzGuiTextEdit::TzGuiTextEdit(QWidget* parent, const char* name)
     : QTextEdit(parent)
@@ -22,4 +24,17 @@ void TzGuiTextEdit::contextMenuEvent(QContextMenuEvent* e)
     menu.setActiveAction(menu.actions().constFirst());
     if (QAction* chosen = menu.exec(e->globalPos()))
         Q_EMIT signalInsertFeature(chosen->data().toInt());
+}
+
+QVariant TzGuiTextEdit::loadResource(int type, const QUrl& name)
+{
+    if (type == QTextDocument::ImageResource) {
+        const QUrl file = name.isRelative() ? document()->baseUrl().resolved(name) : name;
+        if (file.isLocalFile()) {
+            QImage picture(file.toLocalFile());
+            if (!picture.isNull())
+                return picture;
+        }
+    }
+    return QTextEdit::loadResource(type, name);
 }

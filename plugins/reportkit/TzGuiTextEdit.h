@@ -17,6 +17,9 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Pictures named relative to the report are read from the report's folder (the document's
+    // base URL); QTextEdit itself finds no file by a relative name.
+    QVariant loadResource(int type, const QUrl& name) override;
 };
 
 #endif

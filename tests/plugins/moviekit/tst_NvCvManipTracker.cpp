@@ -2,11 +2,13 @@
 #include <QComboBox>
 #include <QGraphicsPolygonItem>
 #include <QGroupBox>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +79,9 @@ class TestNvCvManipTracker : public QObject
     int posIndex = -1;
 
     template <typename T> T* control(const char* name) { return widget->findChild<T*>(QLatin1String(name)); }
+
+    // What the program's status bar tells the user.
+    QString status() const { return kit.window->statusBar()->currentMessage(); }
 
     bool openMovie(const QString& name)
     {
@@ -266,9 +271,27 @@ private Q_SLOTS:
 
         setRun(true, 3, 7);
         const int commands = kit.undoStack->count();
+        // The movie panel's counter and slider follow the run frame by frame.
+        auto* counter = kit.window->findChild<QSpinBox*>(QStringLiteral("theSbFrame"));
+        auto* slider = kit.window->findChild<QSlider*>(QStringLiteral("theSlFramePos"));
+        QVERIFY(counter && slider);
+        QList<qint64> shown;
+        QMetaObject::Connection follow = connect(NvTZSignalCenter::getInstance(),
+                                                 &NvTZSignalCenter::signalProcessedFrameReady, this, [&](qint64 frame) {
+                                                     if (counter->value() != frame || slider->value() != frame)
+                                                         shown << -frame;
+                                                     else
+                                                         shown << frame;
+                                                 });
+        kit.window->statusBar()->clearMessage();
         QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
+        disconnect(follow);
 
         QCOMPARE(qint64(kernel->currentFrame), qint64(17));
+        QCOMPARE(shown, (QList<qint64>{11, 12, 13, 14, 15, 16, 17}));
+        QCOMPARE(counter->value(), 17);
+        // A run that reaches its last frame has nothing to explain.
+        QCOMPARE(status(), QString());
         const QList<NvParamKeyframe> path = positions(square);
         QCOMPARE(framesOf(path), (QList<qint64>{10, 13, 16}));
         for (const NvParamKeyframe& keyframe : path) {
@@ -313,6 +336,10 @@ private Q_SLOTS:
         QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
         QCOMPARE(framesOf(positions(imperfect)), QList<qint64>{2});
         QCOMPARE(qint64(kernel->currentFrame), qint64(3));
+        // A run that stops early says where and why.
+        QVERIFY2(status().startsWith(QLatin1String("Tracking stopped at frame 3: the best match differs by ")) &&
+                     status().endsWith(QLatin1String("more than the tolerance of 0 %")),
+                 qPrintable(status()));
 
         // Attached at the frame's edge the pattern reaches outside: it is never wholly filled,
         // so nothing is matched against pixels that are not there.
@@ -321,6 +348,7 @@ private Q_SLOTS:
         QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
         QCOMPARE(framesOf(positions(edge)), QList<qint64>{3});
         QCOMPARE(qint64(kernel->currentFrame), qint64(4));
+        QCOMPARE(status(), QStringLiteral("Tracking stopped at frame 4: the pattern reaches outside the frame"));
 
         QVERIFY(goToFrame(0));
         NvCvObject* broken = ellipseAt(squareCentre(0));
@@ -337,6 +365,7 @@ private Q_SLOTS:
         QVERIFY2(kept.size() >= 3 && kept.size() < 8, qPrintable(QString::number(kept.size())));
         QCOMPARE(kept.first(), qint64(0));
         QVERIFY(control<QPushButton>("thePBStartTracking")->isEnabled());
+        QCOMPARE(status(), QStringLiteral("Tracking stopped at frame %1: broken off").arg(kernel->currentFrame));
     }
 
     // Contour mode: the start contour and its outline appear on attaching, keyframes carry the
@@ -484,6 +513,35 @@ private Q_SLOTS:
         QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
         QCOMPARE(qint64(kernel->currentFrame), qint64(99));
         QCOMPARE(positions(still).size(), 100);
+    }
+
+    // The tool deleted while its run waits for a frame (as when its window goes): the run ends
+    // without touching it, and its macro is closed. Runs last: the tool is gone afterwards.
+    void toolDeletedDuringRun()
+    {
+        QVERIFY(openMovie("square.mkv"));
+        QVERIFY(goToFrame(0));
+        QVERIFY(ellipseAt(squareCentre(0)));
+        setRun(true, 1, -1);
+        QPointer<NvCvManipulator> tool = kit.tool;
+        QVERIFY(tool);
+        int frames = 0;
+        QMetaObject::Connection connection =
+            connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, this, [&]() {
+                if (++frames == 3)
+                    QTimer::singleShot(0, this, [&]() { delete tool.data(); });
+            });
+        const int commands = kit.undoStack->count();
+        QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
+        disconnect(connection);
+        QVERIFY(!tool);
+        kit.tool = nullptr;
+        QVERIFY(kernel->currentFrame < kFrames - 1);
+        QCOMPARE(kit.undoStack->count(), commands + 1);
+        QCOMPARE(kit.undoStack->command(commands)->text(), QStringLiteral("Path tracking"));
+        // The stack is out of the macro: a new command is a step of its own.
+        QVERIFY(goToFrame(1));
+        QCOMPARE(kit.undoStack->count(), commands + 2);
     }
 
 private:

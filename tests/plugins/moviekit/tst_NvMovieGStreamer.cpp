@@ -97,9 +97,10 @@ private Q_SLOTS:
         QCOMPARE(stops.first().at(2).value<NvImage*>(), nullptr);
         QCOMPARE(player->currentFrame, qint64(0));
 
+        // Frame times follow the stream's own rate, not the whole frames per second.
         double time = 0.0;
         player->getTimeFromFrame(frameCount - 1, time);
-        QCOMPARE(time, (frameCount - 1) * 1000.0 / fps);
+        QCOMPARE(time, (frameCount - 1) * 1000.0 * denominator / numerator);
     }
 
     void convertsTimesAndFrames()
@@ -197,6 +198,60 @@ private Q_SLOTS:
         // Nothing left to step to.
         QCOMPARE(player->stepFwd(), 0);
         QCOMPARE(player->currentFrame, qint64(14));
+    }
+
+    // Plays from several frames near the end, one after the other: every play hands on the
+    // frames from its start to the last, each showing the frame its number says, and ends
+    // standing on the last frame with a stop notification.
+    void playsToTheLastFrameAtEveryRate_data() { landsOnEveryFrameExactly_data(); }
+
+    void playsToTheLastFrameAtEveryRate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, encodeAndMux);
+        QFETCH(int, numerator);
+        QFETCH(int, denominator);
+        const int frames = 40;
+        const QString path = made(name, encodeAndMux.toLatin1().constData(), frames, 65, 48, numerator, denominator);
+        QSignalSpy stops(player.get(), &NvMovieGStreamer::signalMovieStopped);
+        QVERIFY(opens(path));
+        QVERIFY(stoppedAt(stops, 0));
+        QList<qint64> delivered;
+        QList<qint64> wrong;
+        connect(player.get(), &NvMovieGStreamer::signalMovieStopped, this,
+                [&](qint64 frame, bool playout, NvImage* image) {
+                    if (playout) {
+                        delivered << frame;
+                        if (!MovieTestKit::holdsFrame(*image, int(frame), 65, 48))
+                            wrong << frame;
+                    }
+                    delete image;
+                });
+        for (qint64 start : {30, frames - 3, frames - 2, frames - 1}) {
+            const QString at = QStringLiteral("from %1").arg(start);
+            if (player->currentFrame != start) {
+                stops.clear();
+                QCOMPARE(player->goToFrame(start), 0);
+                QVERIFY2(stoppedAt(stops, start), qPrintable(at));
+            }
+            stops.clear();
+            delivered.clear();
+            QCOMPARE(player->playFwd(), 0);
+            QVERIFY2(stoppedAt(stops, frames - 1), qPrintable(at));
+            QCOMPARE(player->currentFrame, qint64(frames - 1));
+            QVERIFY2(wrong.isEmpty(), qPrintable(at));
+            QStringList numbers;
+            for (qint64 frame : std::as_const(delivered))
+                numbers << QString::number(frame);
+            // A frame that arrives while the previous one is still being handed on is dropped
+            // (on a busy machine the last one too): the stop then hands on the last frame.
+            QVERIFY2(!delivered.isEmpty() && delivered.first() == start && delivered.last() <= frames - 1,
+                     qPrintable(at + QStringLiteral(": ") + numbers.join(QLatin1Char(' '))));
+            QVERIFY(std::is_sorted(delivered.begin(), delivered.end()));
+            NvImage image;
+            QCOMPARE(player->getCurrentImageFrame(&image), 0);
+            QVERIFY2(MovieTestKit::holdsFrame(image, frames - 1, 65, 48), qPrintable(at));
+        }
     }
 
     void stopsWhereItIs()

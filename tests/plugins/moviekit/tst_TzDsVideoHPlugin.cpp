@@ -135,6 +135,58 @@ private Q_SLOTS:
         widget->findChild<QRadioButton*>("theRBPosAndCont")->setChecked(true);
         QVERIFY(!widget->findChild<QComboBox*>("theCBMethod")->isEnabled());
     }
+
+    // Opened from its menu, the tracking window stands over the main window's work area, clear
+    // of the menu bar, where no window manager places it; with and without its advanced part
+    // every control has at least the size it asks for.
+    void trackingWindowPlacedAndUsable_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("simple") << false;
+        QTest::newRow("advanced") << true;
+    }
+
+    void trackingWindowPlacedAndUsable()
+    {
+        QFETCH(bool, advanced);
+        kit.createWindow();
+        QVERIFY(kit.root());
+        QMenu* tools = nullptr;
+        QVERIFY(kit.addAll(&tools));
+        kit.window->setGeometry(300, 200, 640, 480);
+        kit.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kit.window));
+        QWidget* widget = kit.window->findChild<QWidget*>("Tracking widget", Qt::FindDirectChildrenOnly);
+        actionNamed(tools, QStringLiteral("Tracking..."))->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        const QRect work(kit.window->menuBar()->mapToGlobal(QPoint(0, kit.window->menuBar()->height())),
+                         kit.window->geometry().bottomRight());
+        QVERIFY2(work.contains(widget->frameGeometry().topLeft()),
+                 qPrintable(QStringLiteral("%1,%2").arg(widget->x()).arg(widget->y())));
+
+        widget->findChild<QGroupBox*>("theGBCheck")->setChecked(advanced);
+        QCoreApplication::processEvents();
+        QStringList squeezed;
+        const QList<QWidget*> controls = widget->findChildren<QWidget*>();
+        for (QWidget* control : controls) {
+            const QSize least = control->minimumSizeHint();
+            // Qt's own parts of a control (a spin box's line edit) are the control's concern.
+            if (control->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            if (control->isVisibleTo(widget) &&
+                (control->height() < least.height() || control->width() < least.width()))
+                squeezed << QStringLiteral("%1 %2x%3 < %4x%5")
+                                .arg(control->objectName())
+                                .arg(control->width())
+                                .arg(control->height())
+                                .arg(least.width())
+                                .arg(least.height());
+        }
+        QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(QLatin1String(", "))));
+        // The window keeps its heights.
+        QCOMPARE(widget->height(), advanced ? 270 : 140);
+        widget->hide();
+    }
 };
 
 QTEST_MAIN(TestTzDsVideoHPlugin)

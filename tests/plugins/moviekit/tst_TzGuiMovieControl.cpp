@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(undoStack->text(0), QStringLiteral("Change frame"));
         QCOMPARE(stops.size(), 3);
 
-        // Undo moves the player; the frame comes back without a new command, the controls stay.
+        // Undo moves the player; the frame comes back without a new command, and the controls
+        // show it.
         arrived.clear();
         undoStack->undo();
         QVERIFY(waitForArrival(2));
@@ -148,7 +149,8 @@ private Q_SLOTS:
         QCOMPARE(undoStack->index(), 2);
         QCOMPARE(panel->player->currentFrame, qint64(2));
         QVERIFY(MovieTestKit::holdsFrame(*kernel->image, 2, 48, 32));
-        QCOMPARE(panel->theSlFramePos->value(), 3);
+        QCOMPARE(panel->theSlFramePos->value(), 2);
+        QCOMPARE(panel->theSbFrame->value(), 2);
     }
 
     void visualUpdatesNeverSeek()

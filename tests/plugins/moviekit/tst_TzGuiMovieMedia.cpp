@@ -263,6 +263,28 @@ private Q_SLOTS:
         QCOMPARE(qint64(kernel->currentFrame), qint64(0));
         QVERIFY(kernel->saved);
         QVERIFY(kernel->filterPipe->getFilter(1) && !kernel->filterPipe->getFilter(2));
+
+        // The same project under another document type is no project: "File not found", and
+        // the movie, the objects, the zoom and the history stay as they were.
+        const QString other = folder.path() + "/other.ccmt";
+        QFile otherFile(other);
+        QVERIFY(otherFile.open(QIODevice::WriteOnly));
+        otherFile.write(QByteArray(text).replace("<!DOCTYPE Vantorel_doc>", "<!DOCTYPE Other_doc>"));
+        otherFile.close();
+        kernel->zoom = 4.0;
+        kernel->saved = false;
+        const QString kept = documentState();
+        const int commands = undoStack->count();
+        Answer refused = load(other);
+        QVERIFY(refused.handled);
+        QCOMPARE(refused.error.code, 6);
+        QCOMPARE(refused.error.message, QStringLiteral("File not found"));
+        QVERIFY(panel->player->active);
+        QCOMPARE(panel->player->moviePath, movie);
+        QCOMPARE(kernel->zoom, 4.0);
+        QVERIFY(!kernel->saved);
+        QCOMPARE(documentState(), kept);
+        QCOMPARE(undoStack->count(), commands);
     }
 
     void calibrationsMatchToAThousandth_data()

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -56,7 +57,41 @@ class TestTzGuiReportEditor : public QObject
 
     static int pdfPages(const QString& path)
     {
-        return ReportKitTestKit::readFile(path).count("/Type /Page\n") + ReportKitTestKit::readFile(path).count("/Type /Page ");
+        return ReportKitTestKit::readFile(path).count("/Type /Page\n") +
+               ReportKitTestKit::readFile(path).count("/Type /Page ");
+    }
+
+    // The pictures the text area lays out, in document order, by the size of what it shows
+    // (a picture it cannot read is shown as a small placeholder icon).
+    QList<QSize> shownPictures()
+    {
+        QList<QSize> sizes;
+        QTextDocument* document = text->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
+                const QTextCharFormat format = part.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QVariant picture =
+                    document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+                sizes << (picture.canConvert<QImage>() ? picture.value<QImage>().size() : QSize());
+            }
+        }
+        return sizes;
+    }
+
+    // Width and height of every image a PDF embeds.
+    static QList<QSize> pdfImageSizes(const QString& path)
+    {
+        static const QRegularExpression image(
+            QStringLiteral("/Subtype\\s*/Image\\s*/Width\\s+(\\d+)\\s*/Height\\s+(\\d+)"));
+        const QString text = QString::fromLatin1(ReportKitTestKit::readFile(path));
+        QList<QSize> sizes;
+        for (QRegularExpressionMatchIterator it = image.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            sizes << QSize(match.captured(1).toInt(), match.captured(2).toInt());
+        }
+        return sizes;
     }
 
 private Q_SLOTS:
@@ -244,6 +279,64 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(editor, "fileSave");
         QCOMPARE(answers.seen, QStringList{QStringLiteral("Save error|The file cannot be opened for writing.")});
         QVERIFY(closeAsks(answers));
+    }
+
+    // A new report or template made from "<empty>" shows nothing of what the editor showed.
+    void newFromEmptyStartsEmpty_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("report") << "/fresh/fresh.htm";
+        QTest::newRow("template") << "/templates/fresh.cvtpl";
+    }
+
+    void newFromEmptyStartsEmpty()
+    {
+        QFETCH(QString, output);
+        text->setHtml(QStringLiteral("<p>the previous report</p>"));
+        QVERIFY(load(QString(), kit->reportsDir() + output));
+        QCOMPARE(text->toPlainText(), QString());
+        QMetaObject::invokeMethod(editor, "fileSave");
+        QVERIFY(!QString::fromUtf8(ReportKitTestKit::readFile(kit->reportsDir() + output))
+                     .contains(QLatin1String("previous")));
+    }
+
+    // The report's own picture and a chosen JPEG: shown in the editor, kept through saving and
+    // reopening, and printed as the pictures themselves, each at its own size.
+    void picturesShowReopenAndPrint()
+    {
+        const QString chosen = kit->settingsDir.path() + "/chosen.jpg";
+        QImage other(100, 30, QImage::Format_RGB32);
+        other.fill(QColor(200, 30, 20));
+        QVERIFY(other.save(chosen));
+        const QString report = kit->reportsDir() + "/start/start.htm";
+        QVERIFY(QFile::exists(kit->reportsDir() + "/start/start.jpg"));
+
+        text->setHtml(QStringLiteral("<p>first</p><p>second</p>"));
+        placeCursor(1, 0);
+        insertPicture(true);
+        placeCursor(0, 0);
+        ModalAnswerer answers;
+        answers.answerFile(chosen);
+        insertPicture(false);
+        const QList<QSize> expected{QSize(100, 30), QSize(64, 48)};
+        QCOMPARE(shownPictures(), expected);
+
+        QMetaObject::invokeMethod(editor, "fileSave");
+        text->clear();
+        QVERIFY(load(report, report));
+        QCOMPARE(shownPictures(), expected);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = kit->settingsDir.path() + "/pictures.pdf";
+        printer.setOutputFileName(pdf);
+        int printed = 0;
+        QMetaObject::invokeMethod(editor, "print", Q_RETURN_ARG(int, printed), Q_ARG(QPrinter&, printer));
+        QCOMPARE(printed, 1);
+        QList<QSize> embedded = pdfImageSizes(pdf);
+        std::sort(embedded.begin(), embedded.end(),
+                  [](const QSize& a, const QSize& b) { return a.width() > b.width(); });
+        QCOMPARE(embedded, expected);
     }
 
     void printsOnePagePerViewHeight_data()
