@@ -300,7 +300,9 @@ bool pngChunksFit(const Bytes& bytes, bool png)
 }
 
 // JPEG: every marker segment inside the data, those of later scans included (the entropy-coded
-// data between them is skipped as a decoder does: stuffed zero bytes and restart markers).
+// data between them is skipped as a decoder does: stuffed zero bytes and restart markers), and the
+// end-of-image marker after them: without it the data was cut short, and the decoder would fill
+// the missing rows with grey.
 bool jpegSegmentsFit(const Bytes& bytes)
 {
     qint64 at = 2;
@@ -316,9 +318,9 @@ bool jpegSegmentsFit(const Bytes& bytes)
         const uchar marker = bytes.data[at++];
         if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
             continue;
-        if (marker == 0xd9 || !bytes.has(at, 2))
-            break;
-        const qint64 length = bytes.be16(at);
+        if (marker == 0xd9)
+            return true;
+        const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
         if (length < 2 || !bytes.has(at, length))
             return false;
         at += length;
@@ -335,7 +337,7 @@ bool jpegSegmentsFit(const Bytes& bytes)
             at += 2;
         }
     }
-    return true;
+    return false;
 }
 
 // BMP: headers and palette inside the data, and the pixels of an uncompressed image.
@@ -407,7 +409,9 @@ bool pnmFits(const Bytes& bytes)
     const double needed = kind == '4'   ? double(height) * double((width + 7) / 8)
                           : kind == '6' ? samples * (maximum > 255 ? 2 : 1)
                                         : samples;
-    return holdsPixels(width, height, needed, double(bytes.size - at));
+    // The binary kinds' pixels start after the one white-space byte that ends the header.
+    const qint64 separator = kind == '4' || kind == '6' ? 1 : 0;
+    return holdsPixels(width, height, needed, double(bytes.size - at - separator));
 }
 
 // Targa 2.0: the 26-byte footer after the image, the 495-byte extension area it may point to, and
@@ -795,6 +799,13 @@ int contentFormat(const void* data, qint64 length)
     if (stream)
         FreeImage_CloseMemory(stream);
     return format;
+}
+
+bool isCutShort(const void* data, qint64 length)
+{
+    const FREE_IMAGE_FORMAT format = FREE_IMAGE_FORMAT(contentFormat(data, length));
+    return format != FIF_UNKNOWN && isDocumentFormat(format) &&
+           !statedSizesFit(format, Bytes{static_cast<const uchar*>(data), length});
 }
 
 NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes)

@@ -307,6 +307,16 @@ private Q_SLOTS:
                                    << "File read error";
         QTest::newRow("header only") << valid.left(33) << "File read error"
                                      << "File read error";
+        // A JPEG's scan states no length: the data must reach the end-of-image marker.
+        const QByteArray jpeg = jpegWith(QByteArray());
+        QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() * 6 / 10) << "File read error"
+                                        << "File read error";
+        QTest::newRow("jpeg without its end marker") << jpeg.left(jpeg.size() - 2) << "File read error"
+                                                     << "File read error";
+        // The one white-space byte after the header is no pixel.
+        QTest::newRow("ppm one byte short")
+            << QByteArray("P6\n4 2\n255\n") + QByteArray(23, '\x40') << "File read error"
+            << "File read error";
         QTest::newRow("claims 100000 x 100000") << pngHeader(100000, 100000) << "Image too large"
                                                 << "Image too large";
         QTest::newRow("claims 1000000 x 1000") << pngHeader(1000000, 1000) << "Image too large"
