@@ -8,6 +8,9 @@
 #include <QList>
 #include <QSaveFile>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -617,6 +620,74 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
     return format;
 }
 
+// An image of more than 8 bits per sample, or of floating-point samples, scaled to 8 bits linearly
+// from its own minimum and maximum, one range over its colour channels (an alpha takes no part),
+// as a new blue-green-red image; null with `error` filled for sample types it does not know.
+// A flat image, whose range is empty, comes out black. The scaling and its range are logged.
+NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
+{
+    int depth = 0;
+    int channels = 1;
+    const char* kind = "";
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_UINT16:
+        depth = CV_16U, kind = "16-bit grey";
+        break;
+    case FIT_INT16:
+        depth = CV_16S, kind = "16-bit signed grey";
+        break;
+    case FIT_INT32:
+        depth = CV_32S, kind = "32-bit signed grey";
+        break;
+    case FIT_FLOAT:
+        depth = CV_32F, kind = "floating-point grey";
+        break;
+    case FIT_DOUBLE:
+        depth = CV_64F, kind = "double-precision grey";
+        break;
+    case FIT_RGB16:
+        depth = CV_16U, channels = 3, kind = "16-bit RGB";
+        break;
+    case FIT_RGBA16:
+        depth = CV_16U, channels = 4, kind = "16-bit RGBA";
+        break;
+    case FIT_RGBF:
+        depth = CV_32F, channels = 3, kind = "floating-point RGB";
+        break;
+    case FIT_RGBAF:
+        depth = CV_32F, channels = 4, kind = "floating-point RGBA";
+        break;
+    default:
+        fillError(error, location, tr("Error during conversion"));
+        return nullptr;
+    }
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    auto* image = new NvImage(width, height, 3, nullptr);
+    if (!image->data) {
+        delete image;
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    // FreeImage keeps the bottom row first, and red first in its RGB types.
+    const cv::Mat samples(height, width, CV_MAKETYPE(depth, channels), FreeImage_GetBits(bitmap),
+                          FreeImage_GetPitch(bitmap));
+    cv::Mat colour = samples;
+    if (channels == 4)
+        cv::cvtColor(samples, colour, cv::COLOR_RGBA2RGB);
+    double low = 0.0, high = 0.0;
+    cv::minMaxLoc(colour.reshape(1), &low, &high);
+    const double factor = high > low ? 255.0 / (high - low) : 0.0;
+    cv::Mat levels;
+    colour.convertTo(levels, CV_8U, factor, -low * factor);
+    cv::Mat pixels = image->cvMat();
+    cv::cvtColor(levels, pixels, channels == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
+    cv::flip(pixels, pixels, 0);
+    NvAppError::logError(QStringLiteral("%1 image scaled to 8 bits from its range %2 to %3.")
+                             .arg(QLatin1String(kind), QString::number(low), QString::number(high)));
+    return image;
+}
+
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
@@ -670,6 +741,11 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     if (metadata)
         *metadata = NvImageFileIO::findPacket(bitmap);
 
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+        NvImage* image = scaledImage(bitmap, location, error);
+        FreeImage_Unload(bitmap);
+        return image;
+    }
     FIBITMAP* converted = FreeImage_ConvertTo24Bits(bitmap);
     FreeImage_Unload(bitmap);
     if (!converted) {
