@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "NvImage.h"
 #include "NvMetadataPacket.h"
@@ -626,10 +627,21 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
 // A flat image, whose range is empty, comes out black. The scaling and its range are logged.
 NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
 {
-    int depth = 0;
+    struct Unload
+    {
+        void operator()(FIBITMAP* held) const { FreeImage_Unload(held); }
+    };
+    std::unique_ptr<FIBITMAP, Unload> widened;
+    int depth = -1;
     int channels = 1;
     const char* kind = "";
     switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_UINT32:
+        // No matrix type holds unsigned 32-bit samples; doubles hold them exactly.
+        widened.reset(FreeImage_ConvertToType(bitmap, FIT_DOUBLE, FALSE));
+        bitmap = widened.get();
+        depth = CV_64F, kind = "32-bit grey";
+        break;
     case FIT_UINT16:
         depth = CV_16U, kind = "16-bit grey";
         break;
@@ -658,6 +670,9 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
         depth = CV_32F, channels = 4, kind = "floating-point RGBA";
         break;
     default:
+        break;
+    }
+    if (depth < 0 || !bitmap) {
         fillError(error, location, tr("Error during conversion"));
         return nullptr;
     }

@@ -686,6 +686,8 @@ private Q_SLOTS:
         QTest::newRow("16-bit RGB PNG") << int(FIT_RGB16) << "png" << 1.0 << 0.0;
         QTest::newRow("16-bit RGBA PNG") << int(FIT_RGBA16) << "png" << 1.0 << 0.0;
         QTest::newRow("12-bit samples in a 16-bit PNG") << int(FIT_UINT16) << "png" << 0.5 << 0.0;
+        // Samples above 2^31.
+        QTest::newRow("32-bit grey TIFF") << int(FIT_UINT32) << "tif" << 500000.0 << 0.0;
         QTest::newRow("float TIFF") << int(FIT_FLOAT) << "tif" << 0.001 << -1.5;
         QTest::newRow("float RGB TIFF") << int(FIT_RGBF) << "tif" << 0.001 << -1.5;
     }
@@ -697,12 +699,14 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(double, shift);
         const int width = 7, height = 3;
-        const bool grey = type == FIT_UINT16 || type == FIT_FLOAT;
+        const bool grey = type == FIT_UINT16 || type == FIT_UINT32 || type == FIT_FLOAT;
         const bool floating = type == FIT_FLOAT || type == FIT_RGBF;
         // As the file holds it.
         auto sample = [&](int x, int row, int c) {
             const double value = scale * (1000 + 37 * x + 211 * row + 1500 * c) + shift;
-            return floating ? double(float(value)) : double(quint16(value));
+            return floating             ? double(float(value))
+                   : type == FIT_UINT32 ? double(quint32(value))
+                                        : double(quint16(value));
         };
         Bitmap bitmap(FreeImage_AllocateT(FREE_IMAGE_TYPE(type), width, height));
         QVERIFY(bitmap);
@@ -712,6 +716,8 @@ private Q_SLOTS:
             for (int x = 0; x < width; ++x) {
                 if (type == FIT_UINT16)
                     reinterpret_cast<quint16*>(bits)[x] = quint16(sample(x, row, 0));
+                else if (type == FIT_UINT32)
+                    reinterpret_cast<quint32*>(bits)[x] = quint32(sample(x, row, 0));
                 else if (type == FIT_FLOAT)
                     reinterpret_cast<float*>(bits)[x] = float(sample(x, row, 0));
                 else if (type == FIT_RGB16)
