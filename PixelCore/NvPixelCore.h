@@ -229,7 +229,8 @@ public:
     // Writes the point of the cubic Bezier curve at t into xs[3], ys[3].
     static void casteljau(double* xs, double* ys, double t);
     static QPoint casteljau(QPoint* points, double t);
-    // controls holds in-handle, node, out-handle per node; steps points per segment.
+    // controls holds in-handle, node, out-handle per node; steps points per segment, each the exact
+    // curve point rounded down to integers.
     static QPolygon divideBezierCurve(QPolygon controls, int steps, bool closed);
     // data holds n complex samples (real and imaginary interleaved); frequency in cycles per sample.
     int dftGoertz(double* data, double& magnitude, double frequency, int n);

@@ -24,12 +24,26 @@ cv::Mat extremesBlock(NvPixelCore* core, NvImage* image, const QString& where)
     return block;
 }
 
-QPoint bezierPoint(const QPoint& p0, const QPoint& p1, const QPoint& p2, const QPoint& p3, double u)
+// floor(num / denom) for denom > 0.
+qint64 floorQuotient(__int128 num, __int128 denom)
 {
-    const double v = 1 - u;
-    const double a = v * v * v, b = 3 * u * v * v, c = 3 * u * u * v, d = u * u * u;
-    return QPoint(int(a * p0.x() + b * p1.x() + c * p2.x() + d * p3.x()),
-                  int(a * p0.y() + b * p1.y() + c * p2.y() + d * p3.y()));
+    __int128 quotient = num / denom;
+    if (num % denom != 0 && num < 0)
+        --quotient;
+    return qint64(quotient);
+}
+
+// The point at s / n of the segment in integer arithmetic, rounded down: a point on a whole pixel,
+// as every point of a straight horizontal or vertical segment is, comes out exact, and moving the
+// controls by whole pixels moves every point by as much, on either side of zero. Coordinates and
+// n up to 2^31 keep the sums below 2^126.
+QPoint bezierPoint(const QPoint& p0, const QPoint& p1, const QPoint& p2, const QPoint& p3, qint64 s, qint64 n)
+{
+    const __int128 u = s, v = n - s;
+    const __int128 a = v * v * v, b = 3 * u * v * v, c = 3 * u * u * v, d = u * u * u;
+    const __int128 denom = a + b + c + d;
+    return QPoint(int(floorQuotient(a * p0.x() + b * p1.x() + c * p2.x() + d * p3.x(), denom)),
+                  int(floorQuotient(a * p0.y() + b * p1.y() + c * p2.y() + d * p3.y(), denom)));
 }
 
 } // namespace
@@ -221,13 +235,12 @@ QPolygon NvPixelCore::divideBezierCurve(QPolygon controls, int steps, bool close
     if (size > std::numeric_limits<int>::max())
         return QPolygon();
     QPolygon polyline{int(size)};
-    const double stepLength = 1.0 / steps;
     auto segment = [&](int k, int next) {
         const QPoint p0 = controls[3 * k + 1];
         polyline[steps * k] = p0;
         for (int s = 1; s < steps; ++s)
             polyline[steps * k + s] =
-                bezierPoint(p0, controls[3 * k + 2], controls[3 * next], controls[3 * next + 1], s * stepLength);
+                bezierPoint(p0, controls[3 * k + 2], controls[3 * next], controls[3 * next + 1], s, steps);
     };
     for (int k = 0; k + 1 < nodes; ++k)
         segment(k, k + 1);

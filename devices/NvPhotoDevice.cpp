@@ -248,8 +248,9 @@ NvImage* NvPhotoDevice::decodePicture(const uchar* buffer, uint size, qint64 max
     NvImage* image = NvImageFileIO::readBuffer(buffer, qint64(size), error, maxImageBytes);
     if (image)
         return image;
-    // Qt's reader counts bytes in an int.
-    if (size <= uint(INT_MAX)) {
+    // Qt's readers count bytes in an int. They show a picture cut short with its missing rows
+    // black, so one that the document's decoder finds cut short is not handed to them.
+    if (size <= uint(INT_MAX) && !NvImageFileIO::isCutShort(buffer, qint64(size))) {
         std::unique_ptr<NvImage> decoded(new NvImage);
         if (TransferData::copyQImage(QImage::fromData(buffer, int(size)), *decoded) &&
             qint64(decoded->step) * decoded->height < maxImageBytes)

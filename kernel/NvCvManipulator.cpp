@@ -440,7 +440,8 @@ void NvCvManipulator::pasteAnimKeyframes(const NvCvObject* object, const QPoint&
 {
     int index = -1;
     NvKernelObjectData* data = nullptr;
-    if (!lookUp(object, index, data) || !undoStack)
+    // An empty clipboard would replace the object's path with nothing.
+    if (theClipboardKeyframes.isEmpty() || !lookUp(object, index, data) || !undoStack)
         return;
     const NvKernelObjectDataDescr* descriptor = kernelData->getDataDescriptor(typeId);
     ParamDescr position;

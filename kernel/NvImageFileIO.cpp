@@ -8,10 +8,14 @@
 #include <QList>
 #include <QSaveFile>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "NvImage.h"
 #include "NvMetadataPacket.h"
@@ -300,7 +304,9 @@ bool pngChunksFit(const Bytes& bytes, bool png)
 }
 
 // JPEG: every marker segment inside the data, those of later scans included (the entropy-coded
-// data between them is skipped as a decoder does: stuffed zero bytes and restart markers).
+// data between them is skipped as a decoder does: stuffed zero bytes and restart markers), and the
+// end-of-image marker after them: without it the data was cut short, and the decoder would fill
+// the missing rows with grey.
 bool jpegSegmentsFit(const Bytes& bytes)
 {
     qint64 at = 2;
@@ -316,9 +322,9 @@ bool jpegSegmentsFit(const Bytes& bytes)
         const uchar marker = bytes.data[at++];
         if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
             continue;
-        if (marker == 0xd9 || !bytes.has(at, 2))
-            break;
-        const qint64 length = bytes.be16(at);
+        if (marker == 0xd9)
+            return true;
+        const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
         if (length < 2 || !bytes.has(at, length))
             return false;
         at += length;
@@ -335,7 +341,7 @@ bool jpegSegmentsFit(const Bytes& bytes)
             at += 2;
         }
     }
-    return true;
+    return false;
 }
 
 // BMP: headers and palette inside the data, and the pixels of an uncompressed image.
@@ -407,7 +413,9 @@ bool pnmFits(const Bytes& bytes)
     const double needed = kind == '4'   ? double(height) * double((width + 7) / 8)
                           : kind == '6' ? samples * (maximum > 255 ? 2 : 1)
                                         : samples;
-    return holdsPixels(width, height, needed, double(bytes.size - at));
+    // The binary kinds' pixels start after the one white-space byte that ends the header.
+    const qint64 separator = kind == '4' || kind == '6' ? 1 : 0;
+    return holdsPixels(width, height, needed, double(bytes.size - at - separator));
 }
 
 // Targa 2.0: the 26-byte footer after the image, the 495-byte extension area it may point to, and
@@ -613,6 +621,88 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
     return format;
 }
 
+// An image of more than 8 bits per sample, or of floating-point samples, scaled to 8 bits linearly
+// from its own minimum and maximum, one range over its colour channels (an alpha takes no part),
+// as a new blue-green-red image; null with `error` filled for sample types it does not know.
+// A flat image, whose range is empty, comes out black. The scaling and its range are logged.
+NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
+{
+    struct Unload
+    {
+        void operator()(FIBITMAP* held) const { FreeImage_Unload(held); }
+    };
+    std::unique_ptr<FIBITMAP, Unload> widened;
+    int depth = -1;
+    int channels = 1;
+    const char* kind = "";
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_UINT32:
+        // No matrix type holds unsigned 32-bit samples; doubles hold them exactly.
+        widened.reset(FreeImage_ConvertToType(bitmap, FIT_DOUBLE, FALSE));
+        bitmap = widened.get();
+        depth = CV_64F, kind = "32-bit grey";
+        break;
+    case FIT_UINT16:
+        depth = CV_16U, kind = "16-bit grey";
+        break;
+    case FIT_INT16:
+        depth = CV_16S, kind = "16-bit signed grey";
+        break;
+    case FIT_INT32:
+        depth = CV_32S, kind = "32-bit signed grey";
+        break;
+    case FIT_FLOAT:
+        depth = CV_32F, kind = "floating-point grey";
+        break;
+    case FIT_DOUBLE:
+        depth = CV_64F, kind = "double-precision grey";
+        break;
+    case FIT_RGB16:
+        depth = CV_16U, channels = 3, kind = "16-bit RGB";
+        break;
+    case FIT_RGBA16:
+        depth = CV_16U, channels = 4, kind = "16-bit RGBA";
+        break;
+    case FIT_RGBF:
+        depth = CV_32F, channels = 3, kind = "floating-point RGB";
+        break;
+    case FIT_RGBAF:
+        depth = CV_32F, channels = 4, kind = "floating-point RGBA";
+        break;
+    default:
+        break;
+    }
+    if (depth < 0 || !bitmap) {
+        fillError(error, location, tr("Error during conversion"));
+        return nullptr;
+    }
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    auto* image = new NvImage(width, height, 3, nullptr);
+    if (!image->data) {
+        delete image;
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    // FreeImage keeps the bottom row first, and red first in its RGB types.
+    const cv::Mat samples(height, width, CV_MAKETYPE(depth, channels), FreeImage_GetBits(bitmap),
+                          FreeImage_GetPitch(bitmap));
+    cv::Mat colour = samples;
+    if (channels == 4)
+        cv::cvtColor(samples, colour, cv::COLOR_RGBA2RGB);
+    double low = 0.0, high = 0.0;
+    cv::minMaxLoc(colour.reshape(1), &low, &high);
+    const double factor = high > low ? 255.0 / (high - low) : 0.0;
+    cv::Mat levels;
+    colour.convertTo(levels, CV_8U, factor, -low * factor);
+    cv::Mat pixels = image->cvMat();
+    cv::cvtColor(levels, pixels, channels == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
+    cv::flip(pixels, pixels, 0);
+    NvAppError::logError(QStringLiteral("%1 image scaled to 8 bits from its range %2 to %3.")
+                             .arg(QLatin1String(kind), QString::number(low), QString::number(high)));
+    return image;
+}
+
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
@@ -666,6 +756,11 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     if (metadata)
         *metadata = NvImageFileIO::findPacket(bitmap);
 
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+        NvImage* image = scaledImage(bitmap, location, error);
+        FreeImage_Unload(bitmap);
+        return image;
+    }
     FIBITMAP* converted = FreeImage_ConvertTo24Bits(bitmap);
     FreeImage_Unload(bitmap);
     if (!converted) {
@@ -795,6 +890,13 @@ int contentFormat(const void* data, qint64 length)
     if (stream)
         FreeImage_CloseMemory(stream);
     return format;
+}
+
+bool isCutShort(const void* data, qint64 length)
+{
+    const FREE_IMAGE_FORMAT format = FREE_IMAGE_FORMAT(contentFormat(data, length));
+    return format != FIF_UNKNOWN && isDocumentFormat(format) &&
+           !statedSizesFit(format, Bytes{static_cast<const uchar*>(data), length});
 }
 
 NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes)

@@ -43,6 +43,11 @@ void freeBitmap(FIBITMAP* bitmap);
 // it, whether or not the document decodes it; -1 when no signature matches.
 int contentFormat(const void* data, qint64 length);
 
+// Whether `length` bytes at `data` are of a format the readers decode, by their contents, and
+// state lengths or sizes that run past their end, or end before a JPEG's end-of-image marker:
+// data cut short, which the readers refuse.
+bool isCutShort(const void* data, qint64 length);
+
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
 // (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
 // packet tag, empty when the file has none. Images whose decoded buffer would reach

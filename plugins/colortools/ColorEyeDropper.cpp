@@ -29,7 +29,12 @@ NvImage* copyOfRegion(NvImage* image)
 }
 } // namespace
 
-ColorEyeDropper::ColorEyeDropper(QObject* eventFilter) : eventFilter(eventFilter) {}
+ColorEyeDropper* ColorEyeDropper::active = nullptr;
+
+ColorEyeDropper::ColorEyeDropper(QObject* eventFilter, std::function<void()> endPick)
+    : eventFilter(eventFilter), endPick(std::move(endPick))
+{
+}
 
 ColorEyeDropper::~ColorEyeDropper()
 {
@@ -47,11 +52,14 @@ bool ColorEyeDropper::switchOn()
         return true;
     if (!view)
         return false;
+    if (active)
+        active->endPick();
     viewport = view->viewport();
     savedCursor = viewport->cursor();
     viewport->setCursor(QCursor(QPixmap(QStringLiteral(":/EyedropCursor.png")), 7, 24));
     viewport->installEventFilter(eventFilter);
     on = true;
+    active = this;
     return true;
 }
 
@@ -60,6 +68,8 @@ void ColorEyeDropper::switchOff()
     if (!on)
         return;
     on = false;
+    if (active == this)
+        active = nullptr;
     if (!viewport)
         return;
     viewport->removeEventFilter(eventFilter);

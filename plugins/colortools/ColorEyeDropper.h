@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QPointer>
 
+#include <functional>
+
 #include "NvCvEditor.h"
 
 class NvImageFilter;
@@ -17,12 +19,16 @@ class QWidget;
 // The canvas shows the current image's region of interest at (0, 0): a canvas point samples the
 // processed image there and the current image at the point plus the region's origin.
 //
+// One eye-dropper is on at a time: each would save the other's cursor and eat the release that
+// ends the other's pick.
+//
 // Threads: GUI thread only.
 class ColorEyeDropper
 {
 public:
-    // `eventFilter` receives the viewport's events while the eye-dropper is on.
-    explicit ColorEyeDropper(QObject* eventFilter);
+    // `eventFilter` receives the viewport's events while the eye-dropper is on; `endPick` ends the
+    // owner's pick, down to switchOff(), when another eye-dropper switches on.
+    ColorEyeDropper(QObject* eventFilter, std::function<void()> endPick);
     // Switches off, so that the viewport never keeps a filter that is gone.
     ~ColorEyeDropper();
     ColorEyeDropper(const ColorEyeDropper&) = delete;
@@ -31,8 +37,9 @@ public:
     void setCanvasView(NvCvEditor* view);
     NvCvEditor* canvasView() const { return view; }
 
-    // Saves the viewport's cursor, shows the eye-dropper cursor and installs the event filter;
-    // false, changing nothing, without a canvas view.
+    // Ends the pick of any other eye-dropper that is on, then saves the viewport's cursor, shows
+    // the eye-dropper cursor and installs the event filter; false, changing nothing, without a
+    // canvas view.
     bool switchOn();
     // Removes the event filter and gives the viewport its saved cursor back; nothing when off.
     void switchOff();
@@ -51,7 +58,10 @@ public:
     static void releasePipe();
 
 private:
+    static ColorEyeDropper* active;
+
     QObject* eventFilter;
+    std::function<void()> endPick;
     QPointer<NvCvEditor> view;
     QPointer<QWidget> viewport;
     QCursor savedCursor;

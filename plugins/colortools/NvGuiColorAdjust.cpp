@@ -4,8 +4,10 @@
 #include <QSignalBlocker>
 
 #include "NvImage.h"
+#include "NvImageFilter.h"
 #include "NvPixelCore.h"
 #include "NvTZKernelData.h"
+#include "NvTZSignalCenter.h"
 
 namespace {
 const int kFull = 65535;
@@ -20,7 +22,8 @@ QColor pureColor(const QColor& picked)
 } // namespace
 
 NvGuiColorAdjust::NvGuiColorAdjust(NvImageFilter* filter, QWidget* parent, const char* name, Qt::WindowFlags flags)
-    : QWidget(parent, flags), kernelData(NvTZKernelData::getInstance()), filter(filter), eyeDropper(this)
+    : QWidget(parent, flags), kernelData(NvTZKernelData::getInstance()), filter(filter),
+      eyeDropper(this, [this] { theTbSrcEye->setChecked(false); })
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -36,6 +39,8 @@ NvGuiColorAdjust::NvGuiColorAdjust(NvImageFilter* filter, QWidget* parent, const
     connect(theTbAutoWB, &QToolButton::clicked, this, &NvGuiColorAdjust::slotWBAdjust);
     connect(thePbReset, &QPushButton::clicked, this, &NvGuiColorAdjust::slotResetAdjust);
     connect(theTbSrcEye, &QToolButton::toggled, this, &NvGuiColorAdjust::slotSourceEyeToggled);
+    connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFilterRemoved, this,
+            &NvGuiColorAdjust::slotFilterRemoved);
 
     resetWidgets(true);
 
@@ -142,8 +147,9 @@ void NvGuiColorAdjust::slotSourceEyeToggled(bool aToggled)
             theTbSrcEye->setChecked(false);
             return;
         }
-        ColorEyeDropper::stopPipeAt(filter);
+        // Another eye-dropper releases the pipe as it goes off: before the stop, not after.
         eyeDropper.switchOn();
+        ColorEyeDropper::stopPipeAt(filter);
         resetWidgets(false);
         return;
     }
@@ -152,6 +158,18 @@ void NvGuiColorAdjust::slotSourceEyeToggled(bool aToggled)
     ColorEyeDropper::releasePipe();
     eyeDropper.switchOff();
     Q_EMIT signalColorAdjust();
+}
+
+void NvGuiColorAdjust::slotFilterRemoved(const NvImageFilter* removed)
+{
+    if (removed != filter || !eyeDropper.isOn())
+        return;
+    {
+        const QSignalBlocker blocker(theTbSrcEye);
+        theTbSrcEye->setChecked(false);
+    }
+    ColorEyeDropper::releasePipe();
+    eyeDropper.switchOff();
 }
 
 bool NvGuiColorAdjust::eventFilter(QObject* watched, QEvent* event)

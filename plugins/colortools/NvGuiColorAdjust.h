@@ -42,6 +42,10 @@ protected Q_SLOTS:
     void slotWBAdjust();
 
 private:
+    // The filter left the pipe (removed, or its insertion undone) while the panel stays for undo:
+    // the pick ends at once, without storing anything from inside the undo command.
+    void slotFilterRemoved(const NvImageFilter* removed);
+
     NvTZKernelData* kernelData;
     NvImageFilter* filter;
     ColorEyeDropper eyeDropper;

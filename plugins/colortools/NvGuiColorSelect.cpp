@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
+#include "NvImageFilter.h"
 #include "NvTZKernelData.h"
+#include "NvTZSignalCenter.h"
 
 namespace {
 const int kFull = 65535;
@@ -85,7 +87,10 @@ QtwColor pickedColor(const QColor& picked)
 } // namespace
 
 NvGuiColorSelect::NvGuiColorSelect(NvImageFilter* filter, QWidget* parent, const char* name, Qt::WindowFlags flags)
-    : QWidget(parent, flags), kernelData(NvTZKernelData::getInstance()), filter(filter), eyeDropper(this)
+    : QWidget(parent, flags), kernelData(NvTZKernelData::getInstance()), filter(filter), eyeDropper(this, [this] {
+          theTbSourceEye->setChecked(false);
+          theTbDestEye->setChecked(false);
+      })
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -111,6 +116,8 @@ NvGuiColorSelect::NvGuiColorSelect(NvImageFilter* filter, QWidget* parent, const
     connect(theSlOpen, &QSlider::valueChanged, this, &NvGuiColorSelect::signalColorSelect);
     connect(theTbSourceEye, &QToolButton::toggled, this, &NvGuiColorSelect::slotSourceEyeToggled);
     connect(theTbDestEye, &QToolButton::toggled, this, &NvGuiColorSelect::slotDestEyeToggled);
+    connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFilterRemoved, this,
+            &NvGuiColorSelect::slotFilterRemoved);
     connect(theChbAutoThresh, &QCheckBox::toggled, this, &NvGuiColorSelect::slotAutoThresh);
     connect(modelButtons, &QButtonGroup::idClicked, this, &NvGuiColorSelect::slotModelSelected);
 
@@ -294,8 +301,9 @@ void NvGuiColorSelect::slotSourceEyeToggled(bool aToggled)
             theTbSourceEye->setChecked(false);
             return;
         }
-        ColorEyeDropper::stopPipeAt(filter);
+        // Another eye-dropper releases the pipe as it goes off: before the stop, not after.
         eyeDropper.switchOn();
+        ColorEyeDropper::stopPipeAt(filter);
         theTbDestEye->setEnabled(false);
         savedUseBkgr = theChBUseBkgr->isChecked();
         resetWidgets(true, false);
@@ -303,14 +311,17 @@ void NvGuiColorSelect::slotSourceEyeToggled(bool aToggled)
     }
     if (!eyeDropper.isOn())
         return;
+    endSourcePick();
+    Q_EMIT signalColorSelect();
+}
+
+void NvGuiColorSelect::endSourcePick()
+{
     ColorEyeDropper::releasePipe();
     eyeDropper.switchOff();
     theTbDestEye->setEnabled(true);
-    {
-        const QSignalBlocker blocker(theChBUseBkgr);
-        theChBUseBkgr->setChecked(savedUseBkgr);
-    }
-    Q_EMIT signalColorSelect();
+    const QSignalBlocker blocker(theChBUseBkgr);
+    theChBUseBkgr->setChecked(savedUseBkgr);
 }
 
 void NvGuiColorSelect::slotDestEyeToggled(bool aToggled)
@@ -326,9 +337,30 @@ void NvGuiColorSelect::slotDestEyeToggled(bool aToggled)
     }
     if (!eyeDropper.isOn())
         return;
+    endDestPick();
+    Q_EMIT signalColorSelect();
+}
+
+void NvGuiColorSelect::endDestPick()
+{
     eyeDropper.switchOff();
     theTbSourceEye->setEnabled(!theChbAutoThresh->isChecked());
-    Q_EMIT signalColorSelect();
+}
+
+void NvGuiColorSelect::slotFilterRemoved(const NvImageFilter* removed)
+{
+    if (removed != filter || !eyeDropper.isOn())
+        return;
+    if (theTbSourceEye->isChecked()) {
+        const QSignalBlocker blocker(theTbSourceEye);
+        theTbSourceEye->setChecked(false);
+        endSourcePick();
+    }
+    if (theTbDestEye->isChecked()) {
+        const QSignalBlocker blocker(theTbDestEye);
+        theTbDestEye->setChecked(false);
+        endDestPick();
+    }
 }
 
 void NvGuiColorSelect::emptyDragBounds()

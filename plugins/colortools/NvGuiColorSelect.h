@@ -71,6 +71,12 @@ private:
     void widenDragBounds(const QColor& picked);
     void setSlidersToDragBounds();
     void pressSourceRange(const QColor& picked);
+    // The ends of the two picks, without telling the tool.
+    void endSourcePick();
+    void endDestPick();
+    // The filter left the pipe (removed, or its insertion undone) while the panel stays for undo:
+    // a pick ends at once, without storing anything from inside the undo command.
+    void slotFilterRemoved(const NvImageFilter* removed);
 
     NvTZKernelData* kernelData;
     NvImageFilter* filter;

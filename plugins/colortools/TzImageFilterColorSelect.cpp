@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "ColorFilterParameters.h"
 #include "NvPixelCore.h"
@@ -164,11 +165,15 @@ NvImage* TzImageFilterColorSelect::processImage(NvImage* image, qint64 frame)
     NvImage mask(image->width, image->height, 1, nullptr);
     buildMask(core, image, values, model, automatic, channels != 1, &mask);
     NvImage overlay(image->width, image->height, 4, nullptr);
-    overlay.cvMat().setTo(cv::Scalar(dest.r, dest.g, dest.b, 0));
+    cv::Mat overlayPixels = overlay.cvMat();
+    overlayPixels.setTo(cv::Scalar(dest.r, dest.g, dest.b, 0));
     if (useBackground)
         image->fillColor(bkgr.r, bkgr.g, bkgr.b, false);
     cleanSelection(core, &mask, open, n);
     core->copyChannel(&mask, 0, &overlay, 3);
-    core->alphaCombine(image, &overlay, NvPixelCore::ALPHA_OVER);
+    // The plain "over" weighs the frame's colours by the frame's alpha; over premultiplied colours
+    // it does not, so the frame counts as opaque and keeps its alpha.
+    cv::cvtColor(overlayPixels, overlayPixels, cv::COLOR_RGBA2mRGBA);
+    core->alphaCombine(image, &overlay, NvPixelCore::ALPHA_OVER_PREMUL);
     return image;
 }

@@ -158,11 +158,12 @@ void TzGuiMovieControl::slotMediaLoadRequest(const QString& aMovieFile, bool anA
 {
     if (isHandled)
         return;
-    anErr.reset();
     const QString suffix = QFileInfo(aMovieFile).suffix().toLower();
     const bool isProject = suffix == kProjectSuffix;
+    // A request the panel does not take keeps the error of the module that failed on it before.
     if (!isProject && !kMovieSuffixes.contains(suffix))
         return;
+    anErr.reset();
 
     QProgressDialog loading(tr("Loading file"), tr("Cancel"), 0, 100);
     loading.show();

@@ -207,6 +207,47 @@ private Q_SLOTS:
         }
     }
 
+    // Sampled points are the exact curve points rounded down: a straight edge stays
+    // on its line and moving the controls by whole pixels moves every sample by as much, also
+    // across zero.
+    void divideBezierCurveDoesNotDependOnPlace_data()
+    {
+        QTest::addColumn<QPolygon>("controls");
+        QTest::addColumn<bool>("closed");
+        // Corner nodes: every handle on its node.
+        QTest::newRow("corner square")
+            << QPolygon(
+                   {{0, 0}, {0, 0}, {0, 0}, {9, 0}, {9, 0}, {9, 0}, {9, 9}, {9, 9}, {9, 9}, {0, 9}, {0, 9}, {0, 9}})
+            << true;
+        QTest::newRow("curve") << QPolygon({{0, 0}, {0, 0}, {7, 13}, {3, 40}, {31, 22}, {50, 11}}) << false;
+    }
+
+    void divideBezierCurveDoesNotDependOnPlace()
+    {
+        QFETCH(QPolygon, controls);
+        QFETCH(bool, closed);
+        const QPolygon reference = NvPixelCore::divideBezierCurve(controls, 10, closed);
+        const QRect box = controls.boundingRect();
+        for (const QPolygon& points : {reference, NvPixelCore::divideBezierCurve(controls, 7, closed)}) {
+            for (const QPoint& point : points)
+                QVERIFY(box.contains(point));
+        }
+        for (int dx = -60; dx <= 60; ++dx) {
+            for (const QPoint offset : {QPoint(dx, dx), QPoint(dx, -2 * dx - 1)}) {
+                const QPolygon moved = NvPixelCore::divideBezierCurve(controls.translated(offset), 10, closed);
+                QCOMPARE(moved, reference.translated(offset));
+            }
+        }
+        // Points of a straight edge keep its coordinate.
+        if (QTest::currentDataTag() == QLatin1String("corner square")) {
+            const QPolygon square = NvPixelCore::divideBezierCurve(controls.translated(-4, -4), 10, closed);
+            for (int i = 0; i < 10; ++i) {
+                QCOMPARE(square.at(i).y(), -4);
+                QCOMPARE(square.at(10 + i).x(), 5);
+            }
+        }
+    }
+
     void goertzelMatchesTheDft_data()
     {
         QTest::addColumn<double>("frequency");

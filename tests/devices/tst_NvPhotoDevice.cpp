@@ -319,6 +319,37 @@ private Q_SLOTS:
         }
     }
 
+    // A transfer that does not hold the whole picture is refused with a log entry, whichever
+    // decoder would take it: a picture with missing rows must not pass for a good one.
+    void cutShortPicturesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const char* format : {"BMP", "PNG", "JPG", "PPM"}) {
+            const QByteArray whole = encoded(gradient(64, 48), format);
+            QTest::addRow("%s cut to 60 %%", format) << whole.left(whole.size() * 6 / 10);
+            QTest::addRow("%s one byte short", format) << whole.left(whole.size() - 1);
+        }
+        // The document refuses these kinds whole or not; Qt's readers judge them.
+        const QByteArray narrow = encoded(gradient(3, 48), "BMP");
+        QTest::newRow("narrow BMP cut to 60 %") << narrow.left(narrow.size() * 6 / 10);
+        const QByteArray grey = encoded(gradient(64, 48, QImage::Format_Grayscale8), "PGM");
+        QTest::newRow("PGM cut to 60 %") << grey.left(grey.size() * 6 / 10);
+    }
+
+    void cutShortPicturesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        LogCapture log;
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        QCOMPARE(complete.count(), 1);
+        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
+        QVERIFY(!image);
+        QVERIFY(!complete.at(0).at(1).toBool());
+        QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
+    }
+
     // The cap holds for both decoders: an image whose buffer would reach it is refused with a log
     // entry, one just below it is decoded.
     void decodingUnderACap_data()

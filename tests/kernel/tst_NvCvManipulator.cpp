@@ -52,6 +52,8 @@ private Q_SLOTS:
     void deleteKeyWithSeveralOwners();
     void initialKeyframesAndAnimationMacros();
     void clipboardCopiesOnlyAnimationKeyframes();
+    void pasteFromEmptyClipboardChangesNothing_data();
+    void pasteFromEmptyClipboardChangesNothing();
     void currentViewRecreatesObjects();
     void calibrationGivesEveryItemItsStep();
     void objectsFromFloodFilledContour();
@@ -349,6 +351,39 @@ void TestNvCvManipulator::clipboardCopiesOnlyAnimationKeyframes()
     tool->copyAnimKeyframes(target, QPoint());
     QVERIFY(NvCvManipulator::theClipboardKeyframes.isEmpty());
     Q_UNUSED(sourceData);
+}
+
+void TestNvCvManipulator::pasteFromEmptyClipboardChangesNothing_data()
+{
+    QTest::addColumn<bool>("animated");
+    QTest::newRow("object with a path") << true;
+    QTest::newRow("still object") << false;
+}
+
+void TestNvCvManipulator::pasteFromEmptyClipboardChangesNothing()
+{
+    QFETCH(bool, animated);
+    TestObject* target = createTestObject(stack, tool, view, 1, QRect(10, 10, 20, 20));
+    NvKernelObjectData* data = NvTZKernelData::getInstance()->getObject(TYPE, 1);
+    if (animated) {
+        QList<NvParamKeyframe> path{NvParamKeyframe(3, QPoint(1, 1)), NvParamKeyframe(9, QPoint(5, 5))};
+        stack->push(new CmdSetAnimation(TYPE, 1, 3, path));
+        stack->push(new CmdSwitchAnimation(TYPE, 1, true));
+    }
+    const QList<NvParamKeyframe> before = data->getAnimationKeyframes(3);
+    NvCvManipulator::theClipboardKeyframes.clear();
+    const int commands = stack->count();
+
+    tool->pasteAnimKeyframes(target, QPoint());
+
+    QCOMPARE(stack->count(), commands);
+    QCOMPARE(data->animated, animated);
+    const QList<NvParamKeyframe>& after = data->getAnimationKeyframes(3);
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        QCOMPARE(after.at(i).getFrame(), before.at(i).getFrame());
+        QCOMPARE(after.at(i).getValue(), before.at(i).getValue());
+    }
 }
 
 void TestNvCvManipulator::currentViewRecreatesObjects()

@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -307,6 +308,16 @@ private Q_SLOTS:
                                    << "File read error";
         QTest::newRow("header only") << valid.left(33) << "File read error"
                                      << "File read error";
+        // A JPEG's scan states no length: the data must reach the end-of-image marker.
+        const QByteArray jpeg = jpegWith(QByteArray());
+        QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() * 6 / 10) << "File read error"
+                                        << "File read error";
+        QTest::newRow("jpeg without its end marker") << jpeg.left(jpeg.size() - 2) << "File read error"
+                                                     << "File read error";
+        // The one white-space byte after the header is no pixel.
+        QTest::newRow("ppm one byte short")
+            << QByteArray("P6\n4 2\n255\n") + QByteArray(23, '\x40') << "File read error"
+            << "File read error";
         QTest::newRow("claims 100000 x 100000") << pngHeader(100000, 100000) << "Image too large"
                                                 << "Image too large";
         QTest::newRow("claims 1000000 x 1000") << pngHeader(1000000, 1000) << "Image too large"
@@ -605,7 +616,7 @@ private Q_SLOTS:
         QCOMPARE(photo->width, 24);
         QVERIFY(qAbs(int(photo->data[0]) - 220) < 8); // blue first
 
-        // 16-bit RGB TIFF: the high byte of each sample.
+        // 16-bit RGB TIFF: scaled from its own range, 0x1200 to 0x5602.
         FIBITMAP* deep = FreeImage_AllocateT(FIT_RGB16, 5, 3);
         for (unsigned y = 0; y < 3; ++y) {
             FIRGB16* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(deep, int(y)));
@@ -619,9 +630,9 @@ private Q_SLOTS:
         std::unique_ptr<NvImage> sixteen(NvImageFileIO::readFile(deepPath, packet, error));
         QVERIFY(sixteen);
         QCOMPARE(sixteen->width, 5);
-        QCOMPARE(int(sixteen->data[0]), 0x56);
-        QCOMPARE(int(sixteen->data[1]), 0x34);
-        QCOMPARE(int(sixteen->data[2]), 0x12);
+        QCOMPARE(int(sixteen->data[0]), 255);
+        QCOMPARE(int(sixteen->data[1]), 127); // 255 * 0x2200 / 0x4402, 127.49
+        QCOMPARE(int(sixteen->data[2]), 0);
 
         // Indexed PNG: colours looked up.
         QImage indexed(6, 2, QImage::Format_Indexed8);
@@ -657,6 +668,103 @@ private Q_SLOTS:
             QVERIFY(plain);
             QCOMPARE(int(plain->data[plain->step + 3]), 5 * 16);
         }
+    }
+
+    // Samples of more than 8 bits come down to 8 linearly from the image's own range, one range
+    // over its colour channels: a 12-bit camera's picture fills the grey scale. The fixture's
+    // sample at (x, y) in channel c (red 0, green 1, blue 2; grey takes 0) is
+    // scale * (1000 + 37 x + 211 y + 1500 c) + shift.
+    void deepImagesScaleFromTheirRange_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("shift");
+        QTest::newRow("16-bit grey TIFF") << int(FIT_UINT16) << "tif" << 1.0 << 0.0;
+        QTest::newRow("16-bit grey PNG") << int(FIT_UINT16) << "png" << 1.0 << 0.0;
+        QTest::newRow("16-bit RGB TIFF") << int(FIT_RGB16) << "tif" << 1.0 << 0.0;
+        QTest::newRow("16-bit RGB PNG") << int(FIT_RGB16) << "png" << 1.0 << 0.0;
+        QTest::newRow("16-bit RGBA PNG") << int(FIT_RGBA16) << "png" << 1.0 << 0.0;
+        QTest::newRow("12-bit samples in a 16-bit PNG") << int(FIT_UINT16) << "png" << 0.5 << 0.0;
+        // Samples above 2^31.
+        QTest::newRow("32-bit grey TIFF") << int(FIT_UINT32) << "tif" << 500000.0 << 0.0;
+        QTest::newRow("float TIFF") << int(FIT_FLOAT) << "tif" << 0.001 << -1.5;
+        QTest::newRow("float RGB TIFF") << int(FIT_RGBF) << "tif" << 0.001 << -1.5;
+    }
+
+    void deepImagesScaleFromTheirRange()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, suffix);
+        QFETCH(double, scale);
+        QFETCH(double, shift);
+        const int width = 7, height = 3;
+        const bool grey = type == FIT_UINT16 || type == FIT_UINT32 || type == FIT_FLOAT;
+        const bool floating = type == FIT_FLOAT || type == FIT_RGBF;
+        // As the file holds it.
+        auto sample = [&](int x, int row, int c) {
+            const double value = scale * (1000 + 37 * x + 211 * row + 1500 * c) + shift;
+            return floating             ? double(float(value))
+                   : type == FIT_UINT32 ? double(quint32(value))
+                                        : double(quint16(value));
+        };
+        Bitmap bitmap(FreeImage_AllocateT(FREE_IMAGE_TYPE(type), width, height));
+        QVERIFY(bitmap);
+        for (int line = 0; line < height; ++line) {
+            const int row = height - 1 - line; // FreeImage keeps the bottom row first
+            BYTE* bits = FreeImage_GetScanLine(bitmap.get(), line);
+            for (int x = 0; x < width; ++x) {
+                if (type == FIT_UINT16)
+                    reinterpret_cast<quint16*>(bits)[x] = quint16(sample(x, row, 0));
+                else if (type == FIT_UINT32)
+                    reinterpret_cast<quint32*>(bits)[x] = quint32(sample(x, row, 0));
+                else if (type == FIT_FLOAT)
+                    reinterpret_cast<float*>(bits)[x] = float(sample(x, row, 0));
+                else if (type == FIT_RGB16)
+                    reinterpret_cast<FIRGB16*>(bits)[x] = {quint16(sample(x, row, 0)), quint16(sample(x, row, 1)),
+                                                           quint16(sample(x, row, 2))};
+                else if (type == FIT_RGBA16) // the alpha is no colour: it takes no part in the range
+                    reinterpret_cast<FIRGBA16*>(bits)[x] = {quint16(sample(x, row, 0)), quint16(sample(x, row, 1)),
+                                                            quint16(sample(x, row, 2)), quint16(x % 2 ? 65535 : 0)};
+                else
+                    reinterpret_cast<FIRGBF*>(bits)[x] = {float(sample(x, row, 0)), float(sample(x, row, 1)),
+                                                          float(sample(x, row, 2))};
+            }
+        }
+        const QString path = dir.filePath("deep." + suffix);
+        QVERIFY(NvImageFileIO::genericSaver(path, bitmap.get()));
+
+        logLines.clear();
+        NvAppError::theLogCB = collectLog;
+        NvAppError error;
+        QByteArray packet;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        NvAppError::theLogCB = nullptr;
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, width);
+        QCOMPARE(image->height, height);
+        const double low = sample(0, 0, 0), high = sample(width - 1, height - 1, grey ? 0 : 2);
+        for (int row = 0; row < height; ++row) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* pixel = image->data + row * image->step + 3 * x;
+                for (int c = 0; c < 3; ++c) {
+                    const double value = grey ? sample(x, row, 0) : sample(x, row, c);
+                    const double exact = (value - low) * 255.0 / (high - low);
+                    // Blue first; the nearest level.
+                    QVERIFY2(std::fabs(pixel[2 - c] - exact) <= 0.501,
+                             qPrintable(QString("(%1, %2) channel %3: %4, not %5")
+                                            .arg(x)
+                                            .arg(row)
+                                            .arg(c)
+                                            .arg(pixel[2 - c])
+                                            .arg(exact)));
+                }
+            }
+        }
+        const QStringList scaled = logLines.filter("scaled to 8 bits");
+        QCOMPARE(scaled.size(), 1);
+        QVERIFY2(scaled.first().contains(QString::number(low)) && scaled.first().contains(QString::number(high)),
+                 qPrintable(scaled.first()));
     }
 
     void failedSaveKeepsTheOldFile()

@@ -27,8 +27,8 @@ int roundedQuotient(__int128 num, __int128 denom)
     return int((num < 0 ? num - half : num + half) / denom);
 }
 
-// The curve stays inside the hull of its control points; the flattened points may stray one
-// unit, since they are truncated.
+// The curve stays inside the hull of its control points, and so do its flattened points, which
+// are rounded down; the bounds keep one unit to spare.
 QRect controlBounds(const QPoint controls[4])
 {
     int left = controls[0].x(), right = left, top = controls[0].y(), bottom = top;
@@ -48,7 +48,7 @@ bool boundsMeet(const QRect& bounds, const QPoint& a, const QPoint& b)
 }
 
 // Whether every control point lies more than two units to one side of the line through a and
-// b: the curve, and its truncated polyline, cannot reach that line then.
+// b: the curve, and its rounded polyline, cannot reach that line then.
 bool controlsOnOneSide(const QPoint controls[4], const QPoint& a, const QPoint& b)
 {
     const qint64 ux = qint64(b.x()) - a.x(), uy = qint64(b.y()) - a.y();

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -45,6 +46,10 @@ private Q_SLOTS:
     void eyeDropperWithoutCanvasViewStaysOff();
     void eyeDropperWithoutImagePushesNothing();
     void panelDestroyedWhilePickingRestoresPipeAndCursor();
+    void removedFilterEndsItsPick_data();
+    void removedFilterEndsItsPick();
+    void secondEyeDropperSwitchesTheFirstOff_data();
+    void secondEyeDropperSwitchesTheFirstOff();
 
 private:
     QWidget* createFilter(int position, int& index)
@@ -61,6 +66,14 @@ private:
         QVERIFY(FilterPluginKit::setParams(kCorrection, index, values, stack));
     }
     int changeCommands(int from) const { return FilterPluginKit::changeCommands(stack, from); }
+    // Switches on the named eye-dropper of a colour panel; the selector's source eye-dropper needs
+    // the automatic threshold off.
+    static void switchOn(QWidget* panel, const QString& eye)
+    {
+        if (auto* automatic = panel->findChild<QCheckBox*>("theChbAutoThresh"))
+            automatic->setChecked(false);
+        QTest::mouseClick(panel->findChild<QToolButton*>(eye), Qt::LeftButton);
+    }
 
     QToolBox* toolBox = nullptr;
     QUndoStack* stack = nullptr;
@@ -429,6 +442,101 @@ void tst_NvGuiColorAdjust::panelDestroyedWhilePickingRestoresPipeAndCursor()
     // No filter of a deleted panel on the viewport any more.
     canvas->press(QPoint(3, 3));
     canvas->release(QPoint(3, 3));
+}
+
+void tst_NvGuiColorAdjust::removedFilterEndsItsPick_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("eye");
+    QTest::addColumn<bool>("undoInsertion");
+    QTest::newRow("correction removed") << kCorrection << "theTbSrcEye" << false;
+    QTest::newRow("correction's insertion undone") << kCorrection << "theTbSrcEye" << true;
+    QTest::newRow("selector removed") << kSelector << "theTbSourceEye" << false;
+    QTest::newRow("selector's insertion undone") << kSelector << "theTbSourceEye" << true;
+    QTest::newRow("selector removed, destination eye-dropper") << kSelector << "theTbDestEye" << false;
+}
+
+// The panel of a removed filter outlives it for undo; its pick must not: the pipe would keep
+// stopping at a position that no longer holds the filter.
+void tst_NvGuiColorAdjust::removedFilterEndsItsPick()
+{
+    QFETCH(int, type);
+    QFETCH(QString, eye);
+    QFETCH(bool, undoInsertion);
+    NvFilterManipulator* tool = tools.value(type);
+    QVERIFY(tools.value(kCorrection)->createFilter(0));
+    const int inserted = stack->index();
+    int index = -1;
+    QWidget* panel = FilterPluginKit::dropFilter(tool, toolBox, 1, index);
+    QVERIFY(panel);
+    switchOn(panel, eye);
+    QVERIFY(panel->findChild<QToolButton*>(eye)->isChecked());
+    QCOMPARE(kernelData->filterPipe->stopPosition.load(), eye == "theTbDestEye" ? -1 : 1);
+    QWidget* viewport = canvas->view.viewport();
+    QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
+    const int commands = stack->count();
+
+    if (undoInsertion)
+        stack->setIndex(inserted);
+    else
+        tool->removeFilter(tool->getFilterGui(index));
+
+    // At once, not when the panel goes, and without a command of its own.
+    QCOMPARE(kernelData->filterPipe->stopPosition.load(), -1);
+    QCOMPARE(viewport->cursor().shape(), Qt::CrossCursor);
+    QVERIFY(!panel->findChild<QToolButton*>(eye)->isChecked());
+    QCOMPARE(stack->count(), undoInsertion ? commands : commands + 1);
+    QCOMPARE(stack->index(), undoInsertion ? inserted : commands + 1);
+    canvas->press(QPoint(3, 3));
+    canvas->release(QPoint(3, 3));
+    kernelData->filterPipe->clearImageQueues();
+}
+
+void tst_NvGuiColorAdjust::secondEyeDropperSwitchesTheFirstOff_data()
+{
+    QTest::addColumn<int>("firstType");
+    QTest::addColumn<QString>("firstEye");
+    QTest::addColumn<int>("secondType");
+    QTest::addColumn<QString>("secondEye");
+    QTest::addColumn<int>("stop");
+    QTest::newRow("two corrections") << kCorrection << "theTbSrcEye" << kCorrection << "theTbSrcEye" << 1;
+    QTest::newRow("selector, then correction") << kSelector << "theTbSourceEye" << kCorrection << "theTbSrcEye" << 1;
+    QTest::newRow("correction, then selector's destination")
+        << kCorrection << "theTbSrcEye" << kSelector << "theTbDestEye" << -1;
+    QTest::newRow("selector's destination, then selector")
+        << kSelector << "theTbDestEye" << kSelector << "theTbSourceEye" << 1;
+}
+
+void tst_NvGuiColorAdjust::secondEyeDropperSwitchesTheFirstOff()
+{
+    QFETCH(int, firstType);
+    QFETCH(QString, firstEye);
+    QFETCH(int, secondType);
+    QFETCH(QString, secondEye);
+    QFETCH(int, stop);
+    int first = -1, second = -1;
+    QWidget* firstPanel = FilterPluginKit::dropFilter(tools.value(firstType), toolBox, 0, first);
+    QWidget* secondPanel = FilterPluginKit::dropFilter(tools.value(secondType), toolBox, 1, second);
+    QVERIFY(firstPanel && secondPanel);
+    auto* firstButton = firstPanel->findChild<QToolButton*>(firstEye);
+    auto* secondButton = secondPanel->findChild<QToolButton*>(secondEye);
+    QWidget* viewport = canvas->view.viewport();
+    switchOn(firstPanel, firstEye);
+    QVERIFY(firstButton->isChecked());
+
+    switchOn(secondPanel, secondEye);
+
+    QVERIFY(!firstButton->isChecked());
+    QVERIFY(secondButton->isChecked());
+    QCOMPARE(kernelData->filterPipe->stopPosition.load(), stop);
+    QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
+    // The release ends the pick and gives the viewport its own cursor back.
+    canvas->press(QPoint(3, 3));
+    canvas->release(QPoint(3, 3));
+    QVERIFY(!secondButton->isChecked());
+    QCOMPARE(kernelData->filterPipe->stopPosition.load(), -1);
+    QCOMPARE(viewport->cursor().shape(), Qt::CrossCursor);
+    kernelData->filterPipe->clearImageQueues();
 }
 
 QTEST_MAIN(tst_NvGuiColorAdjust)

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void uniformColours_data();
     void uniformColours();
     void selectionPaintedOverImage();
+    void frameAlphaDoesNotScaleColours_data();
+    void frameAlphaDoesNotScaleColours();
     void rgbOnGreyUsesRedBoundsOnly();
     void hsvAutomaticUsesValueOnly();
     void hsvAndGreyBounds_data();
@@ -223,6 +225,41 @@ void tst_TzImageFilterColorSelect::selectionPaintedOverImage()
     cv::Mat expected(pixels.size(), CV_8UC3, cv::Scalar(255, 0, 0));
     expected.setTo(cv::Scalar::all(0), squareMask());
     QVERIFY(equal(onBackground, expected));
+}
+
+void tst_TzImageFilterColorSelect::frameAlphaDoesNotScaleColours_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<bool>("useBackground");
+    for (int alpha : {0, 100, 255}) {
+        QTest::addRow("alpha %d", alpha) << alpha << false;
+        QTest::addRow("alpha %d, background", alpha) << alpha << true;
+    }
+}
+
+// A four-channel frame counts as opaque: its alpha weighs neither its own colours nor the painted
+// ones, and stays as it came.
+void tst_TzImageFilterColorSelect::frameAlphaDoesNotScaleColours()
+{
+    QFETCH(int, alpha);
+    QFETCH(bool, useBackground);
+    std::vector<cv::Mat> planes;
+    cv::split(twoLevels(3), planes);
+    planes.push_back(cv::Mat(planes[0].size(), CV_8UC1, cv::Scalar(alpha)));
+    cv::Mat pixels;
+    cv::merge(planes, pixels);
+    const QColor dest(20, 200, 90), background(255, 128, 0);
+    const cv::Mat result = run({{"DestColor", dest},
+                                {"BkgrColor", background},
+                                {"UseBkgr", useBackground},
+                                {"AThr", false},
+                                {"GrLo", 120 << 8}},
+                               pixels);
+    cv::Mat expected = pixels.clone();
+    if (useBackground)
+        expected.setTo(cv::Scalar(background.red(), background.green(), background.blue(), alpha));
+    expected.setTo(cv::Scalar(dest.red(), dest.green(), dest.blue(), alpha), squareMask());
+    QVERIFY(equal(result, expected));
 }
 
 void tst_TzImageFilterColorSelect::rgbOnGreyUsesRedBoundsOnly()

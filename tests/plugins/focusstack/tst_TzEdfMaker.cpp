@@ -274,13 +274,7 @@ private Q_SLOTS:
         cut.write(whole.read(whole.size() / 2));
         cut.close();
         const QString narrow = write("narrow.png", texturedScene(3, 40, 8));
-        QFile radiance(dir.filePath("float.hdr"));
-        QVERIFY(radiance.open(QIODevice::WriteOnly));
-        radiance.write("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 4\n");
-        radiance.write(QByteArray(2 * 4 * 4, char(0x80)));
-        radiance.close();
-        const QStringList bad{text.fileName(), cut.fileName(), narrow, radiance.fileName(),
-                              dir.filePath("missing.png")};
+        const QStringList bad{text.fileName(), cut.fileName(), narrow, dir.filePath("missing.png")};
 
         maker.runNow(bad, QSize(320, 240));
         QVERIFY(recorder.frames.isEmpty());

@@ -62,6 +62,9 @@ private Q_SLOTS:
     void deleteRemovesNodesOrRegion();
     void values_data();
     void values();
+    void valuesDoNotDependOnPosition_data();
+    void valuesDoNotDependOnPosition();
+    void autoCreatedRegionMeasuresItsContour();
     void animation();
     void contoursAndCameraRescale();
     void storedOutlinesOfTheWrongShape();
@@ -345,6 +348,55 @@ void TestNvCvManipRegion::values()
     } else {
         QCOMPARE(averages.at(0).toDouble(), 0.0);
     }
+}
+
+void TestNvCvManipRegion::valuesDoNotDependOnPosition_data()
+{
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<QList<double>>("expected");
+    QTest::newRow("corner square") << QRect(QPoint(0, 0), QPoint(9, 9)) << QList<double>{10, 10, 36, 81};
+    QTest::newRow("60 x 40") << QRect(QPoint(3, 7), QPoint(62, 46)) << QList<double>{60, 40, 196, 2301};
+}
+
+// The tools store an outline relative to its position, so that the outline's coordinates change
+// sign with it: the values must not.
+void TestNvCvManipRegion::valuesDoNotDependOnPosition()
+{
+    QFETCH(QRect, box);
+    QFETCH(QList<double>, expected);
+    const QStringList names{"Width", "Height", "Length/Perim.", "Area"};
+    for (int p = -60; p <= 60; ++p) {
+        for (const QPoint pos : {QPoint(p, p), QPoint(p, 4 - p)}) {
+            const QRect relative = box.translated(-pos);
+            storeRegion(
+                1, corners({relative.topLeft(), relative.topRight(), relative.bottomRight(), relative.bottomLeft()}),
+                true, pos);
+            QStringList units;
+            const QList<QVariant> result = tool->getValues(names, kernel->getObject(TYPE, 1), units);
+            for (int i = 0; i < names.size(); ++i)
+                QVERIFY2(std::fabs(result.at(i).toDouble() - expected.at(i)) < 1e-9,
+                         qPrintable(QString("pos (%1, %2) %3: %4")
+                                        .arg(pos.x())
+                                        .arg(pos.y())
+                                        .arg(names.at(i), result.at(i).toString())));
+            kit->stack->undo();
+        }
+    }
+}
+
+void TestNvCvManipRegion::autoCreatedRegionMeasuresItsContour()
+{
+    NvCVSequence contour(4, 8);
+    contour.originX = 100;
+    contour.originY = 50;
+    const QList<QPoint> points{{0, 0}, {59, 0}, {59, 39}, {0, 39}};
+    for (int i = 0; i < 4; ++i)
+        contour.putPoint(i, points.at(i).x(), points.at(i).y());
+    contour.cog = QPoint(30, 20);
+    QCOMPARE(tool->createObjectFromContour(contour, QString()), 1);
+    QStringList units;
+    const QList<QVariant> area = tool->getValues({"Area"}, kernel->getObject(TYPE, 1), units);
+    QCOMPARE(area.at(0).toDouble(), contour.calculateArea());
 }
 
 void TestNvCvManipRegion::animation()

@@ -173,7 +173,8 @@ private Q_SLOTS:
         Q_EMIT NvTZSignalCenter::getInstance()->signalMediaLoadRequest(folder.path() + "/notes.txt", true,
                                                                        text.handled, text.error);
         QVERIFY(!text.handled);
-        QVERIFY(text.error.isOk());
+        // The document's reason for refusing a file stays for the user to read.
+        QCOMPARE(text.error.message, QStringLiteral("earlier"));
 
         Answer missing = load(folder.path() + "/missing.ccmt");
         QVERIFY(missing.handled);
