@@ -3,8 +3,8 @@
 // an allocation beyond the cap. The file road also hands back the packet, which must read. The
 // file's name is picked from the input's length, so that every suffix of the document's table
 // (and names outside it) lead the readers when no signature matches.
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -14,8 +14,6 @@
 #include "NvMetadataPacket.h"
 
 namespace {
-
-QTemporaryDir* folder = nullptr;
 
 // The readers run with this cap instead of the document's 2 GiB: decoding hundreds of megabytes
 // per input would stall the fuzzer, while the decoders' code is the same at any size. Everything
@@ -48,8 +46,7 @@ void checkResult(const NvImage* image, const NvAppError& error, const char* loca
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzInitQt(argc, argv, false);
-    folder = new QTemporaryDir;
-    return folder->isValid() ? 0 : 1;
+    return fuzzScratchFolder().isEmpty() ? 1 : 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkResult(fromMemory.get(), memoryError, "loadImageBuffer()");
 
     const char* suffix = SUFFIXES[size % (sizeof(SUFFIXES) / sizeof(SUFFIXES[0]))];
-    const QString path = folder->filePath(QStringLiteral("transfer.") + QLatin1String(suffix));
+    // In memory where there is a memory file system: a file per input on disk costs more than the
+    // decoders.
+    const QString path = QDir(fuzzScratchFolder()).filePath(QStringLiteral("transfer.") + QLatin1String(suffix));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))

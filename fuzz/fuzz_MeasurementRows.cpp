@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -22,8 +21,6 @@
 #include "NvTZKernelData.h"
 
 namespace {
-
-QTemporaryDir* exportFolder = nullptr;
 
 QString cellText(const QTableWidget* table, int row, int column)
 {
@@ -116,7 +113,7 @@ void checkStatistics(const MeasureKitFixture& fixture)
 // The export writes its header lines and one line per row, each with every column.
 void checkExport(const MeasureKitFixture& fixture)
 {
-    const QString path = exportFolder->filePath(QStringLiteral("rows.txt"));
+    const QString path = QDir(fuzzScratchFolder()).filePath(QStringLiteral("rows.txt"));
     bool saved = false;
     FUZZ_CHECK(
         QMetaObject::invokeMethod(fixture.window, "saveDataAsText", Q_RETURN_ARG(bool, saved), Q_ARG(QString, path)));
@@ -140,9 +137,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     measureKitFixture();
     // On a memory file system where there is one: the export syncs its file to disk before it
     // replaces the old one, which would cost more than everything else an input does.
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    exportFolder = new QTemporaryDir(base + QStringLiteral("/fuzz_MeasurementRows-XXXXXX"));
-    FUZZ_CHECK(exportFolder->isValid());
+    FUZZ_CHECK(!fuzzScratchFolder().isEmpty());
     return 0;
 }
 

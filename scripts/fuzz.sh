@@ -74,7 +74,12 @@ for t in "${targets[@]}"; do
     "$build/fuzzbin/fuzz_$t" -timeout=60 "${options[@]}" "${inputs[@]}" >"$build/logs/$t.log" 2>&1 &
   else
     case $t in
-      ObjectDataXml | MetadataPacket | MeasurementRows) options+=(-dict="$root/fuzz/xml.dict") ;;
+      ObjectDataXml | MetadataPacket) options+=(-dict="$root/fuzz/xml.dict") ;;
+      # Each input keeps a few blocks that the next one frees (Qt frees dropped signal connections
+      # at the next change, the document keeps the last image). libFuzzer takes that for a leak and
+      # answers with a full leak scan per input, 17 times the input's own cost. Leaks are still
+      # looked for when the run ends.
+      MeasurementRows) options+=(-dict="$root/fuzz/xml.dict" -detect_leaks=0) ;;
       FilterPreset) options+=(-dict="$root/fuzz/preset.dict") ;;
     esac
     "$build/fuzzbin/fuzz_$t" "$build/corpus/$t" "$build/seeds/$t" \
