@@ -7,10 +7,12 @@
 #include <QSet>
 
 #include <type_traits>
+#include <utility>
 
 #include "NvAppError.h"
 #include "NvAppSettings.h"
 #include "NvAutoDevice.h"
+#include "NvDriverCall.h"
 #include "NvPhotoDevice.h"
 #include "NvPhotoDeviceDriver.h"
 #include "NvVideoPreview.h"
@@ -104,7 +106,7 @@ void NvDeviceDirector::refreshAllPhotoDevices()
 void NvDeviceDirector::refreshPhotoDevices(const QString& driverName)
 {
     for (NvPhotoDeviceDriver* driver : std::as_const(theDrivers)) {
-        if (driver->getDriverName() == driverName) {
+        if (nameOf(driver) == driverName) {
             removePhotoDevicesOfDriver(driver);
             createPhotoDevicesOfDriver(driver);
             return;
@@ -218,13 +220,23 @@ void NvDeviceDirector::installAutoDevices()
     }
 }
 
+QString NvDeviceDirector::nameOf(NvPhotoDeviceDriver* driver)
+{
+    const NvDriverCall call;
+    return driver->getDriverName();
+}
+
 void NvDeviceDirector::createPhotoDevicesOfDriver(NvPhotoDeviceDriver* driver)
 {
-    const QString driverName = driver->getDriverName();
+    const QString driverName = nameOf(driver);
     if (theDriverDevices.contains(driverName))
         return;
-    QList<NvPhotoDevice*>& devices = theDriverDevices[driverName];
-    const QMap<QString, int> cameras = driver->enumerateDevices();
+    QMap<QString, int> cameras;
+    {
+        const NvDriverCall call;
+        cameras = driver->enumerateDevices();
+    }
+    QList<NvPhotoDevice*> devices;
     for (auto camera = cameras.cbegin(); camera != cameras.cend(); ++camera) {
         if (camera.key().isEmpty()) {
             NvAppError::logError(QStringLiteral("Camera without a name passed over: driver %1, device id %2")
@@ -236,17 +248,19 @@ void NvDeviceDirector::createPhotoDevicesOfDriver(NvPhotoDeviceDriver* driver)
         devices.append(device);
         thePhotoDevices.insert(uniqueDisplayName(camera.key(), driverName, thePhotoDevices), device);
     }
+    theDriverDevices.insert(driverName, devices);
 }
 
 void NvDeviceDirector::removePhotoDevicesOfDriver(NvPhotoDeviceDriver* driver)
 {
-    const QString driverName = driver->getDriverName();
+    const QString driverName = nameOf(driver);
     if (!theDriverDevices.contains(driverName))
         return;
-    // Taken out first, so that a driver which reports from inside releaseDevices() finds its
-    // cameras already gone instead of deleting them twice.
     const QList<NvPhotoDevice*> devices = theDriverDevices.take(driverName);
-    driver->releaseDevices();
+    {
+        const NvDriverCall call;
+        driver->releaseDevices();
+    }
     for (NvPhotoDevice* device : devices) {
         for (auto entry = thePhotoDevices.begin(); entry != thePhotoDevices.end(); ++entry) {
             if (entry.value() == device) {
@@ -266,20 +280,49 @@ NvPhotoDeviceDriver* NvDeviceDirector::senderDriver()
 
 void NvDeviceDirector::slotPhotoDeviceConnected()
 {
-    NvPhotoDeviceDriver* driver = senderDriver();
-    if (!driver)
+    if (NvPhotoDeviceDriver* driver = senderDriver())
+        handleReport({driver, true, 0});
+}
+
+void NvDeviceDirector::slotPhotoDeviceDisconnected(int anID)
+{
+    if (NvPhotoDeviceDriver* driver = senderDriver())
+        handleReport({driver, false, anID});
+}
+
+void NvDeviceDirector::handleReport(const DriverReport& report)
+{
+    // A report from inside a driver call waits: the facades it would delete are still in use by
+    // that call's caller.
+    if (NvDriverCall::running()) {
+        if (theHeldReports.isEmpty())
+            NvDriverCall::afterCalls(this, [this] { handleHeldReports(); });
+        theHeldReports.append(report);
         return;
+    }
+    if (report.connected)
+        rebuildAfterConnection(report.driver);
+    else
+        rebuildAfterDisconnection(report.driver, report.id);
+}
+
+void NvDeviceDirector::handleHeldReports()
+{
+    const QList<DriverReport> reports = std::exchange(theHeldReports, {});
+    for (const DriverReport& report : reports)
+        handleReport(report);
+}
+
+void NvDeviceDirector::rebuildAfterConnection(NvPhotoDeviceDriver* driver)
+{
     removePhotoDevicesOfDriver(driver);
     createPhotoDevicesOfDriver(driver);
     Q_EMIT signalNewPhotoDeviceConnected();
 }
 
-void NvDeviceDirector::slotPhotoDeviceDisconnected(int anID)
+void NvDeviceDirector::rebuildAfterDisconnection(NvPhotoDeviceDriver* driver, int anID)
 {
-    NvPhotoDeviceDriver* driver = senderDriver();
-    if (!driver)
-        return;
-    const auto devices = theDriverDevices.constFind(driver->getDriverName());
+    const auto devices = theDriverDevices.constFind(nameOf(driver));
     if (devices == theDriverDevices.constEnd())
         return;
     NvPhotoDevice* gone = nullptr;

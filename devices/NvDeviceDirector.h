@@ -22,6 +22,8 @@ class NvZDevice;
 // that driver's facades and says so by a signal; facade pointers held elsewhere are invalid after
 // every rebuild.
 //
+// A driver may report from inside any call made to it; the rebuild then waits for the event loop.
+//
 // Threads: GUI thread only. Drivers that emit from their own threads reach the slots queued.
 class NvDeviceDirector : public QObject
 {
@@ -78,12 +80,27 @@ private:
     // Stores an accessory under its display name; a device it replaces is deleted.
     template <class Device> void storeAccessory(QMap<QString, Device*>& map, Device* device);
     NvPhotoDeviceDriver* senderDriver();
+    static QString nameOf(NvPhotoDeviceDriver* driver);
+
+    // A driver's report that a camera came (`connected`) or that the camera `id` went.
+    struct DriverReport
+    {
+        NvPhotoDeviceDriver* driver;
+        bool connected;
+        int id;
+    };
+    void handleReport(const DriverReport& report);
+    void handleHeldReports();
+    void rebuildAfterConnection(NvPhotoDeviceDriver* driver);
+    void rebuildAfterDisconnection(NvPhotoDeviceDriver* driver, int anID);
 
     QList<NvPhotoDeviceDriver*> theDrivers;
     QMap<QString, QList<NvPhotoDevice*>> theDriverDevices;
     QMap<QString, NvPhotoDevice*> thePhotoDevices;
     QString theDriverFolder;
     QMap<QString, DriverFile> theDriverFiles;
+    // Reports that arrived during a driver call, handled in order once no call runs.
+    QList<DriverReport> theHeldReports;
 };
 
 #endif

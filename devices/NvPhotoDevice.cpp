@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <memory>
+#include <utility>
 
 #include "NvAppError.h"
 #include "NvDeviceEvents.h"
+#include "NvDriverCall.h"
 #include "NvImage.h"
 #include "NvPhotoDeviceDriver.h"
 #include "NvPhotoEditor.h"
@@ -26,207 +28,225 @@ NvPhotoDevice::NvPhotoDevice(NvPhotoDeviceDriver* driver, int id, const QString&
     connect(driver, &NvPhotoDeviceDriver::signalShutterReleaseReady, this, &NvPhotoDevice::signalShutterReleaseReady);
 }
 
+template <class Result, class... Params, class... Args>
+Result NvPhotoDevice::forward(Result fallback, Result (NvPhotoDeviceDriver::*operation)(int, Params...), Args&&... args)
+{
+    if (!theDriver)
+        return fallback;
+    const NvDriverCall call;
+    return (theDriver->*operation)(theID, std::forward<Args>(args)...);
+}
+
 bool NvPhotoDevice::setRenderFile(const QString& path, IMoniker* moniker)
 {
-    return theDriver ? theDriver->setRenderFile(path, moniker) : false;
+    if (!theDriver)
+        return false;
+    const NvDriverCall call;
+    return theDriver->setRenderFile(path, moniker);
 }
 
 QSize NvPhotoDevice::getImageSize()
 {
-    return theDriver ? theDriver->getImageSize(theID) : QSize(0, 0);
+    return forward(QSize(0, 0), &NvPhotoDeviceDriver::getImageSize);
 }
 
 bool NvPhotoDevice::setExpTime(double time)
 {
-    return theDriver ? theDriver->setExpTime(theID, time) : false;
+    return forward(false, &NvPhotoDeviceDriver::setExpTime, time);
 }
 
 double NvPhotoDevice::getExpTime()
 {
-    return theDriver ? theDriver->getExpTime(theID) : 0.0;
+    return forward(0.0, &NvPhotoDeviceDriver::getExpTime);
 }
 
 int NvPhotoDevice::getDevicePossibilities()
 {
-    return theDriver ? theDriver->getDevicePossibilities(theID) : 0;
+    return forward(0, &NvPhotoDeviceDriver::getDevicePossibilities);
 }
 
 bool NvPhotoDevice::activateDevice(bool on)
 {
-    return theDriver ? theDriver->activateDevice(theID, on) : false;
+    return forward(false, &NvPhotoDeviceDriver::activateDevice, on);
 }
 
 bool NvPhotoDevice::setFlashMode(int mode)
 {
-    return theDriver ? theDriver->setFlashMode(theID, mode) : false;
+    return forward(false, &NvPhotoDeviceDriver::setFlashMode, mode);
 }
 
 int NvPhotoDevice::getFlashMode()
 {
-    return theDriver ? theDriver->getFlashMode(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getFlashMode);
 }
 
 bool NvPhotoDevice::setFocusMode(int mode)
 {
-    return theDriver ? theDriver->setFocusMode(theID, mode) : false;
+    return forward(false, &NvPhotoDeviceDriver::setFocusMode, mode);
 }
 
 int NvPhotoDevice::getFocusMode()
 {
-    return theDriver ? theDriver->getFocusMode(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getFocusMode);
 }
 
 bool NvPhotoDevice::setISO(int iso)
 {
-    return theDriver ? theDriver->setISO(theID, iso) : false;
+    return forward(false, &NvPhotoDeviceDriver::setISO, iso);
 }
 
 int NvPhotoDevice::getISO()
 {
-    return theDriver ? theDriver->getISO(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getISO);
 }
 
 bool NvPhotoDevice::setQualityMode(int mode)
 {
-    return theDriver ? theDriver->setQualityMode(theID, mode) : false;
+    return forward(false, &NvPhotoDeviceDriver::setQualityMode, mode);
 }
 
 int NvPhotoDevice::getQualityMode()
 {
-    return theDriver ? theDriver->getQualityMode(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getQualityMode);
 }
 
 int NvPhotoDevice::getBatteryStatus()
 {
-    return theDriver ? theDriver->getBatteryStatus(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getBatteryStatus);
 }
 
 bool NvPhotoDevice::setZoom(int zoom)
 {
-    return theDriver ? theDriver->setZoom(theID, zoom) : false;
+    return forward(false, &NvPhotoDeviceDriver::setZoom, zoom);
 }
 
 int NvPhotoDevice::getZoom()
 {
-    return theDriver ? theDriver->getZoom(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getZoom);
 }
 
 int NvPhotoDevice::getZoomRange()
 {
-    return theDriver ? theDriver->getZoomRange(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getZoomRange);
 }
 
 bool NvPhotoDevice::setResolution(int resolution)
 {
-    return theDriver ? theDriver->setResolution(theID, resolution) : false;
+    return forward(false, &NvPhotoDeviceDriver::setResolution, resolution);
 }
 
 int NvPhotoDevice::getResolution()
 {
-    return theDriver ? theDriver->getResolution(theID) : -1;
+    return forward(-1, &NvPhotoDeviceDriver::getResolution);
 }
 
 QMap<QString, int> NvPhotoDevice::getResolutionTypes()
 {
-    return theDriver ? theDriver->getResolutionTypes(theID) : QMap<QString, int>();
+    return forward(QMap<QString, int>(), &NvPhotoDeviceDriver::getResolutionTypes);
 }
 
 QMap<QString, int> NvPhotoDevice::getFlashModes()
 {
-    return theDriver ? theDriver->getFlashModes(theID) : QMap<QString, int>();
+    return forward(QMap<QString, int>(), &NvPhotoDeviceDriver::getFlashModes);
 }
 
 QMap<QString, int> NvPhotoDevice::getFocusModes()
 {
-    return theDriver ? theDriver->getFocusModes(theID) : QMap<QString, int>();
+    return forward(QMap<QString, int>(), &NvPhotoDeviceDriver::getFocusModes);
 }
 
 QMap<QString, int> NvPhotoDevice::getISOValues()
 {
-    return theDriver ? theDriver->getISOValues(theID) : QMap<QString, int>();
+    return forward(QMap<QString, int>(), &NvPhotoDeviceDriver::getISOValues);
 }
 
 QMap<QString, int> NvPhotoDevice::getQualityModes()
 {
-    return theDriver ? theDriver->getQualityModes(theID) : QMap<QString, int>();
+    return forward(QMap<QString, int>(), &NvPhotoDeviceDriver::getQualityModes);
 }
 
 bool NvPhotoDevice::takePicture(bool storeInCamera)
 {
-    return theDriver ? theDriver->takePicture(theID, storeInCamera) : false;
+    return forward(false, &NvPhotoDeviceDriver::takePicture, storeInCamera);
 }
 
 void NvPhotoDevice::dummyShot()
 {
-    if (theDriver)
-        theDriver->dummyShot(theID);
+    if (!theDriver)
+        return;
+    const NvDriverCall call;
+    theDriver->dummyShot(theID);
 }
 
 bool NvPhotoDevice::setLiveVideo(bool on, QWidget* receiver, QWidget* view)
 {
-    return theDriver ? theDriver->setLiveVideo(theID, on, receiver, view) : false;
+    return forward(false, &NvPhotoDeviceDriver::setLiveVideo, on, receiver, view);
 }
 
 bool NvPhotoDevice::holdLiveVideo(bool hold)
 {
-    return theDriver ? theDriver->holdLiveVideo(theID, hold) : false;
+    return forward(false, &NvPhotoDeviceDriver::holdLiveVideo, hold);
 }
 
 bool NvPhotoDevice::startVideoRecording()
 {
-    return theDriver ? theDriver->startVideoRecording(theID) : false;
+    return forward(false, &NvPhotoDeviceDriver::startVideoRecording);
 }
 
 bool NvPhotoDevice::switchLCD(bool on)
 {
-    return theDriver ? theDriver->switchLCD(theID, on) : false;
+    return forward(false, &NvPhotoDeviceDriver::switchLCD, on);
 }
 
 bool NvPhotoDevice::switchVideo(bool on)
 {
-    return theDriver ? theDriver->switchVideo(theID, on) : false;
+    return forward(false, &NvPhotoDeviceDriver::switchVideo, on);
 }
 
 bool NvPhotoDevice::isLCDOn()
 {
-    return theDriver ? theDriver->isLCDOn(theID) : false;
+    return forward(false, &NvPhotoDeviceDriver::isLCDOn);
 }
 
 bool NvPhotoDevice::execCrossbarPropertyDialog(QWidget* parent)
 {
-    return theDriver ? theDriver->execCrossbarPropertyDialog(theID, parent) : false;
+    return forward(false, &NvPhotoDeviceDriver::execCrossbarPropertyDialog, parent);
 }
 
 bool NvPhotoDevice::execFilterPropertyDialog(QWidget* parent)
 {
-    return theDriver ? theDriver->execFilterPropertyDialog(theID, parent) : false;
+    return forward(false, &NvPhotoDeviceDriver::execFilterPropertyDialog, parent);
 }
 
 bool NvPhotoDevice::execCapturePropertyDialog(QWidget* parent)
 {
-    return theDriver ? theDriver->execCapturePropertyDialog(theID, parent) : false;
+    return forward(false, &NvPhotoDeviceDriver::execCapturePropertyDialog, parent);
 }
 
 bool NvPhotoDevice::isVideoDevice()
 {
-    return theDriver ? theDriver->isVideoDevice(theID) : false;
+    return forward(false, &NvPhotoDeviceDriver::isVideoDevice);
 }
 
 bool NvPhotoDevice::isRecording()
 {
-    return theDriver ? theDriver->isRecording(theID) : false;
+    return forward(false, &NvPhotoDeviceDriver::isRecording);
 }
 
 void NvPhotoDevice::canvasWindowResized(int width, int height)
 {
-    if (theDriver)
-        theDriver->canvasWindowResized(width, height);
+    if (!theDriver)
+        return;
+    const NvDriverCall call;
+    theDriver->canvasWindowResized(width, height);
 }
 
 bool NvPhotoDevice::isError(QString& text)
 {
-    if (theDriver)
+    if (theDriver) {
+        const NvDriverCall call;
         return theDriver->isError(text);
+    }
     text = tr("No driver");
     return false;
 }

@@ -95,6 +95,11 @@ private:
     // The director finds a disconnected camera by its device id.
     friend class NvDeviceDirector;
 
+    // Calls the driver's operation for this camera, marked as a driver call; `fallback` without
+    // a driver.
+    template <class Result, class... Params, class... Args>
+    Result forward(Result fallback, Result (NvPhotoDeviceDriver::*operation)(int, Params...), Args&&... args);
+
     NvPhotoDeviceDriver* theDriver;
     int theID;
 };

@@ -10,9 +10,9 @@
 
 #include "NvCvEditor.h"
 #include "NvCvObject.h"
-#include "NvKernelObjectDataDescr.h"
 #include "NvFilterCommands.h"
 #include "NvImage.h"
+#include "NvKernelObjectDataDescr.h"
 #include "NvPixelCoreCv.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
@@ -179,9 +179,18 @@ void NvCvManipulator::keyReleaseEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    QList<NvCvObject*> owned;
+    for (NvCvObject* object : selection) {
+        if (object->manipulator)
+            owned.append(object);
+    }
+    // A key that deletes nothing leaves the history alone: an empty macro would be an undo step
+    // that undoes nothing.
+    if (owned.isEmpty())
+        return;
     if (undoStack)
         undoStack->beginMacro(tr("Delete objects"));
-    for (NvCvObject* object : selection) {
+    for (NvCvObject* object : std::as_const(owned)) {
         if (object->manipulator)
             object->manipulator->removeCvObject(object);
     }
@@ -466,16 +475,15 @@ NvCVSequence NvCvManipulator::createContourSequence(QPoint seed, int* lowerDiff,
     NvImage copy(source->roi.width, source->roi.height, source->channels, nullptr);
     NvPixelCore* core = NvPixelCore::getInstance();
     const bool copied = copy.data && runCv(core, "createContourSequence", [&] {
-        cv::Mat target = copy.cvMat();
-        source->cvRoiMat().copyTo(target);
-    });
+                            cv::Mat target = copy.cvMat();
+                            source->cvRoiMat().copyTo(target);
+                        });
     if (copied)
         core->findFloodFillSeq(sequence, &copy, seed, 5, copy.width, lowerDiff, upperDiff, false);
     return sequence;
 }
 
-void NvCvManipulator::findAndCreate(QPoint seed, bool modify, int index, int* lowerDiff, int* upperDiff,
-                                    QString name)
+void NvCvManipulator::findAndCreate(QPoint seed, bool modify, int index, int* lowerDiff, int* upperDiff, QString name)
 {
     const NvCVSequence sequence = createContourSequence(seed, lowerDiff, upperDiff);
     if (sequence.empty)

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QMutexLocker>
 
+#include <memory>
+
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvKernelObjectData.h"
@@ -12,13 +14,12 @@ namespace {
 // The switch "Enabled" is parameter 0 of every filter type.
 const unsigned int PARAM_ENABLED = 0;
 
-// How many insert and remove commands hold each filter. A filter that leaves the pipe through a
-// remove command may outlive the insert command that brought it in (the history is cleared while
-// the filter is in the pipe), so the last holder, not the insert command alone, disposes of it.
-QHash<const NvImageFilter*, int>& filterHolders()
+// The holding shared by the commands of each filter out of the pipe. Never destroyed: an undo
+// stack may go at exit, after every static object of this library.
+QHash<const NvImageFilter*, std::weak_ptr<NvFilterHolding>>& filterHoldings()
 {
-    static QHash<const NvImageFilter*, int> holders;
-    return holders;
+    static auto* holdings = new QHash<const NvImageFilter*, std::weak_ptr<NvFilterHolding>>;
+    return *holdings;
 }
 } // namespace
 
@@ -53,24 +54,69 @@ void CmdEnableFilter::undo()
 
 // --- NvFilterHoldingCommand
 
+// A filter may leave the pipe through a remove command and outlive the insert command that
+// brought it in (the history is cleared while the filter is in the pipe), so the last holder, not
+// the insert command alone, disposes of it.
+struct NvFilterHolding
+{
+    // Null once the pipe deleted it.
+    NvImageFilter* filter;
+    // The pipe went while the filter was out of it: nothing but the holders knows the filter.
+    bool pipeGone = false;
+};
+
 NvFilterHoldingCommand::NvFilterHoldingCommand(const QString& text, NvImageFilter* filter)
     : NvTZKernelCommand(text, false), filter(filter)
 {
-    if (filter)
-        ++filterHolders()[filter];
+    if (!filter)
+        return;
+    std::weak_ptr<NvFilterHolding>& entry = filterHoldings()[filter];
+    holding = entry.lock();
+    if (!holding) {
+        holding = std::make_shared<NvFilterHolding>(NvFilterHolding{filter});
+        entry = holding;
+    }
 }
 
 NvFilterHoldingCommand::~NvFilterHoldingCommand()
 {
-    if (!filter)
+    if (!holding || holding.use_count() > 1 || !holding->filter)
         return;
-    auto holder = filterHolders().find(filter);
-    if (--holder.value() > 0)
+    filterHoldings().remove(holding->filter);
+    if (holding->pipeGone) {
+        delete holding->filter;
         return;
-    filterHolders().erase(holder);
+    }
     NvImageFilterPipe* pipe = kernelData->filterPipe;
-    if (pipe->getFilterPosition(filter) < 0)
-        pipe->deleteFilter(filter);
+    if (pipe->getFilterPosition(holding->filter) < 0)
+        pipe->deleteFilter(holding->filter);
+}
+
+void NvFilterHoldingCommand::pipeClosing(NvImageFilterPipe* pipe)
+{
+    QHash<const NvImageFilter*, std::weak_ptr<NvFilterHolding>>& holdings = filterHoldings();
+    for (auto entry = holdings.begin(); entry != holdings.end();) {
+        const std::shared_ptr<NvFilterHolding> holding = entry->lock();
+        if (holding && pipe->getFilterPosition(holding->filter) < 0) {
+            holding->pipeGone = true;
+            ++entry;
+            continue;
+        }
+        // The pipe deletes the filters in it; a later filter may be made at the same address.
+        if (holding)
+            holding->filter = nullptr;
+        entry = holdings.erase(entry);
+    }
+}
+
+void NvFilterHoldingCommand::disposeOfFilter()
+{
+    if (!holding)
+        return;
+    filterHoldings().remove(filter);
+    holding.reset();
+    delete filter;
+    filter = nullptr;
 }
 
 void NvFilterHoldingCommand::insertAt(int position)
@@ -86,9 +132,7 @@ CmdInsertFilter::CmdInsertFilter(NvImageFilter* filter, int position)
 {
     if (position < 0) {
         // The caller handed the filter over; nothing else will dispose of it.
-        filterHolders().remove(filter);
-        delete filter;
-        this->filter = nullptr;
+        disposeOfFilter();
         valid = false;
     }
 }

@@ -4,11 +4,15 @@
 #include <QColor>
 #include <QList>
 
+#include <memory>
+
 #include "NvParamKeyframe.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
 
 class NvImageFilter;
+class NvImageFilterPipe;
+struct NvFilterHolding;
 
 // Undo commands for the filter pipe, the preview settings, the current frame, the current view
 // and the animation state of objects. Positions are indices into the pipe's chain, 0 first; a
@@ -46,12 +50,21 @@ class NvFilterHoldingCommand : public NvTZKernelCommand
 public:
     ~NvFilterHoldingCommand() override;
 
+    // Called by the kernel data before its pipe goes: the filters in the pipe go with it, those
+    // out of it with their last command, which may then be destroyed after the kernel data.
+    static void pipeClosing(NvImageFilterPipe* pipe);
+
 protected:
     NvFilterHoldingCommand(const QString& text, NvImageFilter* filter);
     // Puts the filter into the chain so that it ends at `position`.
     void insertAt(int position);
+    // Deletes a filter that was never in the pipe, for a command that cannot apply.
+    void disposeOfFilter();
 
     NvImageFilter* filter;
+
+private:
+    std::shared_ptr<NvFilterHolding> holding;
 };
 
 class CmdInsertFilter : public NvFilterHoldingCommand

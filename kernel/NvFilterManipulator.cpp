@@ -2,6 +2,7 @@
 
 #include <QDomElement>
 #include <QMutexLocker>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolBox>
 #include <QUndoStack>
@@ -332,8 +333,19 @@ void NvFilterManipulator::takePage(TzGuiImageFilter* panel)
     if (!toolBox)
         return;
     const int page = toolBox->indexOf(panel);
-    if (page >= 0)
-        toolBox->removeItem(page);
+    if (page < 0)
+        return;
+    // The tool box deletes the page's scroll area later, which until then goes on sizing the
+    // panel; put into a new page before that, the panel would be sized by both areas in turn,
+    // without end.
+    for (QWidget* parent = panel->parentWidget(); parent && parent != toolBox; parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (area && area->widget() == panel) {
+            area->takeWidget();
+            break;
+        }
+    }
+    toolBox->removeItem(page);
 }
 
 void NvFilterManipulator::setAnimationSwitch(TzGuiImageFilter* panel, const NvKernelObjectData* data)

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include "NvCvManipulator.h"
+#include "NvFilterCommands.h"
 #include "NvFilterManipulator.h"
 #include "NvImage.h"
 #include "NvImageFilterPipe.h"
@@ -54,6 +55,7 @@ NvTZKernelData::NvTZKernelData()
 NvTZKernelData::~NvTZKernelData()
 {
     // The pipe goes first: its workers read the store and the mask.
+    NvFilterHoldingCommand::pipeClosing(filterPipe);
     delete filterPipe;
     for (ObjectMap& inner : objects)
         qDeleteAll(inner);

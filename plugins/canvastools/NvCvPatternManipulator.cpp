@@ -99,9 +99,30 @@ bool NvCvPatternManipulator::initPattern(QToolBar* bar, int type, const QList<Ow
 void NvCvPatternManipulator::setCvEditor(NvCvEditor* view)
 {
     NvCvManipulator::setCvEditor(view);
-    if (editor)
-        connect(editor, &NvCvEditor::signalCanvasObjectChanged, this, &NvCvPatternManipulator::slotCanvasObjectChanged,
-                Qt::UniqueConnection);
+    if (!editor)
+        return;
+    connect(editor, &NvCvEditor::signalCanvasObjectChanged, this, &NvCvPatternManipulator::slotCanvasObjectChanged,
+            Qt::UniqueConnection);
+    watchCanvas(editor->scene());
+}
+
+void NvCvPatternManipulator::watchCanvas(QGraphicsScene* canvas)
+{
+    if (canvas)
+        connect(canvas, &QObject::destroyed, this, &NvCvPatternManipulator::slotCanvasDestroyed, Qt::UniqueConnection);
+}
+
+void NvCvPatternManipulator::keepItem(int index, NvCvObject* item)
+{
+    objects.insert(index, item);
+    watchCanvas(item->scene());
+}
+
+void NvCvPatternManipulator::slotCanvasDestroyed()
+{
+    // The document deletes its canvas with every item on it, and kernel signals may still come.
+    objects.clear();
+    newItem = nullptr;
 }
 
 NvKernelObjectDataDescr* NvCvPatternManipulator::descriptor() const
@@ -175,6 +196,7 @@ void NvCvPatternManipulator::beginNewItem(NvCvObject* item)
     }
     item->setActive(true);
     item->show();
+    watchCanvas(item->scene());
 }
 
 void NvCvPatternManipulator::dressItem(NvCvObject* item, const NvParamKeyframeVector& values)
@@ -191,7 +213,7 @@ void NvCvPatternManipulator::storeNewItem(NvCvObject* item, int index, const QSt
     const NvKernelObjectDataDescr* descr = descriptor();
     if (!descr || !undoStack)
         return;
-    objects.insert(index, item);
+    keepItem(index, item);
     NvParamKeyframeVector vector = descr->createKeyframeVector();
     const bool filled = fillGeometry(item, vector, viewOffset()) && descr->setValue(vector, "dispv", valueName) &&
                         descr->setValue(vector, "col", NvAppSettings::theGridColor) &&
@@ -284,7 +306,7 @@ void NvCvPatternManipulator::slotObjectCreatedInKernel(int aType, int aIdx, cons
     dressItem(item, values);
     // An object whose removal is undone comes back as it was, hidden ones hidden.
     item->setVisible(valueAt(values, PARAM_VISIBLE).toBool());
-    objects.insert(aIdx, item);
+    keepItem(aIdx, item);
     repaintCanvas();
 }
 
@@ -375,7 +397,7 @@ void NvCvPatternManipulator::constructDataObject(const QDomElement& element, QPr
     setItemGeometry(item, defaults, viewOffset());
     dressItem(item, defaults);
     item->setVisible(valueAt(defaults, PARAM_VISIBLE).toBool());
-    objects.insert(index, item);
+    keepItem(index, item);
     pushOwn(new CmdCreateObject(typeId, index, data));
     updateDisplayValue(item, storedValueName(defaults), true, false);
     repaintCanvas();

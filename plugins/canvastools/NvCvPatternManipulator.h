@@ -11,6 +11,7 @@
 #include "NvTZSignalCenter.h"
 
 class NvKernelObjectDataDescr;
+class QGraphicsScene;
 
 // A canvas tool that owns one kind of keyframed overlay object: it registers the object type
 // ("vis", "col", "dispv", then its own parameters), creates objects by a mouse drag, stores every
@@ -90,6 +91,8 @@ protected:
     int nextIndex() const;
     // Colour, calibration, zoom and selection of an item the user starts to draw.
     void beginNewItem(NvCvObject* item);
+    // Puts an item into the item table, which empties when the item's canvas goes.
+    void keepItem(int index, NvCvObject* item);
     // Stores a finished item under `index` as one "Create object" command.
     void storeNewItem(NvCvObject* item, int index, const QString& valueName);
     // Colour, calibration and zoom of an item made for stored data.
@@ -105,8 +108,12 @@ protected:
     NvCvObject* newItem;
     QPoint pressPoint;
 
+private Q_SLOTS:
+    void slotCanvasDestroyed();
+
 private:
     static QString storedValueName(const NvParamKeyframeVector& values);
+    void watchCanvas(QGraphicsScene* canvas);
 };
 
 #endif

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QWidget>
+
+#include <functional>
 #include <memory>
 
 #include "DeviceTestKit.h"
@@ -16,6 +19,13 @@
 #include "NvVideoPreview.h"
 
 using namespace DeviceTestKit;
+
+// What a caller does that ends in a driver call, through the director or through the facade of
+// the camera "Video" (whose live feed goes to `receiver`). `arm` makes the driver report from
+// inside its next call of the operation under test; it is called just before that call.
+typedef std::function<void(NvDeviceDirector&, NvPhotoDevice&, QWidget& receiver, const std::function<void()>& arm)>
+    CallThrough;
+Q_DECLARE_METATYPE(CallThrough)
 
 class tst_NvDeviceDirector : public QObject
 {
@@ -200,6 +210,131 @@ private Q_SLOTS:
         control->unplugCamera(99);
         QCOMPARE(disconnected.count(), 1);
         QCOMPARE(director->getPhotoDevice("Another (Drv)"), kept);
+    }
+
+    void hotPlugFromInsideADriverCall_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<CallThrough>("call");
+        QTest::addColumn<bool>("throughFacade");
+        QTest::addColumn<bool>("plug");
+
+        const auto refreshAll = [](NvDeviceDirector& director, NvPhotoDevice&, QWidget&, const auto& arm) {
+            arm();
+            director.refreshAllPhotoDevices();
+        };
+        const struct
+        {
+            const char* row;
+            const char* operation;
+            bool throughFacade;
+            CallThrough call;
+        } calls[] = {
+            {"refresh, enumerate", "enumerateDevices", false, refreshAll},
+            {"refresh, release", "releaseDevices", false, refreshAll},
+            {"refresh one driver", "enumerateDevices", false,
+             [](NvDeviceDirector& director, NvPhotoDevice&, QWidget&, const auto& arm) {
+                 arm();
+                 director.refreshPhotoDevices("Drv");
+             }},
+            {"take picture", "takePicture", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget&, const auto& arm) {
+                 arm();
+                 device.takePicture(false);
+             }},
+            {"live video on", "setLiveVideo", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget& receiver, const auto& arm) {
+                 arm();
+                 device.setLiveVideo(true, &receiver, nullptr);
+             }},
+            {"live video off", "setLiveVideo", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget& receiver, const auto& arm) {
+                 device.setLiveVideo(true, &receiver, nullptr);
+                 arm();
+                 device.setLiveVideo(false, &receiver, nullptr);
+             }},
+            {"hold live video", "holdLiveVideo", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget&, const auto& arm) {
+                 arm();
+                 device.holdLiveVideo(true);
+             }},
+            {"activation", "activateDevice", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget&, const auto& arm) {
+                 arm();
+                 device.activateDevice(true);
+             }},
+            {"setting", "setISO", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget&, const auto& arm) {
+                 arm();
+                 device.setISO(400);
+             }},
+            {"setting table", "getResolutionTypes", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget&, const auto& arm) {
+                 arm();
+                 device.getResolutionTypes();
+             }},
+            {"property dialog", "execCapturePropertyDialog", true,
+             [](NvDeviceDirector&, NvPhotoDevice& device, QWidget& receiver, const auto& arm) {
+                 arm();
+                 device.execCapturePropertyDialog(&receiver);
+             }},
+        };
+        for (bool plug : {true, false})
+            for (const auto& call : calls)
+                QTest::addRow("%s, %s", call.row, plug ? "plugged" : "unplugged")
+                    << call.operation << call.call << call.throughFacade << plug;
+    }
+
+    // The driver reports a camera coming or going while the director or a facade is calling it:
+    // nothing that the caller still holds is deleted, every camera is listed once afterwards, and
+    // the panel hears of the change (a refresh rebuilds everything itself; a camera already gone
+    // from its new list is not reported again).
+    void hotPlugFromInsideADriverCall()
+    {
+        QFETCH(QString, operation);
+        QFETCH(CallThrough, call);
+        QFETCH(bool, throughFacade);
+        QFETCH(bool, plug);
+        SimCameraSetup video = camera("Video", 2);
+        video.video = true;
+        auto director = makeDirector({driver("Drv", {camera("Still", 1), video})});
+        SimCameraDriverControl* control = onlyDriver(cameras);
+        QVERIFY(control);
+        QPointer<NvPhotoDevice> device = director->getPhotoDevice("Video (Drv)");
+        QVERIFY(device);
+        NvPhotoDevice* const before = device;
+        QSignalSpy connected(director.get(), &NvDeviceDirector::signalNewPhotoDeviceConnected);
+        QSignalSpy disconnected(director.get(), &NvDeviceDirector::signalPhotoDeviceDisconnected);
+        QWidget receiver;
+        const auto arm = [&] {
+            control->clearCallLog();
+            if (plug)
+                control->plugCameraInside(operation, camera("Plugged", 3));
+            else
+                control->unplugCameraInside(operation, 2);
+        };
+
+        call(*director, *device, receiver, arm);
+        QVERIFY(control->callLog().join(' ').contains(operation));
+        if (throughFacade) {
+            // The caller goes on with the camera it called, as the panel does after each call.
+            QVERIFY(device);
+            QString text;
+            device->isError(text);
+            device->setLiveVideo(false, &receiver, nullptr);
+        }
+        QTRY_COMPARE(connected.count() + disconnected.count(), plug || throughFacade ? 1 : 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(director->getPhotoDeviceNameList(),
+                 plug ? (QStringList{"Plugged (Drv)", "Still (Drv)", "Video (Drv)"}) : QStringList{"Still (Drv)"});
+        QCOMPARE(connected.count(), plug ? 1 : 0);
+        if (!plug && throughFacade) {
+            QCOMPARE(disconnected.count(), 1);
+            QVERIFY(*static_cast<NvPhotoDevice* const*>(disconnected.at(0).at(0).constData()) == before);
+            QCOMPARE(disconnected.at(0).at(1).toString(), QString("Video"));
+        }
+        QVERIFY(device.isNull());
     }
 
     void accessoriesByNameInCreateOrder()

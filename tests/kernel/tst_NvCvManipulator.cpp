@@ -50,6 +50,8 @@ private Q_SLOTS:
     void displayValue();
     void deleteKey();
     void deleteKeyWithSeveralOwners();
+    void deleteKeyThatDeletesNothing_data();
+    void deleteKeyThatDeletesNothing();
     void initialKeyframesAndAnimationMacros();
     void clipboardCopiesOnlyAnimationKeyframes();
     void pasteFromEmptyClipboardChangesNothing_data();
@@ -194,12 +196,18 @@ void TestNvCvManipulator::displayValue_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("text");
-    QTest::newRow("double") << "live" << false << QVariant(3.14159) << "mm" << "3.14mm";
-    QTest::newRow("int") << "live" << false << QVariant(12) << "" << "12";
-    QTest::newRow("unsigned") << "live" << false << QVariant(7u) << "px" << "7px";
-    QTest::newRow("other type") << "live" << false << QVariant("abc") << "mm" << "mm";
-    QTest::newRow("unknown name") << "nothing" << false << QVariant(1.0) << "mm" << "";
-    QTest::newRow("stored") << "stored" << true << QVariant(2.5) << "cm" << "2.50cm";
+    QTest::newRow("double") << "live" << false << QVariant(3.14159) << "mm"
+                            << "3.14mm";
+    QTest::newRow("int") << "live" << false << QVariant(12) << ""
+                         << "12";
+    QTest::newRow("unsigned") << "live" << false << QVariant(7u) << "px"
+                              << "7px";
+    QTest::newRow("other type") << "live" << false << QVariant("abc") << "mm"
+                                << "mm";
+    QTest::newRow("unknown name") << "nothing" << false << QVariant(1.0) << "mm"
+                                  << "";
+    QTest::newRow("stored") << "stored" << true << QVariant(2.5) << "cm"
+                            << "2.50cm";
 }
 
 void TestNvCvManipulator::displayValue()
@@ -261,12 +269,33 @@ void TestNvCvManipulator::deleteKey()
     QCOMPARE(tool->getCvObject(1), nullptr);
     QCOMPARE(stack->count(), before + 1);
     QCOMPARE(stack->text(before), QString("Remove object"));
+}
 
-    // An empty selection leaves an empty macro.
+void TestNvCvManipulator::deleteKeyThatDeletesNothing_data()
+{
+    QTest::addColumn<bool>("selectOrphans");
+    QTest::newRow("nothing selected") << false;
+    QTest::newRow("selected objects without a tool") << true;
+}
+
+// Another tool is current, and the key finds nothing to delete: the history stays as it is and
+// the key is left to whoever else wants it.
+void TestNvCvManipulator::deleteKeyThatDeletesNothing()
+{
+    QFETCH(bool, selectOrphans);
+    if (selectOrphans) {
+        TestObject* first = createTestObject(stack, tool, view, 1, QRect(10, 10, 20, 20));
+        TestObject* second = createTestObject(stack, otherTool, view, 1, QRect(50, 10, 20, 20));
+        view->addToSelection(QList<NvCvObject*>{first, second});
+        first->manipulator = nullptr;
+        second->manipulator = nullptr;
+    }
+    const int before = stack->count();
     QKeyEvent nothing(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    nothing.ignore();
     tool->keyReleaseEvent(&nothing);
-    QCOMPARE(stack->count(), before + 2);
-    QCOMPARE(stack->text(before + 1), QString("Delete objects"));
+    QCOMPARE(stack->count(), before);
+    QVERIFY(!nothing.isAccepted());
 }
 
 void TestNvCvManipulator::deleteKeyWithSeveralOwners()
@@ -436,7 +465,8 @@ void TestNvCvManipulator::objectsFromFloodFilledContour()
     QCOMPARE(tool->contours.size(), 1);
     const NvCVSequence& square = tool->contours.first();
     const QPoint centre(square.originX + square.cog.x(), square.originY + square.cog.y());
-    QVERIFY2((centre - QPoint(39, 34)).manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY2((centre - QPoint(39, 34)).manhattanLength() <= 2,
+             qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
 
     TestObject* object = createTestObject(stack, tool, view, 1, QRect(10, 10, 20, 20));
     const NvParamKeyframeVector keyframes = tool->createKeyframesFromContour(object, square, 12);

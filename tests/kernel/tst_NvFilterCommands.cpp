@@ -3,6 +3,7 @@
 #include <QUndoStack>
 
 #include <atomic>
+#include <memory>
 
 #include "KernelSignalLog.h"
 #include "NvFilterCommands.h"
@@ -25,6 +26,15 @@ public:
     NvImage* processImage(NvImage* image, qint64) override { return image; }
 
     static inline std::atomic<int> alive{0};
+};
+
+// A filter that outlives the tests, left out of their count.
+class UncountedFilter : public NvImageFilter
+{
+public:
+    using NvImageFilter::NvImageFilter;
+    int rtti() const override { return FILTER_TYPE; }
+    NvImage* processImage(NvImage* image, qint64) override { return image; }
 };
 
 // Holds the worker inside processImage until the test lets it go.
@@ -52,6 +62,14 @@ NvKernelObjectDataDescr* filterDescriptor()
         return d;
     }();
     return descr;
+}
+
+// The history of a window that goes at exit, after the static objects of the libraries: made
+// before any filter command, so that it is destroyed after whatever those commands made static.
+QUndoStack& historyDestroyedAtExit()
+{
+    static QUndoStack stack;
+    return stack;
 }
 
 NvKernelObjectData* makeFilterData(const QVariant& enabled = 1, int level = 10)
@@ -91,13 +109,19 @@ class TestNvFilterCommands : public QObject
         return data;
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    void useKernelData()
     {
         kernelData = NvTZKernelData::getInstance();
         pipe = kernelData->filterPipe;
         kernelData->objects.insert(FILTER_TYPE, NvTZKernelData::ObjectMap());
         kernelData->registerDataDescriptor(filterDescriptor(), FILTER_TYPE);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        historyDestroyedAtExit();
+        useKernelData();
     }
 
     void init()
@@ -237,6 +261,38 @@ private Q_SLOTS:
         QCOMPARE(FakeFilter::alive.load(), 1);
         stack.clear();
         QCOMPARE(FakeFilter::alive.load(), 0);
+    }
+
+    // Commands destroyed after the kernel data: the filters in its pipe went with the pipe, the
+    // others go with their last command, once each.
+    void commandsOutliveTheKernelData()
+    {
+        auto inPipe = std::make_unique<QUndoStack>();
+        inPipe->push(new CmdInsertFilter(new FakeFilter(1), 0));
+        inPipe->push(new CmdInsertFilter(new FakeFilter(2), 1));
+        auto outOfPipe = std::make_unique<QUndoStack>();
+        outOfPipe->push(new CmdInsertFilter(new FakeFilter(3), 2));
+        outOfPipe->push(new CmdRemoveFilter(2));
+        outOfPipe->push(new CmdInsertFilter(new FakeFilter(4), 2));
+        outOfPipe->undo();
+        QCOMPARE(chain(), QStringLiteral("1 2"));
+
+        delete kernelData;
+        QCOMPARE(FakeFilter::alive.load(), 2);
+        outOfPipe.reset();
+        QCOMPARE(FakeFilter::alive.load(), 0);
+        inPipe.reset();
+        useKernelData();
+    }
+
+    // The window's history goes at exit, holding a filter out of the pipe; a fault shows as the
+    // program's crash after the last test, a filter never deleted as the leak checker's report.
+    void aHistoryDestroyedAtExitDisposesOfItsFilter()
+    {
+        QUndoStack& history = historyDestroyedAtExit();
+        history.push(new CmdInsertFilter(new UncountedFilter(1), 0));
+        history.undo();
+        QCOMPARE(chain(), QString());
     }
 
     void aFilterStillRunningIsDeletedWhenItsRunEnds()

@@ -70,6 +70,10 @@ public:
     // Hot-plug: adds a camera and reports it, or removes one and reports its id.
     virtual void plugCamera(const SimCameraSetup& camera) = 0;
     virtual void unplugCamera(int id) = 0;
+    // The same from inside the next call of `operation` (its name as in the call log), before
+    // that call answers: a driver that notices the change while it talks to its cameras.
+    virtual void plugCameraInside(const QString& operation, const SimCameraSetup& camera) = 0;
+    virtual void unplugCameraInside(const QString& operation, int id) = 0;
     virtual void setBatteryStatus(int id, int percent) = 0;
     virtual void setPicture(SimPicture kind, const QImage& image = QImage(),
                             const QByteArray& bytes = QByteArray()) = 0;

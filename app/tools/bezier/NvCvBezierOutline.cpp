@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "NvPixelCore.h"
@@ -610,8 +611,17 @@ void NvCvBezierOutline::movePoints(const QPoint& delta)
 
 QPolygon NvCvBezierOutline::areaPoints() const
 {
-    const QRectF canvasRect = scene() ? scene()->sceneRect() : QRectF();
-    const int width = int(canvasRect.width()), height = int(canvasRect.height());
+    // A scene without a rectangle of its own makes one from its items' bounds, which asks this
+    // area again: that inner call keeps to no canvas. Such a rectangle need not start at the
+    // origin, so its far edges bound the area.
+    static thread_local bool askingScene = false;
+    QRectF canvasRect(0, 0, INT_MAX, INT_MAX);
+    if (!askingScene) {
+        askingScene = true;
+        canvasRect = scene() ? scene()->sceneRect() : QRectF();
+        askingScene = false;
+    }
+    const int width = int(canvasRect.right()), height = int(canvasRect.bottom());
     const int margin = int(nodeSize);
     qint64 left = width, top = height, right = 0, bottom = 0;
     for (const QPoint& point : points) {

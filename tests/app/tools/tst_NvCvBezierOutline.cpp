@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void linesIntersect_data();
     void linesIntersect();
     void areaStaysOnTheCanvas();
+    void areaOnASceneWithoutItsOwnRectangle();
     void storedPointsAreMadeConsistent_data();
     void storedPointsAreMadeConsistent();
     void nodeAccessOutOfRange();
@@ -330,6 +332,19 @@ void TestNvCvBezierOutline::areaStaysOnTheCanvas()
     QVERIFY(labelled.labelRect.isValid());
     QVERIFY(labelled.areaPoints().boundingRect().contains(labelled.labelRect));
     QVERIFY(labelled.labelRect.bottom() <= 150 - 5);
+}
+
+// Such a scene takes its rectangle from its items' bounds, which ask the outline for its area.
+void TestNvCvBezierOutline::areaOnASceneWithoutItsOwnRectangle()
+{
+    QGraphicsScene bare;
+    NvCvMask* outline = new NvCvMask(nullptr, &bare, "1", nullptr);
+    outline->show();
+    drawNodes(outline, {{120, 80}, {180, 140}});
+    const QRect area = outline->areaPoints().boundingRect();
+    QVERIFY(area.contains(QRect(QPoint(120, 80), QPoint(180, 140))));
+    QVERIFY(bare.sceneRect().contains(QRectF(area)));
+    QCOMPARE(outline->areaPoints().boundingRect(), area);
 }
 
 void TestNvCvBezierOutline::storedPointsAreMadeConsistent_data()

@@ -65,6 +65,16 @@ template <class... Args> void SimCameraDriver::logCall(const char* name, const A
 {
     const QStringList parts{callArg(args)...};
     calls.append(QString::fromLatin1(name) + QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (qsizetype i = 0; i < hotPlugsInside.size(); ++i) {
+        if (hotPlugsInside.at(i).operation != QLatin1String(name))
+            continue;
+        const HotPlug hotPlug = hotPlugsInside.takeAt(i);
+        if (hotPlug.plug)
+            plugCamera(hotPlug.camera);
+        else
+            unplugCamera(hotPlug.camera.id);
+        return;
+    }
 }
 
 SimCameraDriver::Camera* SimCameraDriver::camera(int id)
@@ -478,6 +488,18 @@ void SimCameraDriver::unplugCamera(int id)
         }
     }
     Q_EMIT signalPhotoDeviceDisconnected(id);
+}
+
+void SimCameraDriver::plugCameraInside(const QString& operation, const SimCameraSetup& camera)
+{
+    hotPlugsInside.append({operation, true, camera});
+}
+
+void SimCameraDriver::unplugCameraInside(const QString& operation, int id)
+{
+    SimCameraSetup camera;
+    camera.id = id;
+    hotPlugsInside.append({operation, false, camera});
 }
 
 void SimCameraDriver::setBatteryStatus(int id, int percent)

@@ -70,6 +70,8 @@ public:
     void clearCallLog() override;
     void plugCamera(const SimCameraSetup& camera) override;
     void unplugCamera(int id) override;
+    void plugCameraInside(const QString& operation, const SimCameraSetup& camera) override;
+    void unplugCameraInside(const QString& operation, int id) override;
     void setBatteryStatus(int id, int percent) override;
     void setPicture(SimPicture kind, const QImage& image, const QByteArray& bytes) override;
     void setLiveFrames(SimFrameKind kind, const QSize& size, double fps) override;
@@ -96,7 +98,16 @@ private:
     void deliverPicture();
     void stopLiveFeed();
 
+    // A hot-plug waiting for a call: plugs `camera` in, or unplugs the camera of its id.
+    struct HotPlug
+    {
+        QString operation;
+        bool plug;
+        SimCameraSetup camera;
+    };
+
     QList<Camera> cameras;
+    QList<HotPlug> hotPlugsInside;
     QStringList calls;
     QString lastError;
     SimPicture pictureKind;
