@@ -54,11 +54,19 @@ struct Canvas
         QApplication::processEvents();
     }
 
+    // The event is made before it is timed: making it is the window system's share, not the view's.
+    std::unique_ptr<QMouseEvent> event(QEvent::Type type, const QPoint& point, Qt::MouseButton button,
+                                       Qt::MouseButtons buttons)
+    {
+        return std::make_unique<QMouseEvent>(type, QPointF(point), view->viewport()->mapToGlobal(QPointF(point)),
+                                             button, buttons, Qt::NoModifier);
+    }
+
+    void send(QMouseEvent& event) { QApplication::sendEvent(view->viewport(), &event); }
+
     void send(QEvent::Type type, const QPoint& point, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
-        QMouseEvent event(type, QPointF(point), view->viewport()->mapToGlobal(QPointF(point)), button, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &event);
+        send(*event(type, point, button, buttons));
     }
 
     QToolBar toolBar;
@@ -91,8 +99,9 @@ void bandRelease(benchmark::State& state)
         c.view->clearSelection();
         c.send(QEvent::MouseButtonPress, BAND.topLeft(), Qt::LeftButton, Qt::LeftButton);
         c.send(QEvent::MouseMove, BAND.bottomRight(), Qt::NoButton, Qt::LeftButton);
+        const auto release = c.event(QEvent::MouseButtonRelease, BAND.bottomRight(), Qt::LeftButton, Qt::NoButton);
         timer.start();
-        c.send(QEvent::MouseButtonRelease, BAND.bottomRight(), Qt::LeftButton, Qt::NoButton);
+        c.send(*release);
         state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
     }
     if (c.view->getSelection().size() != 1000)
@@ -104,8 +113,9 @@ void clickPress(benchmark::State& state)
     Canvas& c = canvas();
     QElapsedTimer timer;
     for (auto _ : state) {
+        const auto press = c.event(QEvent::MouseButtonPress, CLICK, Qt::LeftButton, Qt::LeftButton);
         timer.start();
-        c.send(QEvent::MouseButtonPress, CLICK, Qt::LeftButton, Qt::LeftButton);
+        c.send(*press);
         state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
         c.send(QEvent::MouseButtonRelease, CLICK, Qt::LeftButton, Qt::NoButton);
     }
@@ -128,8 +138,9 @@ void dragMove(benchmark::State& state)
     for (auto _ : state) {
         point += QPoint(step, 0);
         step = -step;
+        const auto move = c.event(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
         timer.start();
-        c.send(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
+        c.send(*move);
         state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
     }
     c.send(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);

@@ -41,8 +41,14 @@ void NvCanvasImage::setImage(ImageType type, NvImage* image)
     prepareGeometryChange();
     imageType = type;
     dropCache();
-    delete ownImage;
-    ownImage = type == OWN_IMAGE && image ? new NvImage(*image) : nullptr;
+    if (type == OWN_IMAGE && image && ownImage) {
+        // A copy of the same geometry reuses the buffer: the mask tool hands over a frame-sized
+        // image at every change of its outlines.
+        *ownImage = *image;
+    } else {
+        delete ownImage;
+        ownImage = type == OWN_IMAGE && image ? new NvImage(*image) : nullptr;
+    }
     update();
 }
 

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QUndoStack>
 #include <QWheelEvent>
 #include <cmath>
@@ -757,11 +758,14 @@ void NvCvEditor::addToSelection(const QList<NvCvObject*>& objects)
 {
     if (currentObject && isExclusive(currentObject))
         return;
+    // A band may add thousands of objects: look them up in a set, not in the list.
+    QSet<NvCvObject*> present(selection.cbegin(), selection.cend());
     for (NvCvObject* object : objects) {
-        if (!object || selection.contains(object) || !object->manipulator)
+        if (!object || present.contains(object) || !object->manipulator)
             continue;
         if (selection.isEmpty() || !isExclusive(object)) {
             selection.append(object);
+            present.insert(object);
             object->setSelected(true);
         }
     }
@@ -786,12 +790,19 @@ void NvCvEditor::removeFromSelection(NvCvObject* object)
 void NvCvEditor::removeFromSelection(const QList<NvCvObject*>& objects)
 {
     bool currentRemoved = false;
+    // One pass over the selection, however many objects leave it.
+    QSet<NvCvObject*> selected(selection.cbegin(), selection.cend());
+    QSet<NvCvObject*> leaving;
     for (NvCvObject* object : objects) {
-        if (!selection.removeOne(object))
+        if (!selected.remove(object))
             continue;
+        leaving.insert(object);
         object->setSelected(false);
         currentRemoved = currentRemoved || object == currentObject;
     }
+    if (leaving.isEmpty())
+        return;
+    selection.removeIf([&leaving](NvCvObject* object) { return leaving.contains(object); });
     if (currentRemoved)
         setCurrentTrack(nullptr, true);
 }

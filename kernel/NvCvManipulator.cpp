@@ -201,9 +201,17 @@ void NvCvManipulator::keyReleaseEvent(QKeyEvent* event)
 
 int NvCvManipulator::getObjectIdx(const NvCvObject* object) const
 {
+    const auto known = theKnownIndices.constFind(object);
+    if (known != theKnownIndices.constEnd() && objects.value(known.value()) == object)
+        return known.value();
     for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) {
-        if (it.value() == object)
+        if (it.value() == object) {
+            // Entries of deleted objects are dropped now and then, all at once.
+            if (theKnownIndices.size() > 2 * objects.size())
+                theKnownIndices.clear();
+            theKnownIndices.insert(object, it.key());
             return it.key();
+        }
     }
     return -1;
 }

@@ -2,6 +2,7 @@
 #define NVCVMANIPULATOR_H
 
 #include <QCursor>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMap>
@@ -163,6 +164,11 @@ protected:
     QMap<int, NvCvObject*> objects;
     QCursor cursor;
     bool busy;
+
+private:
+    // Indices found by getObjectIdx, checked against `objects` on every use because tools change
+    // the table directly: moving a selection looks up each moved object.
+    mutable QHash<const NvCvObject*, int> theKnownIndices;
 };
 
 // Implemented by the root object of every canvas-tool plug-in (derived from QObject first).

@@ -664,6 +664,7 @@ void NvCvManipMask::releaseMaskImage()
 {
     delete theMaskImage;
     theMaskImage = nullptr;
+    theMaskOpacity.reset();
 }
 
 void NvCvManipMask::createCanvasMask()
@@ -716,7 +717,10 @@ void NvCvManipMask::createCanvasMask()
     }
     cv::Mat target = theMaskImage->cvMat();
     const bool painted = runCv(NvPixelCore::getInstance(), "NvCvManipMask::createCanvasMask", [&] {
-        cv::Mat opacity(target.rows, target.cols, CV_8UC1, cv::Scalar(inverted ? 128 : 0));
+        // Same geometry: the buffer is kept.
+        theMaskOpacity.setImage(target.cols, target.rows, 1, nullptr);
+        cv::Mat opacity = theMaskOpacity.cvMat();
+        opacity.setTo(inverted ? 128 : 0);
         // Each mask on its own: where masks overlap the area stays covered.
         for (const std::vector<cv::Point>& polygon : polygons)
             cv::fillPoly(opacity, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(inverted ? 0 : 128));

@@ -10,10 +10,10 @@
 #include "NvBezierPoint.h"
 #include "NvCalibData.h"
 #include "NvCvManipulator.h"
+#include "NvImage.h"
 
 class NvCanvasImage;
 class NvCvMask;
-class NvImage;
 class QGraphicsLineItem;
 class QGraphicsScene;
 
@@ -142,6 +142,9 @@ private:
     bool theRubberLineInScene;
     QColor theMaskColor;
     NvImage* theMaskImage;
+    // The opacity plane the outlines are filled into before it becomes the mask's alpha; kept so
+    // that a rebuild allocates nothing.
+    NvImage theMaskOpacity;
     NvCanvasImage* theMaskItem;
     // The scene that holds the mask item; it deletes the item if it goes first.
     QPointer<QGraphicsScene> theMaskScene;

@@ -47,6 +47,13 @@ QAction* addEntry(QMenu& menu, const QString& text, int id)
     return action;
 }
 
+// Setting a cursor reaches the window system every time, even for the one already shown.
+void showCursor(QWidget* widget, const QCursor& cursor)
+{
+    if (!widget->testAttribute(Qt::WA_SetCursor) || widget->cursor() != cursor)
+        widget->setCursor(cursor);
+}
+
 bool isMovie(const NvTZKernelData* kernel)
 {
     return kernel->mediaInfo.formatCode >= 50 && kernel->mediaInfo.formatCode <= 99;
@@ -139,7 +146,7 @@ void NvCvManipPointer::mousePressEvent(QMouseEvent* event)
     }
 
     if (hit && event->button() == Qt::LeftButton) {
-        editor->viewport()->setCursor(Qt::SizeAllCursor);
+        showCursor(editor->viewport(), Qt::SizeAllCursor);
         const QList<NvCvObject*>& selection = editor->getSelection();
         if (candidate && selection.contains(candidate) && selection.size() > 1) {
             if (shift)
@@ -174,20 +181,25 @@ void NvCvManipPointer::startBand(const QPoint& point)
     theBandOuter->setPen(QPen(QBrush(Qt::white), 0, Qt::SolidLine));
     theBandOuter->setBrush(Qt::NoBrush);
     theBandOuter->setZValue(100);
-    theBandInner = new QGraphicsRectItem(QRectF(point, QSizeF(0, 0)));
+    // The dotted rectangle lies on the solid one as its child, which the scene's index then leaves
+    // out: with thousands of objects every indexed band item costs each move and query.
+    theBandOuter->setFlag(QGraphicsItem::ItemContainsChildrenInShape);
+    theBandInner = new QGraphicsRectItem(QRectF(point, QSizeF(0, 0)), theBandOuter);
     theBandInner->setPen(QPen(QBrush(Qt::black), 0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
     theBandInner->setBrush(Qt::NoBrush);
     theBandInner->setZValue(101);
     scene->addItem(theBandOuter);
-    scene->addItem(theBandInner);
 }
 
 void NvCvManipPointer::deleteBand()
 {
-    // The scene owns the rectangles; when it is gone, so are they.
-    if (editor && editor->getCanvas()) {
+    // The scene owns the rectangles; when it is gone, so are they. The solid one owns the dotted.
+    // Taken out of the scene first, it leaves the index at once; an item deleted in the scene
+    // makes the next query sweep the whole index.
+    if (editor && editor->getCanvas() && theBandOuter) {
+        if (QGraphicsScene* scene = theBandOuter->scene())
+            scene->removeItem(theBandOuter);
         delete theBandOuter;
-        delete theBandInner;
     }
     theBandOuter = nullptr;
     theBandInner = nullptr;
@@ -279,7 +291,7 @@ void NvCvManipPointer::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
 
-    editor->viewport()->setCursor(theCursor);
+    showCursor(editor->viewport(), theCursor);
     const QList<NvCvObject*> selection = editor->getSelection();
     bool anyChanged = false;
     for (NvCvObject* object : selection)

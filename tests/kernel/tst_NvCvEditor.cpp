@@ -68,6 +68,7 @@ private Q_SLOTS:
     void setCurrentTrackRules();
     void exclusiveObjectsAreSelectedAlone();
     void removingCurrentObjectKeepsTheRest();
+    void listsJoinAndLeaveTheSelectionInOrder();
     void deletedObjectLeavesSelection();
     void hideShowAndDeleteAllAreMacros();
     void deleteAllSurvivesToolsThatDeleteSeveralItems();
@@ -352,6 +353,33 @@ void TestNvCvEditor::removingCurrentObjectKeepsTheRest()
     view->removeFromSelection(QList<NvCvObject*>{a, b});
     QVERIFY(view->getSelection().isEmpty());
     QCOMPARE(view->getCurrentObject(), nullptr);
+}
+
+void TestNvCvEditor::listsJoinAndLeaveTheSelectionInOrder()
+{
+    QList<TestObject*> objects;
+    for (int i = 0; i < 5; ++i)
+        objects.append(createTestObject(stack, tool, view, i + 1, QRect(10 + 40 * i, 10, 20, 20)));
+    TestObject* a = objects.at(0);
+    TestObject* b = objects.at(1);
+    TestObject* c = objects.at(2);
+    TestObject* d = objects.at(3);
+    TestObject* outside = objects.at(4);
+
+    // Objects already selected, or named twice, join once.
+    view->addToSelection(b);
+    view->addToSelection(QList<NvCvObject*>{a, b, c, a, d, c});
+    QCOMPARE(view->getSelection(), (QList<NvCvObject*>{b, a, c, d}));
+
+    // The rest keeps its order; objects outside the selection or named twice change nothing.
+    view->setCurrentTrack(d, true);
+    view->removeFromSelection(QList<NvCvObject*>{c, outside, b, c});
+    QCOMPARE(view->getSelection(), (QList<NvCvObject*>{a, d}));
+    QVERIFY(!b->isSelected() && !c->isSelected() && !outside->isSelected());
+    QVERIFY(a->isSelected() && d->isSelected());
+    QCOMPARE(view->getCurrentObject(), d);
+    view->removeFromSelection(QList<NvCvObject*>{outside});
+    QCOMPARE(view->getSelection(), (QList<NvCvObject*>{a, d}));
 }
 
 void TestNvCvEditor::deletedObjectLeavesSelection()
