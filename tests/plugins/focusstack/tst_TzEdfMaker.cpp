@@ -11,7 +11,6 @@
 
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SyntheticFocusSeries.h"
 #include "TzEdfMaker.h"
 
@@ -95,8 +94,6 @@ class tst_TzEdfMaker : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { serialOpenCvUnderThreadSanitizer(); }
-
     void candidatesAroundFullSize()
     {
         // A 320-wide preview has a 160-wide template.

@@ -12,7 +12,6 @@
 #include "NvKernelEvents.h"
 #include "NvPhotoEditor.h"
 #include "NvPixelCore.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SyntheticHdrSeries.h"
 #include "TzHDRIMaker.h"
 
@@ -103,7 +102,6 @@ class tst_TzHDRIMaker : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         const cv::Mat scene = radianceScene(400, 300, 11);
         shots << write("minus2.png", shot(scene, EXPOSURES[0])) << write("zero.png", shot(scene, EXPOSURES[1]))

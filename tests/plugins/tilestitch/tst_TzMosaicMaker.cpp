@@ -9,7 +9,6 @@
 
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SyntheticFocusSeries.h"
 #include "SyntheticMosaicTiles.h"
 #include "TzMosaicMaker.h"
@@ -128,7 +127,6 @@ class tst_TzMosaicMaker : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         scene = mosaicScene(1400, 700, 31);
     }
