@@ -527,8 +527,7 @@ void NvMovieGStreamer::nextFrameCame(qint64 frame, GstSample* sample)
         error = genErr(12, QStringLiteral("nextFrameCame()"));
         return;
     }
-    eventsPosted.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(this, new FrameTransferEvent(new FrameData(image, frame, 0)));
+    postEventFromThread(this, new FrameTransferEvent(new FrameData(image, frame, 0)));
 }
 
 void NvMovieGStreamer::onEndOfStream(GstAppSink*, void* player)
@@ -538,13 +537,12 @@ void NvMovieGStreamer::onEndOfStream(GstAppSink*, void* player)
         self->endOfStreamSeen = true;
         return;
     }
-    self->eventsPosted.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(self, new MovieEndOfStreamEvent);
+    postEventFromThread(self, new MovieEndOfStreamEvent);
 }
 
 void NvMovieGStreamer::customEvent(QEvent* event)
 {
-    eventsPosted.load(std::memory_order_acquire);
+    receivePostedEvent();
     if (event->type() == QEvent::Type(FRAME_TRANSFER_EVENT)) {
         FrameData* data = static_cast<FrameTransferEvent*>(event)->frameData;
         const QString number = QString::number(data->index);

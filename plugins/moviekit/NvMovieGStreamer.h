@@ -108,10 +108,6 @@ private:
     std::atomic<bool> stopped{false};
     std::atomic<bool> handingOn{false};
     std::atomic<bool> delivering{false};
-    // QCoreApplication::postEvent hands an event over under a lock inside QtCore that
-    // ThreadSanitizer cannot see: the streaming thread counts up before it posts and customEvent
-    // reads the count, which shows the order of the hand-over.
-    std::atomic<quint64> eventsPosted{0};
     QMutex errorMutex;
     NvAppError error;
     NvAppError gstError;

@@ -187,8 +187,7 @@ private Q_SLOTS:
         child.start(QCoreApplication::applicationFilePath(), {"--plant-race", place});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray report = child.readAllStandardError();
-        QVERIFY2(report.contains("ThreadSanitizer: data race") && report.contains("plantedWrite"),
-                 report.constData());
+        QVERIFY2(report.contains("ThreadSanitizer: data race") && report.contains("plantedWrite"), report.constData());
         QVERIFY(child.exitCode() != 0);
     }
 };

@@ -36,6 +36,7 @@ public:
 protected:
     void customEvent(QEvent* event) override
     {
+        receivePostedEvent();
         if (event->type() == QEvent::Type(PROGRESS_VALUE_EVENT)) {
             progress << static_cast<ProgressValueEvent*>(event)->value;
         } else if (event->type() == QEvent::Type(PROGRESS_SET_RANGE_EVENT)) {
