@@ -59,6 +59,9 @@ public:
     using TzEdfMaker::TzEdfMaker;
     using TzEdfMaker::updateEdf;
 
+    // A started thread makes virtual calls on the maker: it ends before this part of it goes.
+    ~EdfProbe() override { stopMaker(); }
+
     // Runs one job at once on this thread.
     void runNow(const QStringList& files, const QSize& size, int window = 7, int smoothness = 1)
     {

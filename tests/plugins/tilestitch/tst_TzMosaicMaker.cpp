@@ -72,6 +72,9 @@ public:
     using TzMosaicMaker::tiles;
     using TzMosaicMaker::TzMosaicMaker;
 
+    // A started thread makes virtual calls on the maker: it ends before this part of it goes.
+    ~MosaicProbe() override { stopMaker(); }
+
     void runNow(const QStringList& files)
     {
         putFilesForMosaic(files);
