@@ -40,6 +40,9 @@ function(corvanta_add_test name)
     AUTORCC ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testbin)
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  if(TARGET ThreadSanitizerRun)
+    target_link_libraries(${name} PRIVATE ThreadSanitizerRun)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}

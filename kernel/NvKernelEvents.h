@@ -5,6 +5,13 @@
 #include <QtGlobal>
 
 class NvImage;
+class QObject;
+
+// QCoreApplication::postEvent hands an event over under a lock inside QtCore that ThreadSanitizer
+// cannot see. A thread posts to the GUI thread through postEventFromThread, and the receiver calls
+// receivePostedEvent before it reads the event: the pair shows the order of the hand-over.
+void postEventFromThread(QObject* receiver, QEvent* event);
+void receivePostedEvent();
 
 // A frame in transit: in the filter pipe's lists, and in the events that carry frames between
 // threads. Copied by value; destroying a record never deletes its image.

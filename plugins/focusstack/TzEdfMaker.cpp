@@ -1,6 +1,5 @@
 #include "TzEdfMaker.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 
 #include <opencv2/core.hpp>
@@ -119,7 +118,7 @@ void TzEdfMaker::reportError(const QString& location, const QString& message)
 
 void TzEdfMaker::postFrame(NvImage* image, qint64 index, int kind)
 {
-    QCoreApplication::postEvent(receiver, new FrameTransferEvent(new FrameData(image, index, kind)));
+    postEventFromThread(receiver, new FrameTransferEvent(new FrameData(image, index, kind)));
 }
 
 void TzEdfMaker::runJob()

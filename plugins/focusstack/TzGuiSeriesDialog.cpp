@@ -193,6 +193,7 @@ TzGuiSeriesDialog::ImageItem* TzGuiSeriesDialog::itemWithId(qint64 id) const
 
 void TzGuiSeriesDialog::customEvent(QEvent* event)
 {
+    receivePostedEvent();
     if (event->type() != QEvent::Type(FRAME_TRANSFER_EVENT))
         return;
     FrameData* frame = static_cast<FrameTransferEvent*>(event)->frameData;

@@ -1,6 +1,5 @@
 #include "TzPreviewMaker.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 
 #include <memory>
@@ -94,8 +93,7 @@ void TzPreviewMaker::run()
         if (target->data)
             target->fillColor(0, 0, 0, false);
         if (NvImage* image = openImage(request.file.absoluteFilePath(), target, loadMutex))
-            QCoreApplication::postEvent(receiver,
-                                        new FrameTransferEvent(new FrameData(image, request.index, request.kind)));
+            postEventFromThread(receiver, new FrameTransferEvent(new FrameData(image, request.index, request.kind)));
         breakFlag = false;
         kind = -1;
     }

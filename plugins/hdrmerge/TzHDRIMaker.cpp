@@ -149,12 +149,12 @@ void TzHDRIMaker::setProgress(int min, int max)
 {
     progressRange[0] = min;
     progressRange[1] = max;
-    QCoreApplication::postEvent(receiver, new ProgressSetRangeEvent(progressRange));
+    postEventFromThread(receiver, new ProgressSetRangeEvent(progressRange));
 }
 
 void TzHDRIMaker::increaseProgress()
 {
-    QCoreApplication::postEvent(receiver, new ProgressValueEvent(progress));
+    postEventFromThread(receiver, new ProgressValueEvent(progress));
     ++progress;
 }
 
@@ -202,7 +202,7 @@ void TzHDRIMaker::runJob()
             result = merged.release();
         }
         if (frame)
-            QCoreApplication::postEvent(receiver, new FrameTransferEvent(new FrameData(frame, 0, KIND_MERGED)));
+            postEventFromThread(receiver, new FrameTransferEvent(new FrameData(frame, 0, KIND_MERGED)));
         if (cursor)
             requestWaitCursor(false);
     }

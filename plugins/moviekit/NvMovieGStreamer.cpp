@@ -555,7 +555,7 @@ void NvMovieGStreamer::nextFrameCame(qint64 frame, GstSample* sample)
         error = genErr(12, QStringLiteral("nextFrameCame()"));
         return;
     }
-    QCoreApplication::postEvent(this, new FrameTransferEvent(new FrameData(image, frame, 0)));
+    postEventFromThread(this, new FrameTransferEvent(new FrameData(image, frame, 0)));
 }
 
 void NvMovieGStreamer::onEndOfStream(GstAppSink*, void* player)
@@ -565,11 +565,12 @@ void NvMovieGStreamer::onEndOfStream(GstAppSink*, void* player)
         self->endOfStreamSeen = true;
         return;
     }
-    QCoreApplication::postEvent(self, new MovieEndOfStreamEvent);
+    postEventFromThread(self, new MovieEndOfStreamEvent);
 }
 
 void NvMovieGStreamer::customEvent(QEvent* event)
 {
+    receivePostedEvent();
     if (event->type() == QEvent::Type(FRAME_TRANSFER_EVENT)) {
         FrameData* data = static_cast<FrameTransferEvent*>(event)->frameData;
         const QString number = QString::number(data->index);

@@ -1,6 +1,5 @@
 #include "TzMosaicMaker.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 
 #include <opencv2/core.hpp>
@@ -81,7 +80,7 @@ void TzMosaicMaker::reportError(const QString& location, const QString& message)
 
 void TzMosaicMaker::postFrame(NvImage* image, qint64 index, int kind)
 {
-    QCoreApplication::postEvent(receiver, new FrameTransferEvent(new FrameData(image, index, kind)));
+    postEventFromThread(receiver, new FrameTransferEvent(new FrameData(image, index, kind)));
 }
 
 NvImage* TzMosaicMaker::fittedFrame(NvImage* image)

@@ -5,15 +5,12 @@
 #include <cmath>
 
 #include "EdfRoutines.h"
-#include "OpenCvThreadsForTsan.h"
 
 class tst_EdfRoutines : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { serialOpenCvUnderThreadSanitizer(); }
-
     void greyWeighsBytesInStorageOrder()
     {
         cv::Mat rgb(7, 9, CV_8UC3);

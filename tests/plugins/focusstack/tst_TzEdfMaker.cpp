@@ -11,7 +11,6 @@
 
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SyntheticFocusSeries.h"
 #include "TzEdfMaker.h"
 
@@ -38,6 +37,7 @@ public:
 protected:
     void customEvent(QEvent* event) override
     {
+        receivePostedEvent();
         if (event->type() != QEvent::Type(FRAME_TRANSFER_EVENT))
             return;
         FrameData* data = static_cast<FrameTransferEvent*>(event)->frameData;
@@ -58,6 +58,9 @@ public:
     using TzEdfMaker::result;
     using TzEdfMaker::TzEdfMaker;
     using TzEdfMaker::updateEdf;
+
+    // A started thread makes virtual calls on the maker: it ends before this part of it goes.
+    ~EdfProbe() override { stopMaker(); }
 
     // Runs one job at once on this thread.
     void runNow(const QStringList& files, const QSize& size, int window = 7, int smoothness = 1)
@@ -95,8 +98,6 @@ class tst_TzEdfMaker : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { serialOpenCvUnderThreadSanitizer(); }
-
     void candidatesAroundFullSize()
     {
         // A 320-wide preview has a 160-wide template.

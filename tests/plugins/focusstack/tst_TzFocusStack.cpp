@@ -29,7 +29,6 @@
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SyntheticFocusSeries.h"
 
 using namespace SyntheticFocusSeries;
@@ -154,7 +153,6 @@ class tst_TzFocusStack : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         NvAppSettings::theAppSettingsPath = dir.path();
         NvAppSettings::theLastImageDirectory = dir.path();

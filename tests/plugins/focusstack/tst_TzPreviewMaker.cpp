@@ -29,6 +29,7 @@ public:
 protected:
     void customEvent(QEvent* event) override
     {
+        receivePostedEvent();
         if (event->type() != QEvent::Type(FRAME_TRANSFER_EVENT))
             return;
         FrameData* data = static_cast<FrameTransferEvent*>(event)->frameData;

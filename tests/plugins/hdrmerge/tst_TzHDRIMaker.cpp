@@ -12,7 +12,6 @@
 #include "NvKernelEvents.h"
 #include "NvPhotoEditor.h"
 #include "NvPixelCore.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SyntheticHdrSeries.h"
 #include "TzHDRIMaker.h"
 
@@ -37,6 +36,7 @@ public:
 protected:
     void customEvent(QEvent* event) override
     {
+        receivePostedEvent();
         if (event->type() == QEvent::Type(PROGRESS_VALUE_EVENT)) {
             progress << static_cast<ProgressValueEvent*>(event)->value;
         } else if (event->type() == QEvent::Type(PROGRESS_SET_RANGE_EVENT)) {
@@ -103,7 +103,6 @@ class tst_TzHDRIMaker : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         const cv::Mat scene = radianceScene(400, 300, 11);
         shots << write("minus2.png", shot(scene, EXPOSURES[0])) << write("zero.png", shot(scene, EXPOSURES[1]))

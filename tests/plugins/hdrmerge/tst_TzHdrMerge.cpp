@@ -23,7 +23,6 @@
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SeriesDialogAnswers.h"
 #include "SyntheticHdrSeries.h"
 
@@ -95,7 +94,6 @@ class tst_TzHdrMerge : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         NvAppSettings::theAppSettingsPath = dir.path();
         NvAppSettings::theLastImageDirectory = dir.path();

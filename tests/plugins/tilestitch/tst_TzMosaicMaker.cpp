@@ -9,7 +9,6 @@
 
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SyntheticFocusSeries.h"
 #include "SyntheticMosaicTiles.h"
 #include "TzMosaicMaker.h"
@@ -47,6 +46,7 @@ public:
 protected:
     void customEvent(QEvent* event) override
     {
+        receivePostedEvent();
         if (event->type() != QEvent::Type(FRAME_TRANSFER_EVENT))
             return;
         FrameData* data = static_cast<FrameTransferEvent*>(event)->frameData;
@@ -71,6 +71,9 @@ public:
     using TzMosaicMaker::startTile;
     using TzMosaicMaker::tiles;
     using TzMosaicMaker::TzMosaicMaker;
+
+    // A started thread makes virtual calls on the maker: it ends before this part of it goes.
+    ~MosaicProbe() override { stopMaker(); }
 
     void runNow(const QStringList& files)
     {
@@ -128,7 +131,6 @@ class tst_TzMosaicMaker : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         scene = mosaicScene(1400, 700, 31);
     }

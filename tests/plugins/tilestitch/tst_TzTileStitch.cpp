@@ -22,7 +22,6 @@
 #include "NvImage.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
-#include "OpenCvThreadsForTsan.h"
 #include "SeriesDialogAnswers.h"
 #include "SyntheticMosaicTiles.h"
 
@@ -116,7 +115,6 @@ class tst_TzTileStitch : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        serialOpenCvUnderThreadSanitizer();
         QVERIFY(dir.isValid());
         scene = mosaicScene(1200, 900, 41);
         NvAppSettings::theAppSettingsPath = dir.path();
