@@ -137,6 +137,8 @@ double timeStitcher(const QStringList& files)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Each figure is shown as soon as it is measured: a run can take minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int side = qEnvironmentVariableIsSet("MOSAIC_BENCH_GRID") ? qEnvironmentVariableIntValue("MOSAIC_BENCH_GRID") : 10;
     const QString folder = QCoreApplication::applicationDirPath() + QString("/../mosaic-tiles-%1").arg(side);
     std::printf("Making %d x %d tiles of %d x %d in %s ...\n", side, side, TILE_WIDTH, TILE_HEIGHT,

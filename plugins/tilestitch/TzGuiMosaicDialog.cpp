@@ -10,7 +10,6 @@
 
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "TzMosaicMaker.h"
 
@@ -202,7 +201,6 @@ void TzGuiMosaicDialog::slotStartPrepare()
 
 void TzGuiMosaicDialog::createMosaic()
 {
-    thePlPreview->setAutoFillBackground(false);
     const QStringList paths = listedFiles();
     const int n = paths.size();
     thePbarPreview->setRange(0, theOrderGB->isChecked() ? n : n * (n - 1) / 2);
@@ -363,11 +361,8 @@ void TzGuiMosaicDialog::accept()
     hide();
     mosaicMaker->cropResultImage();
     mosaicMaker->scaleResultImage();
-    if (NvImage* made = mosaicMaker->getMosaicImageCopy()) {
-        if (!NvPhotoEditor::theInstance)
-            NvPhotoEditor::theInstance = new NvPhotoEditor(nullptr, nullptr);
-        NvPhotoEditor::theInstance->setCapturedPhoto(made, 1.0, resultName());
-    }
+    if (NvImage* made = mosaicMaker->getMosaicImageCopy())
+        handOverResult(made);
     emptyDialog();
     QDialog::accept();
 }

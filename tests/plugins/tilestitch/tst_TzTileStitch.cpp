@@ -130,6 +130,8 @@ private Q_SLOTS:
         NvPhotoEditor::theInstance = document;
         document->setUndoStack(undoStack);
         view = new NvCvEditor(document->canvas, window);
+        // As the main window does.
+        document->cvEditor = view;
 
         QVERIFY2(loader.load(), qPrintable(loader.errorString()));
         root = qobject_cast<NvCvManipulatorPluginInterface*>(loader.instance());
@@ -203,9 +205,15 @@ private Q_SLOTS:
         if (!path.isEmpty())
             QVERIFY(dialog->grab().save(path));
 
+        // The mosaic opens fitted to the window, as a newly loaded image does.
+        view->setWorldMatrix(QTransform::fromScale(4.0, 4.0));
         kernelData->saved = true;
         QTest::mouseClick(okButton(), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
+        const QTransform opened = view->worldMatrix();
+        QVERIFY(opened.m11() != 4.0);
+        view->fitToMainWindow();
+        QCOMPARE(view->worldMatrix(), opened);
         QCOMPARE(list()->topLevelItemCount(), 0);
         QCOMPARE(kernelData->mediaInfo.name, QStringLiteral("Mosaic composition"));
         QCOMPARE(kernelData->zoom, 1.0);
