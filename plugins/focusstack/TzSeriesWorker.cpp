@@ -1,5 +1,14 @@
 #include "TzSeriesWorker.h"
 
+#include <QMutexLocker>
+#include <QThreadPool>
+
+#include <algorithm>
+
+#include "NvAppError.h"
+#include "NvImage.h"
+#include "NvPhotoEditor.h"
+
 TzSeriesWorker::TzSeriesWorker(QObject* receiver, QMutex* loadMutex) : loadMutex(loadMutex), receiver(receiver) {}
 
 TzSeriesWorker::~TzSeriesWorker()
@@ -63,4 +72,22 @@ void TzSeriesWorker::run()
         runningFlag = false;
         finishedCount = job;
     }
+}
+
+std::vector<std::unique_ptr<NvImage>> TzSeriesWorker::decodeFiles(const QStringList& paths)
+{
+    std::vector<std::unique_ptr<NvImage>> images(paths.size());
+    QMutexLocker locker(loadMutex);
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, std::min(int(paths.size()), QThread::idealThreadCount())));
+    for (int index = 0; index < paths.size(); ++index) {
+        pool.start([&images, &paths, index] {
+            NvAppError error;
+            std::unique_ptr<NvImage> decoded(NvPhotoEditor::loadPhoto(paths.at(index), error));
+            if (decoded && decoded->data && decoded->width > 0 && decoded->height > 0)
+                images[index] = std::move(decoded);
+        });
+    }
+    pool.waitForDone();
+    return images;
 }

@@ -401,21 +401,6 @@ void TzMosaicMaker::prepareStructure()
     prepared.resize(files.size());
 }
 
-std::vector<std::unique_ptr<NvImage>> TzMosaicMaker::decodeFiles(const QStringList& paths)
-{
-    std::vector<ImagePtr> images(paths.size());
-    QMutexLocker locker(loadMutex);
-    cv::parallel_for_(cv::Range(0, paths.size()), [&](const cv::Range& range) {
-        for (int index = range.start; index < range.end && !breakFlag; ++index) {
-            NvAppError error;
-            ImagePtr decoded(NvPhotoEditor::loadPhoto(paths.at(index), error));
-            if (hasPixels(decoded.get()) && decoded->channels == 3)
-                images[index] = std::move(decoded);
-        }
-    });
-    return images;
-}
-
 bool TzMosaicMaker::prepareTiles(const std::vector<int>& indexes)
 {
     std::vector<int> missing;
@@ -430,6 +415,9 @@ bool TzMosaicMaker::prepareTiles(const std::vector<int>& indexes)
         for (size_t at = first; at < end; ++at)
             paths << tiles[missing[at]].path;
         std::vector<ImagePtr> colours = decodeFiles(paths);
+        for (ImagePtr& colour : colours)
+            if (colour && colour->channels != 3)
+                colour.reset();
         cv::parallel_for_(cv::Range(0, int(end - first)), [&](const cv::Range& range) {
             for (int at = range.start; at < range.end && !breakFlag; ++at) {
                 NvImage* colour = colours[at].get();
@@ -984,7 +972,7 @@ void TzMosaicMaker::insertParts(int tile, NvImage* canvas)
         for (size_t at = first; at < end && !breakFlag; ++at) {
             NvImage* colour = colours[at - first].get();
             const QPoint place = tiles[order[at]].position;
-            if (colour &&
+            if (colour && colour->channels == 3 &&
                 NvPixelCore::getInstance()->copyTo(colour, canvas, place.x(), place.y()) != NvPixelCore::ERR_OK)
                 reportError(location, QStringLiteral("Ipp::ippiCopy_8u_C3R failed"));
             colours[at - first].reset();

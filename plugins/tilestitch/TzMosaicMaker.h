@@ -211,9 +211,6 @@ private:
     // Decodes, in parallel, the listed tiles that are not prepared yet, and records their sizes;
     // false when the break flag stopped it.
     bool prepareTiles(const std::vector<int>& indexes);
-    // Decodes the listed files in parallel, holding the load mutex; a file that does not decode
-    // gives null.
-    std::vector<std::unique_ptr<NvImage>> decodeFiles(const QStringList& paths);
     // Walks that meet a tile twice stop there: link cycles would otherwise never end.
     bool enterTile(std::vector<bool>& visited, int tile, const QString& location);
     void postFrame(NvImage* image, qint64 index, int kind);

@@ -338,8 +338,16 @@ private Q_SLOTS:
         write("z2.png", texturedScene(120, 90, 5));
         addFiles({"z1.png", "z2.png"});
         QVERIFY(previewJobDone());
-        list()->setCurrentItem(nullptr);
+        // The first file's preview has arrived before the selection goes.
         auto* label = widget<QLabel>("thePlPreview");
+        list()->setCurrentItem(list()->topLevelItem(0));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QImage shown = label->pixmap().toImage();
+                return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2) != QColor(Qt::black);
+            },
+            WAIT_MS));
+        list()->setCurrentItem(nullptr);
         QVERIFY(label->pixmap().isNull());
         // A new preview job with no file selected and the result preview off.
         progressBar()->setValue(0);
