@@ -33,6 +33,8 @@ const int STRIP_LEAST_ACROSS = 8;
 const int STRIP_LEAST_ALONG = 24;
 const int PYRAMID_LEVELS = 6;
 const int REFINE_MARGIN = 3;
+// Half size places the strip within a pixel; full size looks this far around.
+const int FULL_SIZE_MARGIN = 2;
 // The best places of a coarse search that are followed down; a coarse level can rank a false
 // place first.
 const int PEAKS_PER_TEST = 3;
@@ -794,22 +796,32 @@ bool TzMosaicMaker::refineTest(PairTest& test) const
         test.point = test.strip.topLeft() + test.peaks.front() - test.region.topLeft();
         return true;
     }
-    // Each of the best coarse places is followed down to full size; the best full-size score wins.
-    for (const QPoint& peak : test.peaks) {
-        QPoint shift = peak;
-        float score = -1.0f;
+    // Each of the best coarse places is followed down to half size; only the best of them there
+    // is searched at full size, the level that costs most.
+    QPoint chosen;
+    float chosenScore = -2.0f;
+    for (size_t at = 0; at < test.peaks.size(); ++at) {
+        QPoint shift = test.peaks[at];
+        // The start level gives its places best first.
+        float score = at == 0 ? test.coarseScore : -1.0f;
         bool followed = true;
-        for (int level = test.level - 1; level >= 0 && followed; --level) {
+        for (int level = test.level - 1; level >= 1 && followed; --level) {
             shift *= 2;
             followed = refineShift(a[level], scaledInside(test.strip, level), b[level],
                                    scaledInside(test.region, level), REFINE_MARGIN, shift, score);
         }
-        if (followed && score > test.score) {
-            test.score = score;
-            test.point = test.strip.topLeft() + shift - test.region.topLeft();
+        if (followed && score > chosenScore) {
+            chosenScore = score;
+            chosen = shift;
         }
     }
-    return test.score > -1.0f;
+    QPoint shift = chosen * 2;
+    float score = -1.0f;
+    if (chosenScore < -1.0f || !refineShift(a[0], test.strip, b[0], test.region, FULL_SIZE_MARGIN, shift, score))
+        return false;
+    test.score = score;
+    test.point = test.strip.topLeft() + shift - test.region.topLeft();
+    return true;
 }
 TzMosaicMaker::LinkData& TzMosaicMaker::link(TileData& tile, Side side)
 {
