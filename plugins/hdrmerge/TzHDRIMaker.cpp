@@ -9,10 +9,8 @@
 
 #include <memory>
 
-#include "NvAppError.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "NvPhotoEditor.h"
 #include "NvPixelCore.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "NvAppError.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "NvPhotoEditor.h"
 #include "NvPixelCore.h"
 
 namespace {
