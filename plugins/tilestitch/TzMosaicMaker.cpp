@@ -31,9 +31,7 @@ const float FREE_SCORE = -0.99f;
 const int STRIP_LEAST_ACROSS = 8;
 const int STRIP_LEAST_ALONG = 24;
 const int PYRAMID_LEVELS = 6;
-const int REFINE_MARGIN = 3;
-// Half size places the strip within a pixel; full size looks this far around.
-const int FULL_SIZE_MARGIN = 2;
+const int REFINE_MARGIN = 2;
 // The best places of a coarse search that are followed down; a coarse level can rank a false
 // place first.
 const int PEAKS_PER_TEST = 3;
@@ -101,6 +99,13 @@ std::vector<cv::Mat> greyPyramid(const cv::Mat& grey)
         levels.push_back(half);
     }
     return levels;
+}
+
+bool isUniform(const cv::Mat& pixels)
+{
+    double least = 0, most = 0;
+    cv::minMaxLoc(pixels, &least, &most);
+    return least == most;
 }
 
 // The coarsest level at which the strip keeps enough pixels and fits in the region.
@@ -773,12 +778,15 @@ bool TzMosaicMaker::screenTest(PairTest& test) const
 {
     const GreyPyramid& a = prepared[test.a].grey;
     const GreyPyramid& b = prepared[test.b].grey;
-    // A uniform strip correlates equally everywhere and would link at the region's corner.
-    cv::Scalar mean, deviation;
-    cv::meanStdDev(a[0](toCv(test.strip)), mean, deviation);
-    if (deviation[0] == 0.0)
-        return false;
+    // A uniform strip correlates equally everywhere and would link at the region's corner. The
+    // coarse strip is looked at first: the full-size one is far larger, and a strip is tested
+    // against every other tile. A strip uniform only at the coarse level is searched at full size.
     test.level = startLevel(a, test.strip, b, test.region);
+    if (isUniform(a[test.level](toCv(scaledInside(test.strip, test.level))))) {
+        if (test.level == 0 || isUniform(a[0](toCv(test.strip))))
+            return false;
+        test.level = 0;
+    }
     return coarsePeaks(a[test.level], scaledInside(test.strip, test.level), b[test.level],
                        scaledInside(test.region, test.level), test.peaks, test.coarseScore);
 }
@@ -816,7 +824,7 @@ bool TzMosaicMaker::refineTest(PairTest& test) const
     }
     QPoint shift = chosen * 2;
     float score = -1.0f;
-    if (chosenScore < -1.0f || !refineShift(a[0], test.strip, b[0], test.region, FULL_SIZE_MARGIN, shift, score))
+    if (chosenScore < -1.0f || !refineShift(a[0], test.strip, b[0], test.region, REFINE_MARGIN, shift, score))
         return false;
     test.score = score;
     test.point = test.strip.topLeft() + shift - test.region.topLeft();
