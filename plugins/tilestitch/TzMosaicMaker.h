@@ -170,9 +170,11 @@ protected:
     // The test of one direction between prepared tiles a and b: strip and region as the direction
     // asks; false when the tiles leave no strip or region.
     bool setUpTest(int a, int b, int side, PairTest& test) const;
-    // The coarse search of a test (the whole region at the start level), then the full-size one
-    // near its best places. False when the strip is uniform or does not fit in the region.
+    // The coarse search of a test: the whole region at the start level. False when the strip is
+    // uniform or does not fit in the region.
     bool screenTest(PairTest& test) const;
+    // The best coarse places followed down to full size, where the score is taken; false when
+    // none stays inside the region.
     bool refineTest(PairTest& test) const;
     // Grid mode: the test of one pair in one direction, the link set whatever its score.
     void checkPair(int a, int b, int side);
@@ -208,8 +210,8 @@ private:
     // The link of a tile on a side, and the side facing it.
     static LinkData& link(TileData& tile, Side side);
     static Side opposite(Side side);
-    // Decodes, in parallel, the listed tiles that are not prepared yet, and records their sizes;
-    // false when the break flag stopped it.
+    // Decodes, in parallel, the listed tiles that are not prepared yet, makes their grey
+    // pyramids and progress frames, and records their sizes; false when the break flag stopped it.
     bool prepareTiles(const std::vector<int>& indexes);
     // Walks that meet a tile twice stop there: link cycles would otherwise never end.
     bool enterTile(std::vector<bool>& visited, int tile, const QString& location);
