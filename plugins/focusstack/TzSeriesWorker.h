@@ -54,8 +54,9 @@ protected:
     void jobStored();
     // Call with the job mutex held: forgets a job that has not started.
     void dropPendingJob();
-    // Decodes the files side by side on threads of its own, holding the load mutex; a file that
-    // does not decode gives null. The threads are Qt's, since the decoder makes Qt objects.
+    // Decodes the files side by side, holding the load mutex; a file that does not decode gives
+    // null. The helper threads are the standard library's, whose joins ThreadSanitizer follows,
+    // and they end with the call, so that what Qt keeps for a thread goes with them.
     std::vector<std::unique_ptr<NvImage>> decodeFiles(const QStringList& paths);
 
     std::mutex jobMutex;
