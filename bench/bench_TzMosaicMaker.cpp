@@ -61,7 +61,8 @@ QStringList makeTiles(int side, const QString& folder)
     bool missing = false;
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c) {
-            files << QDir(folder).filePath(QString("tile%1_%2.jpg").arg(r, 2, 10, QChar('0')).arg(c, 2, 10, QChar('0')));
+            files << QDir(folder).filePath(
+                QString("tile%1_%2.jpg").arg(r, 2, 10, QChar('0')).arg(c, 2, 10, QChar('0')));
             missing = missing || !QFileInfo::exists(files.last());
         }
     if (!missing)
@@ -137,7 +138,10 @@ double timeStitcher(const QStringList& files)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int side = qEnvironmentVariableIsSet("MOSAIC_BENCH_GRID") ? qEnvironmentVariableIntValue("MOSAIC_BENCH_GRID") : 10;
+    // Each figure is shown as soon as it is measured: a run can take minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int side =
+        qEnvironmentVariableIsSet("MOSAIC_BENCH_GRID") ? qEnvironmentVariableIntValue("MOSAIC_BENCH_GRID") : 10;
     const QString folder = QCoreApplication::applicationDirPath() + QString("/../mosaic-tiles-%1").arg(side);
     std::printf("Making %d x %d tiles of %d x %d in %s ...\n", side, side, TILE_WIDTH, TILE_HEIGHT,
                 qPrintable(QDir(folder).absolutePath()));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Corvanta needs to build, run and test on Debian 12. Idempotent: quiet and quick
-# when everything is already there.
+# when everything is already there. digikam-data is there for the real photograph it ships, which
+# the mosaic tests cut into tiles.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
+  digikam-data
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which

@@ -30,7 +30,6 @@ TzGuiEDFDialog::~TzGuiEDFDialog() = default;
 
 void TzGuiEDFDialog::createEdf(const QSize& size)
 {
-    thePlPreview->setAutoFillBackground(false);
     const QStringList paths = listedFiles();
     thePbarPreview->setRange(0, paths.size());
     if (!paths.isEmpty())

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "NvAppSettings.h"
+#include "NvCvEditor.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
 #include "NvPhotoEditor.h"
@@ -93,6 +94,9 @@ void TzGuiSeriesDialog::initSeries(const SeriesWidgets& widgets, TzSeriesWorker*
     connect(list, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { slotImageSelected(current); });
 
+    // The label paints its whole area at all times; a job's last picture stays until the next one
+    // arrives, since only clearPreview takes it away.
+    series.preview->setAutoFillBackground(true);
     previewMaker = new TzPreviewMaker(this, &loadMutex);
     previewMaker->start(QThread::InheritPriority);
     worker->start(QThread::InheritPriority);
@@ -111,7 +115,6 @@ void TzGuiSeriesDialog::displayWaitPreview()
 
 void TzGuiSeriesDialog::clearPreview()
 {
-    series.preview->setAutoFillBackground(true);
     series.preview->setPixmap(QPixmap());
 }
 
@@ -267,6 +270,17 @@ void TzGuiSeriesDialog::emptyDialog()
     clearWorker();
 }
 
+void TzGuiSeriesDialog::handOverResult(NvImage* made)
+{
+    if (!NvPhotoEditor::theInstance)
+        NvPhotoEditor::theInstance = new NvPhotoEditor(nullptr, nullptr);
+    NvPhotoEditor* document = NvPhotoEditor::theInstance;
+    document->setCapturedPhoto(made, 1.0, resultName());
+    // Shown as a newly loaded image is, fitted to the window, not at the last document's zoom.
+    if (document->cvEditor)
+        document->cvEditor->fitToMainWindow();
+}
+
 void TzGuiSeriesDialog::accept()
 {
     if (!NvTZKernelData::getInstance()->saved &&
@@ -276,9 +290,7 @@ void TzGuiSeriesDialog::accept()
     waitForThreads();
     if (runFullSize()) {
         if (NvImage* made = worker->takeResultCopy()) {
-            if (!NvPhotoEditor::theInstance)
-                NvPhotoEditor::theInstance = new NvPhotoEditor(nullptr, nullptr);
-            NvPhotoEditor::theInstance->setCapturedPhoto(made, 1.0, resultName());
+            handOverResult(made);
         } else {
             QMessageBox::warning(nullptr, tr("Warning"), tr("No result image could be made."));
         }

@@ -88,6 +88,8 @@ protected:
     QStringList listedFiles() const;
     ImageItem* itemWithId(qint64 id) const;
     void waitForThreads();
+    // Makes `made` the document's image, named resultName(); the document takes it.
+    void handOverResult(NvImage* made);
     // The full-size run under a progress dialog; false when it was cancelled.
     bool runFullSize();
     void emptyDialog();

@@ -1,5 +1,14 @@
 #include "TzSeriesWorker.h"
 
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <thread>
+
+#include "NvAppError.h"
+#include "NvImage.h"
+#include "NvPhotoEditor.h"
+
 TzSeriesWorker::TzSeriesWorker(QObject* receiver, QMutex* loadMutex) : loadMutex(loadMutex), receiver(receiver) {}
 
 TzSeriesWorker::~TzSeriesWorker()
@@ -52,6 +61,8 @@ void TzSeriesWorker::run()
         // A job handed over while the last one was running is pending: no wait for it.
         wakeUp.wait(locker, [this] { return pending || stopFlag; });
         if (stopFlag) {
+            // Released before the flag is set, so that the unlock too comes before the end.
+            locker.unlock();
             runEnded.store(true, std::memory_order_release);
             return;
         }
@@ -63,4 +74,26 @@ void TzSeriesWorker::run()
         runningFlag = false;
         finishedCount = job;
     }
+}
+
+std::vector<std::unique_ptr<NvImage>> TzSeriesWorker::decodeFiles(const QStringList& paths)
+{
+    std::vector<std::unique_ptr<NvImage>> images(paths.size());
+    QMutexLocker locker(loadMutex);
+    std::atomic<int> next{0};
+    auto decode = [&] {
+        for (int index = next++; index < paths.size(); index = next++) {
+            NvAppError error;
+            std::unique_ptr<NvImage> decoded(NvPhotoEditor::loadPhoto(paths.at(index), error));
+            if (decoded && decoded->data && decoded->width > 0 && decoded->height > 0)
+                images[index] = std::move(decoded);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int count = std::min(int(paths.size()), QThread::idealThreadCount()) - 1; count > 0; --count)
+        helpers.emplace_back(decode);
+    decode();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return images;
 }

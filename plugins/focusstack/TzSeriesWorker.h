@@ -4,9 +4,13 @@
 #include <QMutex>
 #include <QThread>
 
+#include <QStringList>
+
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class NvImage;
 
@@ -50,6 +54,10 @@ protected:
     void jobStored();
     // Call with the job mutex held: forgets a job that has not started.
     void dropPendingJob();
+    // Decodes the files side by side, holding the load mutex; a file that does not decode gives
+    // null. The helper threads are the standard library's, whose joins ThreadSanitizer follows,
+    // and they end with the call, so that what Qt keeps for a thread goes with them.
+    std::vector<std::unique_ptr<NvImage>> decodeFiles(const QStringList& paths);
 
     std::mutex jobMutex;
     QMutex* loadMutex;

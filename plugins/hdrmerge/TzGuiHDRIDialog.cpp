@@ -12,7 +12,7 @@ namespace {
 const QSize PREVIEW_SIZE(320, 240);
 // Sliders hold tenths of their parameter.
 const double SLIDER_SCALE = 10.0;
-}
+} // namespace
 
 TzGuiHDRIDialog::TzGuiHDRIDialog(QWidget* parent) : TzGuiSeriesDialog(parent, QStringLiteral("HDRI Preparation"))
 {
@@ -31,7 +31,6 @@ TzGuiHDRIDialog::~TzGuiHDRIDialog() = default;
 
 void TzGuiHDRIDialog::createHDRI(QSize size)
 {
-    thePlPreview->setAutoFillBackground(false);
     const QStringList paths = listedFiles();
     if (paths.isEmpty())
         return;

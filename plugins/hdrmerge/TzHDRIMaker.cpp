@@ -9,10 +9,8 @@
 
 #include <memory>
 
-#include "NvAppError.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "NvPhotoEditor.h"
 #include "NvPixelCore.h"
 
 namespace {
@@ -97,8 +95,9 @@ void TzHDRIMaker::putFilesForHDRI(const QStringList& jobFiles, const QSize& size
             QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
             QSize firstSize;
             bool sameSize = true;
+            std::array<ImagePtr, 3> decodedFiles = openImages(files);
             for (int index = 0; index < 3; ++index) {
-                ImagePtr decoded(openImage(files.at(index)));
+                const ImagePtr decoded(std::move(decodedFiles[index]));
                 delete preloaded[index];
                 preloaded[index] = decoded ? fittedCopy(decoded.get(), size) : nullptr;
                 if (decoded && index == 0)
@@ -137,12 +136,14 @@ void TzHDRIMaker::clear()
     result = nullptr;
 }
 
-NvImage* TzHDRIMaker::openImage(const QString& path)
+std::array<std::unique_ptr<NvImage>, 3> TzHDRIMaker::openImages(const QStringList& paths)
 {
-    QMutexLocker locker(loadMutex);
-    NvAppError error;
-    ImagePtr decoded(NvPhotoEditor::loadPhoto(path, error));
-    return hasPixels(decoded.get()) ? decoded.release() : nullptr;
+    // The three files decode side by side: decoding is most of the time from files to result.
+    std::vector<ImagePtr> decoded = decodeFiles(paths.mid(0, 3));
+    std::array<ImagePtr, 3> images;
+    for (size_t index = 0; index < decoded.size() && index < images.size(); ++index)
+        images[index] = std::move(decoded[index]);
+    return images;
 }
 
 void TzHDRIMaker::setProgress(int min, int max)
@@ -181,8 +182,8 @@ void TzHDRIMaker::runJob()
         }
     } else {
         requestWaitCursor(true);
-        for (int index = 0; index < 3 && !breakFlag; ++index) {
-            loaded[index].reset(openImage(files.at(index)));
+        loaded = openImages(files);
+        for (int index = 0; index < 3; ++index) {
             pictures[index] = loaded[index].get();
             increaseProgress();
         }

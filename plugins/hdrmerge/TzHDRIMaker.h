@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 #include "TzSeriesWorker.h"
 
@@ -44,7 +45,8 @@ protected:
     void runJob() override;
 
 private:
-    NvImage* openImage(const QString& path);
+    // The first three files, decoded side by side; null for a file that does not decode.
+    std::array<std::unique_ptr<NvImage>, 3> openImages(const QStringList& paths);
     void setProgress(int min, int max);
     void increaseProgress();
     void resetProgress();

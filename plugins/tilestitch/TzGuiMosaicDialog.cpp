@@ -10,7 +10,6 @@
 
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "TzMosaicMaker.h"
 
@@ -18,7 +17,7 @@ namespace {
 const QSize PREVIEW_SIZE(320, 240);
 // How long OK sleeps between looks at a running job.
 const int POLL_MS = 5;
-}
+} // namespace
 
 TzGuiMosaicDialog::TzGuiMosaicDialog(QWidget* parent) : TzGuiSeriesDialog(parent, QStringLiteral("Mosaic"))
 {
@@ -202,7 +201,6 @@ void TzGuiMosaicDialog::slotStartPrepare()
 
 void TzGuiMosaicDialog::createMosaic()
 {
-    thePlPreview->setAutoFillBackground(false);
     const QStringList paths = listedFiles();
     const int n = paths.size();
     thePbarPreview->setRange(0, theOrderGB->isChecked() ? n : n * (n - 1) / 2);
@@ -232,14 +230,14 @@ void TzGuiMosaicDialog::slotMosaicToggled(bool aToggled)
 QString TzGuiMosaicDialog::failureText(int code) const
 {
     QString text = tr("\n   Mosaic creation failed\n\n");
-    const QString overlapLine =
-        tr("   2. Some images have the overlap smaller than %1 %\n").arg(theOverlapSB->value());
+    const QString overlapLine = tr("   2. Some images have the overlap smaller than %1 %\n").arg(theOverlapSB->value());
     auto linkLines = [&](const QString& advice) {
         return tr("   Possible reasons are:\n") + tr("   1. Images do not overlap.\n") +
                tr("      Make sure there is an overlap between\n") +
                tr("      adjacent images. Optimal overlap should be\n") +
                tr("      about 10% of image's width or height\n") + overlapLine + advice +
-               tr("   3. Number of images is incorrect.\n") + tr("      Make sure the list contains all needed tiles.\n");
+               tr("   3. Number of images is incorrect.\n") +
+               tr("      Make sure the list contains all needed tiles.\n");
     };
     const QString gridSizeLines = tr("   1. The product of rows and colums\n") +
                                   tr("      doesn't match the number of images.\n") +
@@ -266,6 +264,10 @@ QString TzGuiMosaicDialog::failureText(int code) const
     case TzMosaicMaker::GRID_TOO_LARGE:
     case TzMosaicMaker::GRID_EMPTY:
         text += tr("   Possible reason is:\n") + gridSizeLines;
+        break;
+    case TzMosaicMaker::CANVAS_TOO_LARGE:
+        text += tr("   Possible reason is:\n") + tr("   1. The mosaic is too large.\n") +
+                tr("      Use fewer or smaller images.\n");
         break;
     default:
         break;
@@ -359,11 +361,8 @@ void TzGuiMosaicDialog::accept()
     hide();
     mosaicMaker->cropResultImage();
     mosaicMaker->scaleResultImage();
-    if (NvImage* made = mosaicMaker->getMosaicImageCopy()) {
-        if (!NvPhotoEditor::theInstance)
-            NvPhotoEditor::theInstance = new NvPhotoEditor(nullptr, nullptr);
-        NvPhotoEditor::theInstance->setCapturedPhoto(made, 1.0, resultName());
-    }
+    if (NvImage* made = mosaicMaker->getMosaicImageCopy())
+        handOverResult(made);
     emptyDialog();
     QDialog::accept();
 }

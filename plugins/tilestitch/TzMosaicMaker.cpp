@@ -3,9 +3,11 @@
 #include <QMutexLocker>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -14,7 +16,6 @@
 #include "NvAppError.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
-#include "NvPhotoEditor.h"
 #include "NvPixelCore.h"
 
 namespace {
@@ -22,13 +23,24 @@ namespace {
 const QSize FRAME_SIZE(320, 240);
 // A link whose score is below this is free.
 const float FREE_SCORE = -0.99f;
-// Strips of more pixels than this are searched on copies reduced by COARSE_FACTOR first, then at
-// full size near the coarse answer: a full-size search of a camera tile's strip correlates
-// hundreds of thousands of positions. Strips narrower than COARSE_SMALLEST_SIDE keep the full
-// search, since their reduced copies would hold too little texture.
-const qint64 COARSE_STRIP_PIXELS = 160 * 160;
-const int COARSE_FACTOR = 4;
-const int COARSE_SMALLEST_SIDE = 64;
+// A strip is searched over the whole region at the coarsest level of the grey pyramids at which
+// it keeps this many pixels across and along the border, then followed down level by level
+// within REFINE_MARGIN pixels of the place found above: a full-size search of a camera tile's
+// strip correlates hundreds of thousands of positions.
+const int STRIP_LEAST_ACROSS = 8;
+const int STRIP_LEAST_ALONG = 24;
+const int PYRAMID_LEVELS = 6;
+const int REFINE_MARGIN = 2;
+// The best places of a coarse search that are followed down; a coarse level can rank a false
+// place first.
+const int PEAKS_PER_TEST = 3;
+const int PEAK_SPACING = 2;
+// In unordered mode only the tests with the best coarse scores on a side of a tile are searched
+// at full size.
+const int CANDIDATES_PER_SIDE = 3;
+// Two links agree on a tile's place when they differ by no more than this many pixels (or 1 %
+// of the tile).
+const int PLACE_TOLERANCE = 3;
 
 typedef std::unique_ptr<NvImage> ImagePtr;
 
@@ -60,6 +72,131 @@ QRect pixelRect(const QRectF& rect, int width, int height)
     const QRect whole(pixels(left), pixels(top), pixels(float(rect.right()) - left),
                       pixels(float(rect.bottom()) - top));
     return whole & QRect(0, 0, width, height);
+}
+
+cv::Rect toCv(const QRect& rect)
+{
+    return cv::Rect(rect.x(), rect.y(), rect.width(), rect.height());
+}
+
+// The whole pixels of pyramid level `level` that the rectangle covers.
+QRect scaledInside(const QRect& rect, int level)
+{
+    const int factor = 1 << level;
+    const int left = (rect.x() + factor - 1) / factor, top = (rect.y() + factor - 1) / factor;
+    const int right = (rect.x() + rect.width()) / factor, bottom = (rect.y() + rect.height()) / factor;
+    return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+std::vector<cv::Mat> greyPyramid(const cv::Mat& grey)
+{
+    std::vector<cv::Mat> levels{grey};
+    while (int(levels.size()) < PYRAMID_LEVELS && levels.back().cols >= 2 * STRIP_LEAST_ALONG &&
+           levels.back().rows >= 2 * STRIP_LEAST_ALONG) {
+        cv::Mat half;
+        cv::resize(levels.back(), half, cv::Size(levels.back().cols / 2, levels.back().rows / 2), 0, 0, cv::INTER_AREA);
+        levels.push_back(half);
+    }
+    return levels;
+}
+
+bool isUniform(const cv::Mat& pixels)
+{
+    double least = 0, most = 0;
+    cv::minMaxLoc(pixels, &least, &most);
+    return least == most;
+}
+
+// The coarsest level at which the strip keeps enough pixels and fits in the region.
+int startLevel(const std::vector<cv::Mat>& a, const QRect& strip, const std::vector<cv::Mat>& b, const QRect& region)
+{
+    for (int level = int(std::min(a.size(), b.size())) - 1; level > 0; --level) {
+        const QRect s = scaledInside(strip, level), r = scaledInside(region, level);
+        if (std::min(s.width(), s.height()) >= STRIP_LEAST_ACROSS &&
+            std::max(s.width(), s.height()) >= STRIP_LEAST_ALONG && s.width() <= r.width() && s.height() <= r.height())
+            return level;
+    }
+    return 0;
+}
+
+// The whole-region search at one level: the shifts (a's pixel u on b's pixel u + shift) of the
+// best separate places, best first, and the best score.
+bool coarsePeaks(const cv::Mat& a, const QRect& strip, const cv::Mat& b, const QRect& region,
+                 std::vector<QPoint>& peaks, float& best)
+{
+    peaks.clear();
+    if (strip.isEmpty() || strip.width() > region.width() || strip.height() > region.height())
+        return false;
+    cv::Mat map;
+    try {
+        cv::matchTemplate(b(toCv(region)), a(toCv(strip)), map, cv::TM_CCOEFF_NORMED);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    for (int peak = 0; peak < PEAKS_PER_TEST; ++peak) {
+        double value = 0;
+        cv::Point at;
+        cv::minMaxLoc(map, nullptr, &value, nullptr, &at);
+        if (value < -1.0)
+            break;
+        if (peak == 0)
+            best = float(value);
+        peaks.push_back(region.topLeft() + QPoint(at.x, at.y) - strip.topLeft());
+        const cv::Rect near(at.x - PEAK_SPACING, at.y - PEAK_SPACING, 2 * PEAK_SPACING + 1, 2 * PEAK_SPACING + 1);
+        map(near & cv::Rect(0, 0, map.cols, map.rows)).setTo(-2.0);
+    }
+    return !peaks.empty();
+}
+
+// The normalised correlation with mean level (as cv::TM_CCOEFF_NORMED) of the strip at every
+// shift within `margin` of `shift` that keeps it inside the region; `shift` and `score` take the
+// best, the first in row-major order on ties. matchTemplate transforms the whole window whatever
+// the number of places, which makes a few dozen places cost as much as a search of thousands.
+bool refineShift(const cv::Mat& a, const QRect& strip, const cv::Mat& b, const QRect& region, int margin, QPoint& shift,
+                 float& score)
+{
+    if (strip.isEmpty())
+        return false;
+    const int minX = std::max(shift.x() - margin, region.x() - strip.x());
+    const int maxX = std::min(shift.x() + margin, region.x() + region.width() - strip.x() - strip.width());
+    const int minY = std::max(shift.y() - margin, region.y() - strip.y());
+    const int maxY = std::min(shift.y() + margin, region.y() + region.height() - strip.y() - strip.height());
+    if (minX > maxX || minY > maxY)
+        return false;
+    const cv::Mat templ = a(toCv(strip));
+    const cv::Mat window =
+        b(cv::Rect(strip.x() + minX, strip.y() + minY, strip.width() + maxX - minX, strip.height() + maxY - minY));
+    cv::Mat sums, squares;
+    cv::integral(window, sums, squares, CV_64F, CV_64F);
+    const double count = double(strip.width()) * strip.height();
+    const double templSum = cv::sum(templ)[0];
+    const double templVariance = templ.dot(templ) - templSum * templSum / count;
+    if (templVariance <= 0.0)
+        return false;
+    const int w = strip.width(), h = strip.height();
+    double best = -2.0;
+    for (int dy = minY; dy <= maxY; ++dy) {
+        const int y = dy - minY;
+        for (int dx = minX; dx <= maxX; ++dx) {
+            const int x = dx - minX;
+            const double s = sums.at<double>(y + h, x + w) - sums.at<double>(y, x + w) - sums.at<double>(y + h, x) +
+                             sums.at<double>(y, x);
+            const double q = squares.at<double>(y + h, x + w) - squares.at<double>(y, x + w) -
+                             squares.at<double>(y + h, x) + squares.at<double>(y, x);
+            const double variance = q - s * s / count;
+            const double cross = window(cv::Rect(x, y, w, h)).dot(templ) - s * templSum / count;
+            // A flat window correlates with nothing, as in OpenCV.
+            const double value = variance <= std::min(0.5, 10 * FLT_EPSILON * q)
+                                     ? 0.0
+                                     : std::max(-1.0, std::min(1.0, cross / std::sqrt(variance * templVariance)));
+            if (value > best) {
+                best = value;
+                shift = QPoint(dx, dy);
+            }
+        }
+    }
+    score = float(best);
+    return true;
 }
 
 } // namespace
@@ -187,7 +324,8 @@ void TzMosaicMaker::cropResultImage()
         return;
     ImagePtr cropped(new NvImage(croppedWidth, croppedHeight, result->channels, nullptr));
     result->setQRoi(QRect(left, top, croppedWidth, croppedHeight));
-    const int copied = cropped->data ? NvPixelCore::getInstance()->copy(result, cropped.get()) : NvPixelCore::ERR_NULL_IMAGE;
+    const int copied =
+        cropped->data ? NvPixelCore::getInstance()->copy(result, cropped.get()) : NvPixelCore::ERR_NULL_IMAGE;
     result->setQRoi(QRect(0, 0, result->width, result->height));
     if (copied != NvPixelCore::ERR_OK)
         return;
@@ -212,28 +350,6 @@ void TzMosaicMaker::scaleResultImage()
     result = scaled.release();
 }
 
-int TzMosaicMaker::openImage(const QString& path, NvImage** image)
-{
-    QMutexLocker locker(loadMutex);
-    NvAppError error;
-    ImagePtr decoded(NvPhotoEditor::loadPhoto(path, error));
-    if (!hasPixels(decoded.get()) || decoded->channels != 3)
-        return 1;
-    delete *image;
-    *image = decoded.release();
-    return 0;
-}
-
-bool TzMosaicMaker::makeGrey(NvImage* colour, NvImage** grey)
-{
-    ImagePtr made(new NvImage(colour->width, colour->height, 1, nullptr));
-    cv::Mat greyPixels = made->data ? made->cvMat() : cv::Mat();
-    if (greyPixels.empty() || !EdfRoutines::rgbToGray(colour->cvMat(), greyPixels))
-        return false;
-    *grey = made.release();
-    return true;
-}
-
 void TzMosaicMaker::runJob()
 {
     prepareMosaic();
@@ -247,14 +363,15 @@ void TzMosaicMaker::prepareMosaic()
         findPreparedSquareConnections();
     else
         findUnpreparedSquareConnections();
+    prepared.clear();
     if (breakFlag) {
         postFrame(nullptr, 0, KIND_STOPPED);
         return;
     }
     if (gridColumns < 1 || gridRows < 1 || startTile == -1) {
+        // Every failure reaches the user with its reason.
         postFrame(nullptr, 0, KIND_NO_GRID);
-        if (errorCode != 0)
-            postFrame(nullptr, errorCode, KIND_ERROR_CODE);
+        postFrame(nullptr, errorCode != 0 ? errorCode : int(NO_GRID_IN_LINKS), KIND_ERROR_CODE);
         return;
     }
     prepareOffsets(startTile);
@@ -263,10 +380,14 @@ void TzMosaicMaker::prepareMosaic()
         return;
     }
     const bool merged = mergeImages();
-    if (breakFlag)
+    if (breakFlag) {
         postFrame(nullptr, 0, KIND_STOPPED);
-    else
-        postFrame(nullptr, 0, merged ? KIND_DONE : KIND_NO_GRID);
+    } else if (merged) {
+        postFrame(nullptr, 0, KIND_DONE);
+    } else {
+        postFrame(nullptr, 0, KIND_NO_GRID);
+        postFrame(nullptr, CANVAS_TOO_LARGE, KIND_ERROR_CODE);
+    }
 }
 
 void TzMosaicMaker::prepareStructure()
@@ -281,6 +402,47 @@ void TzMosaicMaker::prepareStructure()
     tiles.resize(files.size());
     for (int index = 0; index < files.size(); ++index)
         tiles[index].path = files.at(index);
+    prepared.clear();
+    prepared.resize(files.size());
+}
+
+bool TzMosaicMaker::prepareTiles(const std::vector<int>& indexes)
+{
+    std::vector<int> missing;
+    for (int index : indexes)
+        if (!prepared[index].loaded && prepared[index].grey.empty())
+            missing.push_back(index);
+    // In batches, so that only a few colour tiles are held at once.
+    const int batch = std::max(2, cv::getNumThreads());
+    for (size_t first = 0; first < missing.size() && !breakFlag; first += batch) {
+        const size_t end = std::min(missing.size(), first + batch);
+        QStringList paths;
+        for (size_t at = first; at < end; ++at)
+            paths << tiles[missing[at]].path;
+        std::vector<ImagePtr> colours = decodeFiles(paths);
+        for (ImagePtr& colour : colours)
+            if (colour && colour->channels != 3)
+                colour.reset();
+        cv::parallel_for_(cv::Range(0, int(end - first)), [&](const cv::Range& range) {
+            for (int at = range.start; at < range.end && !breakFlag; ++at) {
+                NvImage* colour = colours[at].get();
+                PreparedTile& tile = prepared[missing[first + at]];
+                cv::Mat grey;
+                if (!colour || !EdfRoutines::rgbToGray(colour->cvMat(), grey))
+                    continue;
+                tile.grey = greyPyramid(grey);
+                tile.frame.reset(fittedFrame(colour));
+                tile.loaded = true;
+            }
+        });
+        for (size_t at = first; at < end; ++at) {
+            if (colours[at - first]) {
+                tiles[missing[at]].width = colours[at - first]->width;
+                tiles[missing[at]].height = colours[at - first]->height;
+            }
+        }
+    }
+    return !breakFlag;
 }
 
 void TzMosaicMaker::findPreparedSquareConnections()
@@ -302,44 +464,44 @@ void TzMosaicMaker::findPreparedSquareConnections()
         errorCode = GRID_TOO_LARGE;
         return;
     }
+    auto tileAt = [&](int r, int c) { return r * gridK + (sOrder && r % 2 == 1 ? gridK - 1 - c : c); };
     for (int r = 0; r < gridR; ++r) {
+        // The row and the tile below its first one, decoded side by side; rows above are done.
+        std::vector<int> needed;
+        for (int c = 0; c < gridK; ++c)
+            needed.push_back(tileAt(r, c));
+        if (r + 1 < gridR)
+            needed.push_back(tileAt(r + 1, 0));
+        if (!prepareTiles(needed))
+            return;
+        if (r > 0)
+            for (int c = 0; c < gridK; ++c)
+                prepared[tileAt(r - 1, c)] = PreparedTile();
         for (int c = 0; c < gridK; ++c) {
             if (breakFlag)
                 return;
-            const bool reversedRow = sOrder && r % 2 == 1;
-            const int m = r * gridK + (reversedRow ? gridK - 1 - c : c);
-            NvImage* loaded = nullptr;
-            if (openImage(tiles[m].path, &loaded) != 0) {
+            const int m = tileAt(r, c);
+            if (!prepared[m].loaded) {
                 reportError(location, QStringLiteral("openImage failed"));
                 errorCode = GRID_LOAD_FAILED;
                 return;
             }
-            ImagePtr colour(loaded);
-            if (breakFlag)
-                return;
-            tiles[m].width = colour->width;
-            tiles[m].height = colour->height;
-            NvImage* madeGrey = nullptr;
-            if (!makeGrey(colour.get(), &madeGrey)) {
-                reportError(location, QStringLiteral("Ipp::RGBToGray failed"));
-                errorCode = GRID_LOAD_FAILED;
-                return;
-            }
-            ImagePtr grey(madeGrey);
-            const ImagePtr frame(fittedFrame(colour.get()));
-            colour.reset();
             bool failed = false;
             bool neighbourLoaded = true;
             if (c == 0 && r < gridR - 1) {
-                const int below = !sOrder ? m + gridK : (r % 2 == 0 ? m + 2 * gridK - 1 : m + 1);
-                postProgress(frame.get(), progressSteps++);
-                neighbourLoaded = checkPairImages(grey.get(), m, below, B_BELOW);
+                const int below = tileAt(r + 1, 0);
+                postProgress(prepared[m].frame.get(), progressSteps++);
+                neighbourLoaded = prepared[below].loaded;
+                if (neighbourLoaded)
+                    checkPair(m, below, SIDE_BOTTOM);
                 failed = tiles[m].bottom.score < FREE_SCORE;
             }
             if (neighbourLoaded && !failed && c < gridK - 1) {
-                const int right = reversedRow ? m - 1 : m + 1;
-                postProgress(frame.get(), progressSteps++);
-                neighbourLoaded = checkPairImages(grey.get(), m, right, B_RIGHT);
+                const int right = tileAt(r, c + 1);
+                postProgress(prepared[m].frame.get(), progressSteps++);
+                neighbourLoaded = prepared[right].loaded;
+                if (neighbourLoaded)
+                    checkPair(m, right, SIDE_RIGHT);
                 failed = tiles[m].right.score < FREE_SCORE;
             }
             if (breakFlag)
@@ -361,6 +523,14 @@ void TzMosaicMaker::findPreparedSquareConnections()
     startTile = 0;
 }
 
+void TzMosaicMaker::checkPair(int a, int b, int side)
+{
+    PairTest test;
+    if (!setUpTest(a, b, side, test) || !screenTest(test) || !refineTest(test))
+        return;
+    setLink(test);
+}
+
 void TzMosaicMaker::findUnpreparedSquareConnections()
 {
     const QString location = QStringLiteral("findUnpreparedSquareConnections()");
@@ -371,40 +541,146 @@ void TzMosaicMaker::findUnpreparedSquareConnections()
         errorCode = NO_GRID_IN_LINKS;
         return;
     }
+    // Every tile is decoded once; its grey pyramid serves all of its pair tests.
+    std::vector<int> all(n);
+    for (int i = 0; i < n; ++i)
+        all[i] = i;
+    if (!prepareTiles(all))
+        return;
     for (int i = 0; i < n; ++i) {
-        if (breakFlag)
-            return;
-        NvImage* loaded = nullptr;
-        if (openImage(tiles[i].path, &loaded) != 0) {
+        if (!prepared[i].loaded) {
             reportError(location, QStringLiteral("openImage failed"));
             errorCode = UNORDERED_LOAD_FAILED;
             return;
         }
-        ImagePtr colour(loaded);
-        tiles[i].width = colour->width;
-        tiles[i].height = colour->height;
-        NvImage* madeGrey = nullptr;
-        if (!makeGrey(colour.get(), &madeGrey)) {
-            reportError(location, QStringLiteral("Ipp::RGBToGray failed"));
-            errorCode = UNORDERED_LOAD_FAILED;
-            return;
-        }
-        ImagePtr grey(madeGrey);
-        const ImagePtr frame(fittedFrame(colour.get()));
-        colour.reset();
-        for (int j = i + 1; j < n && !breakFlag; ++j) {
-            postProgress(frame.get(), progressSteps++);
-            checkPairImages(grey.get(), i, j, ALL_DIRECTIONS);
-        }
+    }
+
+    // The coarse search of every pair in every direction, the pairs of one tile side by side.
+    std::vector<PairTest> tests;
+    for (int i = 0; i < n && !breakFlag; ++i) {
+        std::vector<PairTest> row(size_t(n - 1 - i) * 4);
+        cv::parallel_for_(cv::Range(0, int(row.size())), [&](const cv::Range& range) {
+            for (int at = range.start; at < range.end && !breakFlag; ++at) {
+                PairTest& test = row[at];
+                if (!setUpTest(i, i + 1 + at / 4, at % 4, test) || !screenTest(test))
+                    test.coarseScore = -1.0f;
+            }
+        });
+        for (int j = i + 1; j < n; ++j)
+            postProgress(prepared[i].frame.get(), progressSteps++);
+        for (PairTest& test : row)
+            if (test.coarseScore > -1.0f)
+                tests.push_back(std::move(test));
     }
     if (breakFlag)
         return;
 
+    // Only the best few coarse places of each side of each tile go on to the full-size search:
+    // a side keeps one link, and the true one is among them.
+    std::vector<std::vector<int>> bySide(size_t(n) * 4);
+    for (int index = 0; index < int(tests.size()); ++index) {
+        const PairTest& test = tests[index];
+        bySide[size_t(test.a) * 4 + test.side].push_back(index);
+        bySide[size_t(test.b) * 4 + opposite(Side(test.side))].push_back(index);
+    }
+    std::vector<bool> kept(tests.size(), false);
+    for (std::vector<int>& candidates : bySide) {
+        const size_t count = std::min(candidates.size(), size_t(CANDIDATES_PER_SIDE));
+        std::partial_sort(candidates.begin(), candidates.begin() + count, candidates.end(),
+                          [&](int x, int y) { return tests[x].coarseScore > tests[y].coarseScore; });
+        for (size_t at = 0; at < count; ++at)
+            kept[candidates[at]] = true;
+    }
+    std::vector<PairTest> candidates;
+    for (size_t index = 0; index < tests.size(); ++index)
+        if (kept[index])
+            candidates.push_back(std::move(tests[index]));
+    tests.clear();
+    cv::parallel_for_(cv::Range(0, int(candidates.size())), [&](const cv::Range& range) {
+        for (int at = range.start; at < range.end && !breakFlag; ++at)
+            if (!refineTest(candidates[at]))
+                candidates[at].score = -1.0f;
+    });
+    if (breakFlag)
+        return;
+    chooseLinks(candidates);
+    deduceGrid();
+}
+
+void TzMosaicMaker::chooseLinks(std::vector<PairTest>& tests)
+{
+    const float least = minScore;
+    tests.erase(std::remove_if(tests.begin(), tests.end(), [&](const PairTest& test) { return !(test.score > least); }),
+                tests.end());
+    std::stable_sort(tests.begin(), tests.end(),
+                     [](const PairTest& x, const PairTest& y) { return x.score > y.score; });
+
+    // Groups of linked tiles with every tile's place relative to its group's first tile.
+    const int n = tiles.size();
+    std::vector<int> group(n);
+    std::vector<QPoint> place(n);
+    std::vector<std::vector<int>> members(n);
+    for (int i = 0; i < n; ++i) {
+        group[i] = i;
+        members[i] = {i};
+    }
+    for (const PairTest& test : tests) {
+        TileData& a = tiles[test.a];
+        TileData& b = tiles[test.b];
+        const Side side = Side(test.side);
+        if (link(a, side).neighbour >= 0 || link(b, opposite(side)).neighbour >= 0)
+            continue;
+        if (a.top.neighbour == test.b || a.bottom.neighbour == test.b || a.left.neighbour == test.b ||
+            a.right.neighbour == test.b)
+            continue;
+        // Where b lies relative to a by this link.
+        const QPoint offset = test.strip.topLeft() - (test.region.topLeft() + test.point);
+        const int ga = group[test.a], gb = group[test.b];
+        if (ga == gb) {
+            const QPoint disagreement = place[test.b] - place[test.a] - offset;
+            const int tolerance = std::max(PLACE_TOLERANCE, std::min(a.width, a.height) / 100);
+            if (std::abs(disagreement.x()) > tolerance || std::abs(disagreement.y()) > tolerance)
+                continue;
+        } else {
+            const QPoint shift = place[test.a] + offset - place[test.b];
+            for (int member : members[gb]) {
+                group[member] = ga;
+                place[member] += shift;
+            }
+            members[ga].insert(members[ga].end(), members[gb].begin(), members[gb].end());
+            members[gb].clear();
+        }
+        setLink(test);
+    }
+}
+
+void TzMosaicMaker::setLink(const PairTest& test)
+{
+    const Side side = Side(test.side);
+    LinkData& aLink = link(tiles[test.a], side);
+    if (aLink.neighbour >= 0 && aLink.neighbour != test.b)
+        link(tiles[aLink.neighbour], opposite(side)) = LinkData();
+    // The point in pixels of b.
+    const QPoint point = test.region.topLeft() + test.point;
+    aLink.neighbour = test.b;
+    aLink.point = point;
+    aLink.strip = test.strip;
+    aLink.score = test.score;
+    LinkData& bLink = link(tiles[test.b], opposite(side));
+    bLink.neighbour = test.a;
+    bLink.point = point;
+    bLink.strip = QRect();
+    bLink.score = test.score;
+}
+
+void TzMosaicMaker::deduceGrid()
+{
+    const int n = tiles.size();
     int ends = 0, corners = 0, inner = 0;
     int noTop = 0, noBottom = 0, noLeft = 0, noRight = 0;
     for (TileData& tile : tiles) {
-        tile.linkCount = int(tile.top.neighbour >= 0) + int(tile.bottom.neighbour >= 0) + int(tile.left.neighbour >= 0) +
-                         int(tile.right.neighbour >= 0);
+        tile.linkCount = int(tile.top.neighbour >= 0) + int(tile.bottom.neighbour >= 0) +
+                         int(tile.left.neighbour >= 0) + int(tile.right.neighbour >= 0);
         ends += tile.linkCount == 1;
         corners += tile.linkCount == 2;
         inner += tile.linkCount == 4;
@@ -413,6 +689,7 @@ void TzMosaicMaker::findUnpreparedSquareConnections()
         noLeft += tile.left.neighbour < 0;
         noRight += tile.right.neighbour < 0;
     }
+    errorCode = NO_GRID_IN_LINKS;
     // A row or column has exactly two ends; it is tested first, since a line of six tiles also
     // has four tiles of two links.
     if (ends == 2) {
@@ -422,13 +699,8 @@ void TzMosaicMaker::findUnpreparedSquareConnections()
             return;
         for (int index = 0; index < n && startTile < 0; ++index) {
             const TileData& tile = tiles[index];
-            const bool start = row ? tile.left.neighbour < 0 : tile.top.neighbour < 0;
-            if (start)
+            if (row ? tile.left.neighbour < 0 : tile.top.neighbour < 0)
                 startTile = index;
-        }
-        if (startTile < 0) {
-            errorCode = NO_GRID_IN_LINKS;
-            return;
         }
         gridColumns = row ? n : 1;
         gridRows = row ? 1 : n;
@@ -439,178 +711,124 @@ void TzMosaicMaker::findUnpreparedSquareConnections()
         if (noLeft == noRight && noTop == noBottom && n == noTop * noLeft && (noTop - 2) * (noLeft - 2) == inner) {
             gridColumns = noTop;
             gridRows = noLeft;
-        } else {
-            startTile = -1;
-            errorCode = NO_GRID_IN_LINKS;
         }
-    } else {
-        errorCode = NO_GRID_IN_LINKS;
     }
+    if (startTile >= 0 && gridColumns > 0 && gridWalksEveryTile()) {
+        errorCode = 0;
+        return;
+    }
+    startTile = -1;
+    gridColumns = gridRows = 0;
 }
 
-bool TzMosaicMaker::checkPairImages(NvImage* greyA, int a, int b, int directions)
+bool TzMosaicMaker::gridWalksEveryTile() const
 {
-    NvImage* loaded = nullptr;
-    if (b < 0 || b >= tiles.size() || openImage(tiles[b].path, &loaded) != 0)
+    std::vector<bool> seen(tiles.size(), false);
+    int rowsSeen = 0;
+    for (int first = startTile; first >= 0; first = tiles[first].bottom.neighbour, ++rowsSeen) {
+        int length = 0;
+        for (int tile = first; tile >= 0; tile = tiles[tile].right.neighbour, ++length) {
+            if (seen[tile])
+                return false;
+            seen[tile] = true;
+        }
+        if (length != gridColumns)
+            return false;
+    }
+    return rowsSeen == gridRows && std::find(seen.begin(), seen.end(), false) == seen.end();
+}
+
+bool TzMosaicMaker::setUpTest(int a, int b, int side, PairTest& test) const
+{
+    const float o = overlap, t = tolerance, s = stripFraction, q = searchFraction;
+    const float w = float(tiles[a].width), h = float(tiles[a].height);
+    const float wb = float(tiles[b].width), hb = float(tiles[b].height);
+    QRectF strip, region;
+    switch (side) {
+    case SIDE_TOP:
+        strip = QRectF(QPointF((1.0f - s) / 2.0f * w, t * h), QPointF((1.0f + s) / 2.0f * w, (t + o) * h));
+        region = QRectF(0.0, (1.0f - q) * hb, wb, q * hb);
+        break;
+    case SIDE_BOTTOM:
+        strip =
+            QRectF(QPointF((1.0f - s) / 2.0f * w, (1.0f - o - t) * h), QPointF((1.0f + s) / 2.0f * w, (1.0f - t) * h));
+        region = QRectF(0.0, 0.0, wb, q * hb);
+        break;
+    case SIDE_LEFT:
+        strip = QRectF(QPointF(t * w, (1.0f - s) / 2.0f * h), QPointF((t + o) * w, (1.0f + s) / 2.0f * h));
+        region = QRectF((1.0f - q) * wb, 0.0, q * wb, hb);
+        break;
+    default:
+        strip =
+            QRectF(QPointF((1.0f - o - t) * w, (1.0f - s) / 2.0f * h), QPointF((1.0f - t) * w, (1.0f + s) / 2.0f * h));
+        region = QRectF(0.0, 0.0, q * wb, hb);
+        break;
+    }
+    test.a = a;
+    test.b = b;
+    test.side = side;
+    test.strip = pixelRect(strip, tiles[a].width, tiles[a].height);
+    test.region = pixelRect(region, tiles[b].width, tiles[b].height);
+    return !test.strip.isEmpty() && !test.region.isEmpty() && test.strip.width() <= test.region.width() &&
+           test.strip.height() <= test.region.height();
+}
+
+bool TzMosaicMaker::screenTest(PairTest& test) const
+{
+    const GreyPyramid& a = prepared[test.a].grey;
+    const GreyPyramid& b = prepared[test.b].grey;
+    // A uniform strip correlates equally everywhere and would link at the region's corner. The
+    // coarse strip is looked at first: the full-size one is far larger, and a strip is tested
+    // against every other tile. A strip uniform only at the coarse level is searched at full size.
+    test.level = startLevel(a, test.strip, b, test.region);
+    if (isUniform(a[test.level](toCv(scaledInside(test.strip, test.level))))) {
+        if (test.level == 0 || isUniform(a[0](toCv(test.strip))))
+            return false;
+        test.level = 0;
+    }
+    return coarsePeaks(a[test.level], scaledInside(test.strip, test.level), b[test.level],
+                       scaledInside(test.region, test.level), test.peaks, test.coarseScore);
+}
+
+bool TzMosaicMaker::refineTest(PairTest& test) const
+{
+    const GreyPyramid& a = prepared[test.a].grey;
+    const GreyPyramid& b = prepared[test.b].grey;
+    test.score = -1.0f;
+    if (test.peaks.empty())
         return false;
-    ImagePtr colour(loaded);
-    if (breakFlag)
+    if (test.level == 0) {
+        test.score = test.coarseScore;
+        test.point = test.strip.topLeft() + test.peaks.front() - test.region.topLeft();
         return true;
-    NvImage* madeGrey = nullptr;
-    makeGrey(colour.get(), &madeGrey);
-    ImagePtr greyB(madeGrey);
-    colour.reset();
-    if (!greyB)
-        return true;
-    auto gate = [&](const LinkData& bLink) { return bLink.score < FREE_SCORE || bLink.neighbour == a; };
-    if ((directions & B_ABOVE) && gate(tiles[b].bottom))
-        checkTopBottom(greyA, a, greyB.get(), b);
-    if ((directions & B_BELOW) && gate(tiles[b].top))
-        checkBottomTop(greyA, a, greyB.get(), b);
-    if ((directions & B_LEFT) && gate(tiles[b].right))
-        checkLeftRight(greyA, a, greyB.get(), b);
-    if ((directions & B_RIGHT) && gate(tiles[b].left))
-        checkRightLeft(greyA, a, greyB.get(), b);
+    }
+    // Each of the best coarse places is followed down to half size; only the best of them there
+    // is searched at full size, the level that costs most.
+    QPoint chosen;
+    float chosenScore = -2.0f;
+    for (size_t at = 0; at < test.peaks.size(); ++at) {
+        QPoint shift = test.peaks[at];
+        // The start level gives its places best first.
+        float score = at == 0 ? test.coarseScore : -1.0f;
+        bool followed = true;
+        for (int level = test.level - 1; level >= 1 && followed; --level) {
+            shift *= 2;
+            followed = refineShift(a[level], scaledInside(test.strip, level), b[level],
+                                   scaledInside(test.region, level), REFINE_MARGIN, shift, score);
+        }
+        if (followed && score > chosenScore) {
+            chosenScore = score;
+            chosen = shift;
+        }
+    }
+    QPoint shift = chosen * 2;
+    float score = -1.0f;
+    if (chosenScore < -1.0f || !refineShift(a[0], test.strip, b[0], test.region, REFINE_MARGIN, shift, score))
+        return false;
+    test.score = score;
+    test.point = test.strip.topLeft() + shift - test.region.topLeft();
     return true;
 }
-
-void TzMosaicMaker::checkTopBottom(NvImage* greyA, int a, NvImage* greyB, int b)
-{
-    const float o = overlap, t = tolerance, s = stripFraction, q = searchFraction;
-    const float w = float(greyA->width), h = float(greyA->height), wb = float(greyB->width), hb = float(greyB->height);
-    const float x = (1.0f - s) / 2.0f * w, y = t * h;
-    checkDirection(greyA, a, greyB, b, SIDE_TOP, QRectF(QPointF(x, y), QPointF((1.0f + s) / 2.0f * w, (t + o) * h)),
-                   QRectF(0.0, (1.0f - q) * hb, wb, q * hb));
-}
-
-void TzMosaicMaker::checkBottomTop(NvImage* greyA, int a, NvImage* greyB, int b)
-{
-    const float o = overlap, t = tolerance, s = stripFraction, q = searchFraction;
-    const float w = float(greyA->width), h = float(greyA->height), wb = float(greyB->width), hb = float(greyB->height);
-    const float x = (1.0f - s) / 2.0f * w, y = (1.0f - o - t) * h;
-    checkDirection(greyA, a, greyB, b, SIDE_BOTTOM,
-                   QRectF(QPointF(x, y), QPointF((1.0f + s) / 2.0f * w, (1.0f - t) * h)), QRectF(0.0, 0.0, wb, q * hb));
-}
-
-void TzMosaicMaker::checkLeftRight(NvImage* greyA, int a, NvImage* greyB, int b)
-{
-    const float o = overlap, t = tolerance, s = stripFraction, q = searchFraction;
-    const float w = float(greyA->width), h = float(greyA->height), wb = float(greyB->width), hb = float(greyB->height);
-    const float x = t * w, y = (1.0f - s) / 2.0f * h;
-    checkDirection(greyA, a, greyB, b, SIDE_LEFT, QRectF(QPointF(x, y), QPointF((t + o) * w, (1.0f + s) / 2.0f * h)),
-                   QRectF((1.0f - q) * wb, 0.0, q * wb, hb));
-}
-
-void TzMosaicMaker::checkRightLeft(NvImage* greyA, int a, NvImage* greyB, int b)
-{
-    const float o = overlap, t = tolerance, s = stripFraction, q = searchFraction;
-    const float w = float(greyA->width), h = float(greyA->height), wb = float(greyB->width), hb = float(greyB->height);
-    const float x = (1.0f - o - t) * w, y = (1.0f - s) / 2.0f * h;
-    checkDirection(greyA, a, greyB, b, SIDE_RIGHT,
-                   QRectF(QPointF(x, y), QPointF((1.0f - t) * w, (1.0f + s) / 2.0f * h)), QRectF(0.0, 0.0, q * wb, hb));
-}
-
-void TzMosaicMaker::checkDirection(NvImage* greyA, int a, NvImage* greyB, int b, Side side, const QRectF& strip,
-                                   const QRectF& region)
-{
-    const QRect stripRect = pixelRect(strip, greyA->width, greyA->height);
-    const QRect regionRect = pixelRect(region, greyB->width, greyB->height);
-    greyA->setQRoi(stripRect);
-    greyB->setQRoi(regionRect);
-    QPoint point;
-    float score = 0.0f;
-    const bool found = !stripRect.isEmpty() && !regionRect.isEmpty() && checkArea(greyA, a, greyB, b, point, score);
-    greyA->setQRoi(QRect(0, 0, greyA->width, greyA->height));
-    greyB->setQRoi(QRect(0, 0, greyB->width, greyB->height));
-    if (!found)
-        return;
-    // The point in pixels of b: the searched region of a top or left neighbour starts inside it.
-    if (side == SIDE_TOP)
-        point.setY(int(float(point.y()) + float(region.y())));
-    else if (side == SIDE_LEFT)
-        point.setX(int(float(point.x()) + float(region.x())));
-
-    LinkData& aLink = link(tiles[a], side);
-    if (aLink.score >= FREE_SCORE || !(score > minScore || preordered))
-        return;
-    if (aLink.neighbour >= 0 && aLink.neighbour != b)
-        link(tiles[aLink.neighbour], opposite(side)) = LinkData();
-    aLink.neighbour = b;
-    aLink.point = point;
-    aLink.strip = QRect(pixels(float(strip.x())), pixels(float(strip.y())), stripRect.width(), stripRect.height());
-    aLink.score = score;
-    LinkData& bLink = link(tiles[b], opposite(side));
-    bLink.neighbour = a;
-    bLink.point = point;
-    bLink.strip = QRect();
-    bLink.score = score;
-}
-
-bool TzMosaicMaker::checkArea(NvImage* greyA, int, NvImage* greyB, int, QPoint& point, float& score)
-{
-    const QString location = QStringLiteral("checkArea()");
-    NvPixelCore* core = NvPixelCore::getInstance();
-    ImagePtr strip(new NvImage(greyA->roi.width, greyA->roi.height, 1, nullptr));
-    if (!strip->data || core->copy(greyA, strip.get()) != NvPixelCore::ERR_OK) {
-        reportError(location, QStringLiteral("NvPixelCore::copy() failed"));
-        return false;
-    }
-    // A uniform strip correlates equally everywhere and would link at the region's corner.
-    cv::Scalar mean, deviation;
-    cv::meanStdDev(strip->cvMat(), mean, deviation);
-    if (deviation[0] == 0.0)
-        return false;
-    if (searchStrip(greyB, strip.get(), point, score) != NvPixelCore::ERR_OK) {
-        reportError(location, QStringLiteral("NvPixelCore::findPattern() failed"));
-        return false;
-    }
-    return true;
-}
-
-int TzMosaicMaker::searchStrip(NvImage* greyB, NvImage* strip, QPoint& point, float& score)
-{
-    NvPixelCore* core = NvPixelCore::getInstance();
-    if (qint64(strip->width) * strip->height <= COARSE_STRIP_PIXELS || strip->width < COARSE_SMALLEST_SIDE ||
-        strip->height < COARSE_SMALLEST_SIDE)
-        return core->findPattern(greyB, strip, NvPixelCore::MATCH_CORR_NORM_LEVEL, point, score);
-
-    const QRect region(greyB->roi.x, greyB->roi.y, greyB->roi.width, greyB->roi.height);
-    const double reduction = 1.0 / COARSE_FACTOR;
-    cv::Mat reducedStrip, reducedRegion;
-    try {
-        cv::resize(strip->cvMat(), reducedStrip, cv::Size(), reduction, reduction, cv::INTER_AREA);
-        cv::resize(greyB->cvMat()(cv::Rect(region.x(), region.y(), region.width(), region.height())), reducedRegion,
-                   cv::Size(), reduction, reduction, cv::INTER_AREA);
-    } catch (const cv::Exception&) {
-        return NvPixelCore::ERR_CV;
-    }
-    NvImage coarseStrip(reducedStrip.cols, reducedStrip.rows, 1, nullptr);
-    NvImage coarseRegion(reducedRegion.cols, reducedRegion.rows, 1, nullptr);
-    if (!coarseStrip.data || !coarseRegion.data)
-        return NvPixelCore::ERR_NULL_IMAGE;
-    reducedStrip.copyTo(coarseStrip.cvMat());
-    reducedRegion.copyTo(coarseRegion.cvMat());
-    QPoint coarse;
-    float coarseScore = 0.0f;
-    const int found = core->findPattern(&coarseRegion, &coarseStrip, NvPixelCore::MATCH_CORR_NORM_LEVEL, coarse,
-                                        coarseScore);
-    if (found != NvPixelCore::ERR_OK)
-        return found;
-
-    // The full-size search in a window around the coarse answer, which is off by less than a
-    // reduced pixel.
-    const int margin = COARSE_FACTOR + 1;
-    const QRect window = QRect(region.x() + coarse.x() * COARSE_FACTOR - margin,
-                               region.y() + coarse.y() * COARSE_FACTOR - margin, strip->width + 2 * margin,
-                               strip->height + 2 * margin) &
-                         region;
-    greyB->setQRoi(window);
-    const int refined = core->findPattern(greyB, strip, NvPixelCore::MATCH_CORR_NORM_LEVEL, point, score);
-    greyB->setQRoi(region);
-    point += window.topLeft() - region.topLeft();
-    return refined;
-}
-
 TzMosaicMaker::LinkData& TzMosaicMaker::link(TileData& tile, Side side)
 {
     switch (side) {
@@ -729,8 +947,8 @@ bool TzMosaicMaker::mergeImages()
     if (breakFlag)
         return true;
     ImagePtr small(new NvImage(FRAME_SIZE.width(), FRAME_SIZE.height(), 3, nullptr));
-    if (!small->data ||
-        NvPixelCore::getInstance()->resize(canvas.get(), small.get(), NvPixelCore::SCALE_STRETCH) != NvPixelCore::ERR_OK)
+    if (!small->data || NvPixelCore::getInstance()->resize(canvas.get(), small.get(), NvPixelCore::SCALE_STRETCH) !=
+                            NvPixelCore::ERR_OK)
         small.reset();
     NvImage* frame = small ? new NvImage(*small) : nullptr;
     {
@@ -750,32 +968,34 @@ void TzMosaicMaker::insertParts(int tile, NvImage* canvas)
 {
     if (gridColumns <= 0)
         return;
-    inserted.assign(tiles.size(), false);
-    for (int row = tile; row != -1 && !breakFlag; row = tiles[row].bottom.neighbour) {
+    const QString location = QStringLiteral("insertNextRight()");
+    // Row by row from the top, each row from the left: a tile covers the right and bottom border
+    // of the tiles before it.
+    std::vector<int> order;
+    std::vector<bool> inserted(tiles.size(), false);
+    for (int row = tile; row != -1; row = tiles[row].bottom.neighbour) {
         if (inserted[row])
             break;
-        insertNextRight(row, canvas);
+        for (int next = row; next != -1 && enterTile(inserted, next, location); next = tiles[next].right.neighbour)
+            order.push_back(next);
     }
-}
-
-void TzMosaicMaker::insertNextRight(int tile, NvImage* canvas)
-{
-    const QString location = QStringLiteral("insertNextRight()");
-    for (int next = tile; next != -1; next = tiles[next].right.neighbour) {
-        if (!enterTile(inserted, next, location))
-            return;
-        NvImage* loaded = nullptr;
-        const bool opened = openImage(tiles[next].path, &loaded) == 0;
-        ImagePtr colour(loaded);
-        if (breakFlag)
-            return;
-        if (opened) {
-            const QPoint at = tiles[next].position;
-            if (NvPixelCore::getInstance()->copyTo(colour.get(), canvas, at.x(), at.y()) != NvPixelCore::ERR_OK)
+    // Tiles are decoded side by side, a few at a time, and copied in order.
+    const size_t batch = size_t(std::max(2, cv::getNumThreads()));
+    for (size_t first = 0; first < order.size() && !breakFlag; first += batch) {
+        const size_t end = std::min(order.size(), first + batch);
+        QStringList paths;
+        for (size_t at = first; at < end; ++at)
+            paths << tiles[order[at]].path;
+        std::vector<ImagePtr> colours = decodeFiles(paths);
+        for (size_t at = first; at < end && !breakFlag; ++at) {
+            NvImage* colour = colours[at - first].get();
+            const QPoint place = tiles[order[at]].position;
+            if (colour && colour->channels == 3 &&
+                NvPixelCore::getInstance()->copyTo(colour, canvas, place.x(), place.y()) != NvPixelCore::ERR_OK)
                 reportError(location, QStringLiteral("Ipp::ippiCopy_8u_C3R failed"));
+            colours[at - first].reset();
+            const ImagePtr frame(fittedFrame(canvas));
+            postProgress(frame.get(), ++insertedTiles);
         }
-        colour.reset();
-        const ImagePtr frame(fittedFrame(canvas));
-        postProgress(frame.get(), ++insertedTiles);
     }
 }

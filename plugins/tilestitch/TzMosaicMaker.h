@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <opencv2/core.hpp>
+
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "TzSeriesWorker.h"
@@ -18,12 +21,18 @@ class NvImage;
 // inside the facing part of the other, places the tiles from these links and copies them into one
 // canvas, then on request crops and scales the finished mosaic. In grid mode the user gives rows,
 // columns and the scan order; otherwise every pair is tested in all four directions and the grid
-// is deduced from the links.
+// is deduced from the links: the best-scoring link on each side of a tile wins, a tile borders
+// another on one side only, and a link must agree with the places the better links give.
+//
+// The search decodes each tile once, several side by side, and keeps grey pyramids of the tiles
+// it still needs (all of them in unordered mode, two rows in grid mode); the pair tests of
+// unordered mode run side by side. The insertion decodes the tiles again, a few at a time.
 //
 // Events to the receiver (FrameTransferEvent): kind 2 progress with a copy of what is being worked
 // on fitted into 320 x 240 (the receiver's to free), kind 4 when the insertion begins (index: the
 // number of tiles), kind 5 when a job starts or ends on a break, kind 6 when it is done, kind 7
-// when no grid or canvas came out and kind 8 with the error code after kind 7.
+// when no grid or canvas came out and kind 8 with the error code after kind 7 (always: every
+// failure tells the user why).
 //
 // Threads: the GUI thread writes the settings (atomic) and calls putFilesForMosaic, the crop,
 // scale and accessors and clear; the job runs on the worker thread with the job mutex held
@@ -75,7 +84,8 @@ public:
         GRID_LOAD_FAILED = 4,
         GRID_ONE_BY_ONE = 5,
         GRID_TOO_LARGE = 6,
-        GRID_EMPTY = 7
+        GRID_EMPTY = 7,
+        CANVAS_TOO_LARGE = 8
     };
 
     TzMosaicMaker(QObject* receiver, QMutex* loadMutex);
@@ -119,6 +129,37 @@ public:
     void clear() override;
 
 protected:
+    // A tile's grey copy as a pyramid: level k is 2^k times smaller than the tile, level 0 is the
+    // tile itself. Coarse levels find where a strip lies; finer ones only look near that place.
+    typedef std::vector<cv::Mat> GreyPyramid;
+
+    struct PreparedTile
+    {
+        bool loaded = false;
+        GreyPyramid grey;
+        // The tile fitted into 320 x 240, for the progress frames.
+        std::unique_ptr<NvImage> frame;
+    };
+
+    // One pair test in one direction: where b lies relative to a, a's strip and b's searched
+    // region (in pixels of each tile), and where the strip was found.
+    struct PairTest
+    {
+        int a = -1;
+        int b = -1;
+        int side = 0;
+        QRect strip;
+        QRect region;
+        // The start level of the search and the best shifts found there, best first: a's pixel u
+        // lies on b's pixel u + shift.
+        int level = 0;
+        std::vector<QPoint> peaks;
+        float coarseScore = -1.0f;
+        // The full-size result: the point in pixels of b's region, and its score.
+        QPoint point;
+        float score = -1.0f;
+    };
+
     void runJob() override;
 
     // The steps of a job, on the worker thread.
@@ -126,13 +167,26 @@ protected:
     void prepareStructure();
     void findPreparedSquareConnections();
     void findUnpreparedSquareConnections();
-    // False when tile b does not load.
-    bool checkPairImages(NvImage* greyA, int a, int b, int directions);
-    void checkTopBottom(NvImage* greyA, int a, NvImage* greyB, int b);
-    void checkBottomTop(NvImage* greyA, int a, NvImage* greyB, int b);
-    void checkLeftRight(NvImage* greyA, int a, NvImage* greyB, int b);
-    void checkRightLeft(NvImage* greyA, int a, NvImage* greyB, int b);
-    bool checkArea(NvImage* greyA, int a, NvImage* greyB, int b, QPoint& point, float& score);
+    // The test of one direction between prepared tiles a and b: strip and region as the direction
+    // asks; false when the tiles leave no strip or region.
+    bool setUpTest(int a, int b, int side, PairTest& test) const;
+    // The coarse search of a test: the whole region at the start level. False when the strip is
+    // uniform or does not fit in the region.
+    bool screenTest(PairTest& test) const;
+    // The best coarse places followed down to full size, where the score is taken; false when
+    // none stays inside the region.
+    bool refineTest(PairTest& test) const;
+    // Grid mode: the test of one pair in one direction, the link set whatever its score.
+    void checkPair(int a, int b, int side);
+    // Unordered mode: the links from every test that survived, best first, each side of a tile
+    // holding at most one, no pair linked twice and every link agreeing with the places the
+    // links already taken give.
+    void chooseLinks(std::vector<PairTest>& tests);
+    void setLink(const PairTest& test);
+    // The grid that the links of unordered mode form, or the error code.
+    void deduceGrid();
+    // True when the links from the start tile reach every tile once, in rows of equal length.
+    bool gridWalksEveryTile() const;
     void prepareOffsets(int start);
     void searchNextRight(int tile);
     int searchNextBottom(int tile);
@@ -140,8 +194,6 @@ protected:
     // False when no canvas could be made (no positive size, or over the image size limit).
     bool mergeImages();
     void insertParts(int tile, NvImage* canvas);
-    void insertNextRight(int tile, NvImage* canvas);
-    int openImage(const QString& path, NvImage** image);
 
     QStringList files;
     QVector<TileData> tiles;
@@ -158,14 +210,9 @@ private:
     // The link of a tile on a side, and the side facing it.
     static LinkData& link(TileData& tile, Side side);
     static Side opposite(Side side);
-    // The common part of the four direction checks: strip of a and searched region of b in
-    // single-precision fractions, the correction of the point, and the acceptance.
-    void checkDirection(NvImage* greyA, int a, NvImage* greyB, int b, Side side, const QRectF& strip,
-                        const QRectF& region);
-    // The best place of the strip in greyB's ROI, as findPattern gives it; large strips are
-    // searched coarse to fine.
-    static int searchStrip(NvImage* greyB, NvImage* strip, QPoint& point, float& score);
-    bool makeGrey(NvImage* colour, NvImage** grey);
+    // Decodes, in parallel, the listed tiles that are not prepared yet, makes their grey
+    // pyramids and progress frames, and records their sizes; false when the break flag stopped it.
+    bool prepareTiles(const std::vector<int>& indexes);
     // Walks that meet a tile twice stop there: link cycles would otherwise never end.
     bool enterTile(std::vector<bool>& visited, int tile, const QString& location);
     void postFrame(NvImage* image, qint64 index, int kind);
@@ -182,8 +229,8 @@ private:
     NvImage* preview = nullptr;
     int progressSteps = 0;
     int insertedTiles = 0;
+    std::vector<PreparedTile> prepared;
     std::vector<bool> positioned;
-    std::vector<bool> inserted;
 };
 
 #endif

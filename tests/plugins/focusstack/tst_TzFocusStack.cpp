@@ -165,6 +165,8 @@ private Q_SLOTS:
         NvPhotoEditor::theInstance = document;
         document->setUndoStack(undoStack);
         view = new NvCvEditor(document->canvas, window);
+        // As the main window does.
+        document->cvEditor = view;
 
         QVERIFY2(loader.load(), qPrintable(loader.errorString()));
         root = qobject_cast<NvCvManipulatorPluginInterface*>(loader.instance());
@@ -323,6 +325,64 @@ private Q_SLOTS:
         widget<QCheckBox>("theChBPreviewEDF")->setChecked(false);
         details->setValue(3);
         QTest::mouseClick(widget<QPushButton>("thePbCancel"), Qt::LeftButton);
+    }
+
+    // The preview label paints all of its area when a job runs and no picture is shown: what lay
+    // beneath (here a stale colour) never shows through.
+    void previewAreaPainted()
+    {
+        openDialog();
+        write("z1.png", texturedScene(120, 90, 4));
+        write("z2.png", texturedScene(120, 90, 5));
+        addFiles({"z1.png", "z2.png"});
+        QVERIFY(previewJobDone());
+        // The first file's preview has arrived before the selection goes.
+        auto* label = widget<QLabel>("thePlPreview");
+        list()->setCurrentItem(list()->topLevelItem(0));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QImage shown = label->pixmap().toImage();
+                return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2) != QColor(Qt::black);
+            },
+            WAIT_MS));
+        list()->setCurrentItem(nullptr);
+        QVERIFY(label->pixmap().isNull());
+        // A new preview job with no file selected and the result preview off.
+        progressBar()->setValue(0);
+        auto* details = widget<QSlider>("theSlDetails");
+        details->setSliderDown(true);
+        details->setSliderDown(false);
+        QVERIFY(previewJobDone());
+        QVERIFY(label->pixmap().isNull());
+        const QColor stale(255, 0, 255);
+        QImage screen(label->size(), QImage::Format_RGB32);
+        screen.fill(stale);
+        label->render(&screen, QPoint(), QRegion(), QWidget::DrawChildren);
+        int stalePixels = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                stalePixels += screen.pixelColor(x, y) == stale;
+        QCOMPARE(stalePixels, 0);
+        QTest::mouseClick(widget<QPushButton>("thePbCancel"), Qt::LeftButton);
+    }
+
+    // A result opens as a newly loaded image does: fitted to the window, whatever the zoom of the
+    // document before it.
+    void resultOpensFitted()
+    {
+        openDialog();
+        write("f1.png", texturedScene(120, 90, 4));
+        write("f2.png", texturedScene(120, 90, 5));
+        addFiles({"f1.png", "f2.png"});
+        view->setWorldMatrix(QTransform::fromScale(4.0, 4.0));
+        kernelData->saved = true;
+        QTest::mouseClick(widget<QPushButton>("thePbOk"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(kernelData->mediaInfo.name, QStringLiteral("EDF composition"));
+        const QTransform opened = view->worldMatrix();
+        QVERIFY(opened.m11() != 4.0);
+        view->fitToMainWindow();
+        QCOMPARE(view->worldMatrix(), opened);
     }
 
     void okAsksForUnsavedDocument()

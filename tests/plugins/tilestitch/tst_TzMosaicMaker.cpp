@@ -4,11 +4,14 @@
 #include <QTest>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <memory>
 
+#include "NvAppError.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
+#include "NvPhotoEditor.h"
 #include "SyntheticFocusSeries.h"
 #include "SyntheticMosaicTiles.h"
 #include "TzMosaicMaker.h"
@@ -17,6 +20,8 @@ using namespace SyntheticFocusSeries;
 using namespace SyntheticMosaicTiles;
 
 namespace {
+
+const char* const PHOTOGRAPH = "/usr/share/digikam/about/images/body-background.jpg";
 
 // Long enough for the slow sanitizer builds; a passing run waits far less.
 const int WAIT_MS = 60000;
@@ -102,6 +107,8 @@ class tst_TzMosaicMaker : public QObject
     QTemporaryDir dir;
     QMutex loadMutex;
     cv::Mat scene;
+    // A real photograph: sky and water leave large smooth parts in many strips.
+    cv::Mat photo;
 
     QString write(const QString& name, const cv::Mat& picture)
     {
@@ -133,30 +140,106 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         scene = mosaicScene(1400, 700, 31);
+        NvAppError error;
+        const std::unique_ptr<NvImage> decoded(NvPhotoEditor::loadPhoto(QString(PHOTOGRAPH), error));
+        QVERIFY2(decoded, "the photograph that scripts/install-deps.sh installs is missing");
+        photo = decoded->cvMat().clone();
     }
 
-    // Why no grid came out: kind 7, then kind 8 with the code; never kind 6.
+    // 3 x 3 tiles cut from a real photograph, overlapping by about 20 % and a few pixels off the
+    // regular grid: unordered mode finds the layout that grid mode places, every tile where it
+    // was cut. Smooth sky and water gave false links above the least score that blocked true ones.
+    void unorderedPhotographAsGrid_data()
+    {
+        QTest::addColumn<int>("reduction");
+        QTest::addColumn<int>("overlapPercent");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("half size, overlap setting 10 %") << 2 << 10 << 1u;
+        QTest::newRow("half size, overlap setting 15 %") << 2 << 15 << 2u;
+        QTest::newRow("half size, other offsets") << 2 << 10 << 3u;
+        QTest::newRow("third size") << 3 << 10 << 1u;
+        QTest::newRow("full size") << 1 << 10 << 2u;
+    }
+    void unorderedPhotographAsGrid()
+    {
+        QFETCH(int, reduction);
+        QFETCH(int, overlapPercent);
+        QFETCH(unsigned, seed);
+        cv::Mat source;
+        cv::resize(photo, source, cv::Size(photo.cols / reduction, photo.rows / reduction), 0, 0, cv::INTER_AREA);
+        const int width = 460, height = 345;
+        // The middle of the picture, with room for the offsets.
+        const QPoint origin((source.cols - 3 * width + 2 * (width / 5)) / 2,
+                            (source.rows - 3 * height + 2 * (height / 5)) / 2);
+        QVERIFY(origin.x() >= 10 && origin.y() >= 10);
+        cv::RNG rng(seed);
+        QStringList files;
+        QVector<QPoint> cutAt;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                cutAt << origin + QPoint(c * (width - width / 5) + rng.uniform(-6, 7),
+                                         r * (height - height / 5) + rng.uniform(-6, 7));
+                files << write(QString("photo%1_%2_%3.png").arg(reduction).arg(seed).arg(files.size()),
+                               source(cv::Rect(cutAt.last().x(), cutAt.last().y(), width, height)).clone());
+            }
+        QPoint least = cutAt.first();
+        for (const QPoint& at : cutAt)
+            least = QPoint(std::min(least.x(), at.x()), std::min(least.y(), at.y()));
+
+        FrameRecorder recorder;
+        MosaicProbe maker(&recorder, &loadMutex);
+        maker.overlap = float(overlapPercent) / 100.0f;
+        maker.preordered = true;
+        maker.rows = 3;
+        maker.columns = 3;
+        maker.runNow(files);
+        QCOMPARE(recorder.kinds().last(), int(TzMosaicMaker::KIND_DONE));
+        QVector<QPoint> gridPlaces;
+        for (int i = 0; i < 9; ++i) {
+            gridPlaces << maker.tiles[i].position;
+            QCOMPARE(gridPlaces.last(), cutAt[i] - least);
+        }
+        const cv::Mat gridMosaic = maker.resultPixels();
+
+        recorder.frames.clear();
+        maker.preordered = false;
+        maker.runNow(files);
+        QCOMPARE(recorder.kinds().last(), int(TzMosaicMaker::KIND_DONE));
+        QCOMPARE(maker.gridColumns, 3);
+        QCOMPARE(maker.gridRows, 3);
+        QCOMPARE(maker.startTile, 0);
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(maker.tiles[i].position, gridPlaces[i]);
+        QVERIFY(samePixels(maker.resultPixels(), gridMosaic));
+    }
+
+    // Why no grid came out: kind 7, then kind 8 with the code; never kind 6. The tiles are cells
+    // of a 3 x 2 grid; three tiles in an L form neither a grid nor a line.
     void noGridCodes_data()
     {
-        QTest::addColumn<int>("tileCount");
+        QTest::addColumn<QList<int>>("cells");
         QTest::addColumn<bool>("preordered");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("code");
-        QTest::newRow("one tile unordered") << 1 << false << 0 << 0 << 1;
-        QTest::newRow("grid 1 x 1") << 2 << true << 1 << 1 << 5;
-        QTest::newRow("no rows") << 2 << true << 0 << 2 << 7;
-        QTest::newRow("no columns") << 2 << true << 2 << 0 << 7;
-        QTest::newRow("2 x 3 with 5 tiles") << 5 << true << 2 << 3 << 6;
+        QTest::newRow("one tile unordered") << QList<int>{0} << false << 0 << 0 << 1;
+        QTest::newRow("L of three unordered") << QList<int>{0, 1, 3} << false << 0 << 0 << 1;
+        QTest::newRow("grid 1 x 1") << QList<int>{0, 1} << true << 1 << 1 << 5;
+        QTest::newRow("no rows") << QList<int>{0, 1} << true << 0 << 2 << 7;
+        QTest::newRow("no columns") << QList<int>{0, 1} << true << 2 << 0 << 7;
+        QTest::newRow("2 x 3 with 5 tiles") << QList<int>{0, 1, 2, 3, 4} << true << 2 << 3 << 6;
     }
     void noGridCodes()
     {
-        QFETCH(int, tileCount);
+        QFETCH(QList<int>, cells);
         QFETCH(bool, preordered);
         QFETCH(int, rows);
         QFETCH(int, columns);
         QFETCH(int, code);
-        const QStringList files = writeGrid("codes", tileCount, 1);
+        const QStringList grid = writeGrid("codes", 3, 2);
+        QStringList files;
+        for (int cell : cells)
+            files << grid[cell];
         FrameRecorder recorder;
         MosaicProbe maker(&recorder, &loadMutex);
         maker.preordered = preordered;
@@ -180,7 +263,8 @@ private Q_SLOTS:
     void twoTilesSideBySide()
     {
         QFETCH(bool, reversed);
-        const QStringList files = writeGrid(reversed ? "pairR" : "pairL", 2, 1, reversed ? QList<int>{1, 0} : QList<int>{});
+        const QStringList files =
+            writeGrid(reversed ? "pairR" : "pairL", 2, 1, reversed ? QList<int>{1, 0} : QList<int>{});
         FrameRecorder recorder;
         MosaicProbe maker(&recorder, &loadMutex);
         maker.runNow(files);
@@ -225,8 +309,8 @@ private Q_SLOTS:
         QFETCH(int, columns);
         QFETCH(int, rows);
         QFETCH(QList<int>, order);
-        const QStringList files = writeGrid(QString("grid%1x%2_%3").arg(columns).arg(rows).arg(order.size()), columns,
-                                            rows, order);
+        const QStringList files =
+            writeGrid(QString("grid%1x%2_%3").arg(columns).arg(rows).arg(order.size()), columns, rows, order);
         FrameRecorder recorder;
         MosaicProbe maker(&recorder, &loadMutex);
         maker.runNow(files);
@@ -496,9 +580,9 @@ private Q_SLOTS:
         maker.putFilesForMosaic(files);
         QVERIFY(QTest::qWaitFor([&] { return maker.finishedJobs() == maker.handedJobs(); }, WAIT_MS));
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(recorder.kinds(), (QList<int>{TzMosaicMaker::KIND_STOPPED, TzMosaicMaker::KIND_STOPPED,
-                                               TzMosaicMaker::KIND_STOPPED, TzMosaicMaker::KIND_INSERTION,
-                                               TzMosaicMaker::KIND_DONE}));
+        QCOMPARE(recorder.kinds(),
+                 (QList<int>{TzMosaicMaker::KIND_STOPPED, TzMosaicMaker::KIND_STOPPED, TzMosaicMaker::KIND_STOPPED,
+                             TzMosaicMaker::KIND_INSERTION, TzMosaicMaker::KIND_DONE}));
     }
 };
 

@@ -128,6 +128,8 @@ private Q_SLOTS:
         NvPhotoEditor::theInstance = document;
         document->setUndoStack(undoStack);
         view = new NvCvEditor(document->canvas, window);
+        // As the main window does.
+        document->cvEditor = view;
 
         QVERIFY2(loader.load(), qPrintable(loader.errorString()));
         root = qobject_cast<NvCvManipulatorPluginInterface*>(loader.instance());
@@ -169,7 +171,8 @@ private Q_SLOTS:
     void prepareCropResizeAndOk()
     {
         openDialog();
-        const QStringList names = write("half", {cut(scene, QRect(0, 0, 550, 800)), cut(scene, QRect(450, 0, 550, 800))});
+        const QStringList names =
+            write("half", {cut(scene, QRect(0, 0, 550, 800)), cut(scene, QRect(450, 0, 550, 800))});
         addFiles(names);
         QVERIFY(prepareButton()->isEnabled());
         QVERIFY(!okButton()->isEnabled());
@@ -189,7 +192,8 @@ private Q_SLOTS:
         QCOMPARE(widget<QLabel>("theResizeLB")->text(), QStringLiteral("400 x 320"));
         const QImage cropped = shown();
         const QRgb white = qRgb(255, 255, 255);
-        for (const QPoint& corner : {QPoint(32, 24), QPoint(286, 24), QPoint(32, 214), QPoint(286, 214), QPoint(150, 24)})
+        for (const QPoint& corner :
+             {QPoint(32, 24), QPoint(286, 24), QPoint(32, 214), QPoint(286, 214), QPoint(150, 24)})
             QCOMPARE(cropped.pixel(corner), white);
         QCOMPARE(cropped.pixel(31, 23), mosaicPreview.pixel(31, 23));
         QCOMPARE(cropped.pixel(287, 215), mosaicPreview.pixel(287, 215));
@@ -199,9 +203,15 @@ private Q_SLOTS:
         if (!path.isEmpty())
             QVERIFY(dialog->grab().save(path));
 
+        // The mosaic opens fitted to the window, as a newly loaded image does.
+        view->setWorldMatrix(QTransform::fromScale(4.0, 4.0));
         kernelData->saved = true;
         QTest::mouseClick(okButton(), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
+        const QTransform opened = view->worldMatrix();
+        QVERIFY(opened.m11() != 4.0);
+        view->fitToMainWindow();
+        QCOMPARE(view->worldMatrix(), opened);
         QCOMPARE(list()->topLevelItemCount(), 0);
         QCOMPARE(kernelData->mediaInfo.name, QStringLiteral("Mosaic composition"));
         QCOMPARE(kernelData->zoom, 1.0);
@@ -210,36 +220,47 @@ private Q_SLOTS:
         widget<QGroupBox>("theResizeGB")->setChecked(false);
     }
 
-    // Why no mosaic came out, in the preview label.
+    // Why no mosaic came out, in the preview label: also for tiles that link but form no grid
+    // (three in an L), which once cleared the preview without a word.
     void failureTexts_data()
     {
+        QTest::addColumn<QVector<QRect>>("tiles");
         QTest::addColumn<bool>("preordered");
         QTest::addColumn<int>("overlap");
         QTest::addColumn<QString>("text");
         const QString head = "\n   Mosaic creation failed\n\n";
+        const QVector<QRect> apart{QRect(0, 0, 200, 150), QRect(600, 600, 200, 150)};
+        auto noLinks = [&](int overlap) {
+            return head +
+                   "   Possible reasons are:\n   1. Images do not overlap.\n"
+                   "      Make sure there is an overlap between\n"
+                   "      adjacent images. Optimal overlap should be\n"
+                   "      about 10% of image's width or height\n" +
+                   QString("   2. Some images have the overlap smaller than %1 %\n").arg(overlap) +
+                   "      Change the overlap parameter to the correct value\n"
+                   "   3. Number of images is incorrect.\n"
+                   "      Make sure the list contains all needed tiles.\n";
+        };
         QTest::newRow("grid without rows")
-            << true << 10
+            << apart << true << 10
             << head + "   Possible reason is:\n   1. The product of rows and colums\n"
                       "      doesn't match the number of images.\n      Check the number of rows and columns.\n";
-        QTest::newRow("no overlap")
-            << false << 15
-            << head + "   Possible reasons are:\n   1. Images do not overlap.\n"
-                      "      Make sure there is an overlap between\n"
-                      "      adjacent images. Optimal overlap should be\n"
-                      "      about 10% of image's width or height\n"
-                      "   2. Some images have the overlap smaller than 15 %\n"
-                      "      Change the overlap parameter to the correct value\n"
-                      "   3. Number of images is incorrect.\n"
-                      "      Make sure the list contains all needed tiles.\n";
+        QTest::newRow("no overlap") << apart << false << 15 << noLinks(15);
+        QTest::newRow("L of three") << QVector<QRect>{QRect(0, 0, 200, 150), QRect(172, 0, 200, 150),
+                                                      QRect(0, 129, 200, 150)}
+                                    << false << 10 << noLinks(10);
     }
     void failureTexts()
     {
+        QFETCH(QVector<QRect>, tiles);
         QFETCH(bool, preordered);
         QFETCH(int, overlap);
         QFETCH(QString, text);
         openDialog();
-        addFiles(write(QString("apart%1").arg(overlap),
-                       {cut(scene, QRect(0, 0, 200, 150)), cut(scene, QRect(600, 600, 200, 150))}));
+        QVector<cv::Mat> pictures;
+        for (const QRect& tile : tiles)
+            pictures << cut(scene, tile);
+        addFiles(write(QString("failure%1_%2_").arg(overlap).arg(tiles.size()), pictures));
         widget<QGroupBox>("theOrderGB")->setChecked(preordered);
         widget<QSpinBox>("theOverlapSB")->setValue(overlap);
         QVERIFY(prepareAndWait());
