@@ -32,6 +32,7 @@
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
+#include "NvWindowPlacer.h"
 #include "TzGuiDeviceControler.h"
 #include "TzGuiFilterLib.h"
 #include "TzGuiFilterPipeCtrl.h"
@@ -64,6 +65,7 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
     theUndoStack = new QUndoStack(this);
+    new NvWindowPlacer(this);
 
     createActions();
     createToolBars();
