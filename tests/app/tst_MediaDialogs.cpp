@@ -295,7 +295,8 @@ void TestMediaDialogs::fileDialogsLeaveTheOverwriteQuestionToTheProgram()
             const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             seen << QStringLiteral("dialog:") + (name ? name->text() : QString());
             files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
+            // Queued: a question that the dialog asks must find this timer free to answer it.
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             seen << box->text();
             box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
