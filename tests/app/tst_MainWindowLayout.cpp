@@ -106,26 +106,6 @@ QStringList squeezed(QWidget* top)
     return found;
 }
 
-// Runs `check` on the next modal dialog once it is up, then closes that dialog.
-void onModal(const std::function<void(QWidget*)>& check)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, check]() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        check(modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    });
-    timer->start();
-}
-
 // The position along `ruler` (global) where its scale reads 0.
 int rulerZero(const QtwRuler* ruler)
 {
@@ -260,14 +240,22 @@ QStringList TestMainWindowLayout::walkPluginWindows()
     for (QAction* action : tools->actions()) {
         if (action->isSeparator() || action->menu())
             continue;
+        // A modal dialog is walked and closed as soon as it is up.
         bool modalSeen = false;
-        onModal([&](QWidget* modal) {
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&]() {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
             modalSeen = true;
-            QTest::qWait(20);
             found << squeezed(modal);
+            modal->reject();
         });
+        watch.start();
         action->trigger();
         QTest::qWait(50);
+        watch.stop();
         if (modalSeen)
             continue;
         for (QWidget* top : QApplication::topLevelWidgets()) {
