@@ -15,7 +15,10 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -49,14 +52,25 @@ const QRect LARGE(40, 30, 1600, 1000);
 const int RULER_LEAD = 20;
 
 // The width or height that a widget cannot do without. Buttons and labels need their hint whatever
-// their minimum says, or their text is cut; other widgets may be given a smaller minimum by their
-// owner, and a size policy that ignores the hint lets the layout go below it.
+// their minimum says, or their text is cut (a push button: room for its text); other widgets may be
+// given a smaller minimum by their owner, and a size policy that ignores the hint lets the layout go
+// below it.
 QSize needed(const QWidget* widget)
 {
     const QSize hint = widget->minimumSizeHint();
     const bool hasText = (qobject_cast<const QAbstractButton*>(widget) &&
                           !static_cast<const QAbstractButton*>(widget)->text().isEmpty()) ||
                          (qobject_cast<const QLabel*>(widget) && !static_cast<const QLabel*>(widget)->text().isEmpty());
+    if (const auto* push = qobject_cast<const QPushButton*>(widget); push && !push->text().isEmpty()) {
+        // The style's hint gives every push button a least width for looks; the text must fit the
+        // contents rectangle. Mnemonic marks are not drawn.
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.rect = QRect(QPoint(0, 0), push->size());
+        const QRect contents = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        const int text = push->fontMetrics().horizontalAdvance(QString(push->text()).remove(QLatin1Char('&')));
+        return QSize(push->width() - contents.width() + text, hint.height());
+    }
     if (hasText) {
         QSize need = hint;
         if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap())
@@ -307,6 +321,16 @@ void TestMainWindowLayout::controlsKeepWhatTheyNeed()
             found << squeezed(dock);
     }
     found << walkPluginWindows();
+    // The camera panel with each camera of the build's drivers, still and video pages.
+    auto* camera = window->findChild<TzGuiDeviceControler*>(QStringLiteral("theControler"));
+    for (int i = 0; i < camera->theCbDevices->count(); ++i) {
+        camera->theCbDevices->setCurrentIndex(i);
+        Q_EMIT camera->theCbDevices->textActivated(camera->theCbDevices->currentText());
+        QTest::qWait(50);
+        found << squeezed(camera);
+    }
+    camera->theCbDevices->setCurrentIndex(0);
+    Q_EMIT camera->theCbDevices->textActivated(camera->theCbDevices->currentText());
     found.removeDuplicates();
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
