@@ -29,6 +29,8 @@
 #include <functional>
 
 #include "NvCvEditor.h"
+#include "NvCvManipulator.h"
+#include "NvCvObject.h"
 #include "NvFilterManipulator.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
@@ -148,6 +150,7 @@ private:
     void loadImage(const QSize& size);
     void fillPipe(int filters);
     QStringList walkPluginWindows();
+    QStringList walkLabelProperties();
 
     TzGuiMainWindow* window = nullptr;
     QTemporaryDir dir;
@@ -288,6 +291,54 @@ QStringList TestMainWindowLayout::walkPluginWindows()
     return found;
 }
 
+// The label properties dialog, opened on an arrow drawn with the drawing plug-in's arrow tool.
+QStringList TestMainWindowLayout::walkLabelProperties()
+{
+    NvCvManipulator* arrowTool = nullptr;
+    NvCvManipulator* pointer = nullptr;
+    for (NvCvManipulator* tool : window->findChildren<NvCvManipulator*>()) {
+        if (qstrcmp(tool->metaObject()->className(), "NvCvManipArrow") == 0)
+            arrowTool = tool;
+        else if (qstrcmp(tool->metaObject()->className(), "NvCvManipPointer") == 0)
+            pointer = tool;
+    }
+    if (!arrowTool || !pointer)
+        return {QStringLiteral("no arrow or pointer tool")};
+    QMetaObject::invokeMethod(arrowTool, "slotToolButtonToggled", Q_ARG(bool, true));
+    // The tool becomes current through an animated click of its button.
+    arrowTool->makeCurrent();
+    NvCvEditor* view = window->cvEditor();
+    if (!QTest::qWaitFor([&]() { return view->getCurrentTool() == arrowTool; }))
+        return {QStringLiteral("the arrow tool does not become current")};
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(40, 40), 20);
+    QTest::mouseMove(view->viewport(), QPoint(120, 90), 20);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(120, 90), 20);
+    NvCvObject* arrow = view->getCurrentObject();
+    if (!arrow || arrow->rtti() != 1105 || !arrow->manipulator)
+        return {QStringLiteral("no arrow drawn")};
+
+    QStringList found;
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, [&]() {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        opened = true;
+        found << squeezed(modal);
+        modal->reject();
+    });
+    watch.start();
+    arrow->manipulator->editCvObject(arrow, view->viewport()->mapToGlobal(QPoint(60, 60)));
+    watch.stop();
+    pointer->makeCurrent();
+    QTest::qWaitFor([&]() { return view->getCurrentTool() == pointer; });
+    if (!opened)
+        found << QStringLiteral("no label properties dialog");
+    return found;
+}
+
 void TestMainWindowLayout::controlsKeepWhatTheyNeed_data()
 {
     QTest::addColumn<QRect>("geometry");
@@ -321,6 +372,7 @@ void TestMainWindowLayout::controlsKeepWhatTheyNeed()
             found << squeezed(dock);
     }
     found << walkPluginWindows();
+    found << walkLabelProperties();
     // The camera panel with each camera of the build's drivers, still and video pages.
     auto* camera = window->findChild<TzGuiDeviceControler*>(QStringLiteral("theControler"));
     for (int i = 0; i < camera->theCbDevices->count(); ++i) {
