@@ -26,7 +26,9 @@ QString NvUserPrompt::openFileName(QWidget* parent, const QString& caption, cons
 QString NvUserPrompt::saveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
                                    QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, path, filter, selectedFilter);
+    // The callers ask about an existing file themselves; Qt's own question would come first.
+    return QFileDialog::getSaveFileName(parent, caption, path, filter, selectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QMessageBox::StandardButton NvUserPrompt::warning(QWidget* parent, const QString& title, const QString& text,

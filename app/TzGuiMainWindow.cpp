@@ -32,6 +32,7 @@
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
+#include "NvWindowPlacer.h"
 #include "TzGuiDeviceControler.h"
 #include "TzGuiFilterLib.h"
 #include "TzGuiFilterPipeCtrl.h"
@@ -64,6 +65,7 @@ TzGuiMainWindow::TzGuiMainWindow(QSplashScreen* splash, QWidget* parent, const c
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
     theUndoStack = new QUndoStack(this);
+    new NvWindowPlacer(this);
 
     createActions();
     createToolBars();
@@ -141,8 +143,9 @@ void TzGuiMainWindow::createCanvas()
     theCvEditor->setZoomButtons(theTbGrow, theTbShrink, theTbFit, theTb11);
     thePhotoEditor->cvEditor = theCvEditor;
 
-    // The form already places the spacers, the unit label and the rulers; the button column spans
-    // only row 2, so that row 3 stays free for the movie panel without overlapping it.
+    // The form already places the spacers, the unit label, the rulers and the button column. The
+    // column spans rows 2 and 3: in row 2 alone its growing spacer would let the row grow past the
+    // view's maximum height, and the view would sit centred below the vertical ruler's top.
     gridLayout->addWidget(theCvEditor, 2, 2);
     for (int i = 0; i < 5; ++i) {
         gridLayout->setColumnStretch(i, 0);

@@ -36,7 +36,7 @@ class TzGuiHelp;
 // "Empty" start document and asks before an unsaved image is dropped on closing.
 //
 // The form's widgets are public (plug-ins reach them through the window pointer; the movie panel
-// goes into gridLayout at row 3, column 1, one row, three columns, which the window keeps free).
+// goes into gridLayout at row 3, column 1, one row, three columns, under the canvas view).
 //
 // GUI thread only.
 class TzGuiMainWindow : public QMainWindow, public Ui::TzGuiMainWindowData

@@ -51,6 +51,16 @@ void reportOutcome(QWidget* parent, bool handled, NvAppError& error, const QStri
                         QMessageBox::Ok, QMessageBox::Ok);
 }
 
+// Where the save and export dialogs start: the last folder, with the document's name and the
+// extension of the last file type as the file name; only the folder for a document without a name.
+QString saveStartPath(const QString& documentName)
+{
+    const QString folder = NvAppSettings::theLastImageDirectory + QLatin1Char('/');
+    if (documentName.isEmpty())
+        return folder;
+    return folder + documentName + extensionOfFilter(NvAppSettings::theLastImageType);
+}
+
 } // namespace
 
 QString TzGuiMainWindow::loadFilter(const QMap<QString, QStringList>& extensions)
@@ -146,8 +156,7 @@ void TzGuiMainWindow::slotSaveMedia()
         return;
     NvTZKernelData* kernel = NvTZKernelData::getInstance();
     NvTZSignalCenter* center = NvTZSignalCenter::getInstance();
-    const QString startPath =
-        NvAppSettings::theLastImageDirectory + QLatin1Char('/') + extensionOfFilter(NvAppSettings::theLastImageType);
+    const QString startPath = saveStartPath(kernel->mediaInfo.name);
     const int formatCode = kernel->mediaInfo.formatCode;
     QMap<QString, QStringList> extensions;
     Q_EMIT center->signalGetSaveExtensions(extensions);
@@ -187,8 +196,9 @@ void TzGuiMainWindow::slotExportMedia()
     QString selectedFilter = NvAppSettings::theLastImageType;
 
     const QString name =
-        askSaveName(tr("Export media file"), QString(), saveFilter(extensions), extensions, selectedFilter,
-                    tr("Export failed"), tr("Unknown file extension. Cannot export media file."), tr("Export"));
+        askSaveName(tr("Export media file"), saveStartPath(NvTZKernelData::getInstance()->mediaInfo.name),
+                    saveFilter(extensions), extensions, selectedFilter, tr("Export failed"),
+                    tr("Unknown file extension. Cannot export media file."), tr("Export"));
     if (name.isEmpty())
         return;
 

@@ -124,8 +124,10 @@ void NvCvEditor::getZoomButtons(QToolButton** zoomIn, QToolButton** zoomOut, QTo
 
 void NvCvEditor::setFixedSize(int w, int h)
 {
-    setMaximumWidth(qMin(w, maxWidth));
-    setMaximumHeight(qMin(h, maxHeight));
+    // Never below the minimum: a layout centres a view that is held at its minimum on the smaller
+    // maximum, which moves the view away from the rulers beside it.
+    setMaximumWidth(qMax(minimumWidth(), qMin(w, maxWidth)));
+    setMaximumHeight(qMax(minimumHeight(), qMin(h, maxHeight)));
 }
 
 bool NvCvEditor::setWorldMatrix(const QTransform& newMatrix)

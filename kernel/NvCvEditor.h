@@ -46,6 +46,7 @@ public:
     void setZoomButtons(const QToolButton* zoomIn, const QToolButton* zoomOut, const QToolButton* zoomFit,
                         const QToolButton* zoomOne);
     void getZoomButtons(QToolButton** zoomIn, QToolButton** zoomOut, QToolButton** zoomFit, QToolButton** zoomOne);
+    // Limits the maximum size to the given one and the stored maximum, never below the minimum size.
     void setFixedSize(int w, int h);
     void setFixedSize(const QSize& size) { setFixedSize(size.width(), size.height()); }
     bool setWorldMatrix(const QTransform& matrix);

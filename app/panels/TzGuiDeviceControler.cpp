@@ -132,6 +132,9 @@ TzGuiDeviceControler::TzGuiDeviceControler(QWidget* parent, const char* name, Qt
     theTbPause->setIcon(pause);
     for (QToolButton* button : {theTbCapture, theTbCaptureVideo, theTbPlay, theTbPause})
         button->setIconSize(iconSize);
+    // The form asks for at least 70 x 40, but the icon with its text under it needs more; held at
+    // 40 in a short dock, the button would show half of its text.
+    theTbCapture->setMinimumSize(theTbCapture->minimumSize().expandedTo(theTbCapture->minimumSizeHint()));
 
     // Also for the inactive group: the floating camera dock is a window of its own, which is
     // inactive whenever the main window has the focus.

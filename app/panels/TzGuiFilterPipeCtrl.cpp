@@ -83,6 +83,10 @@ TzGuiFilterPipeCtrl::TzGuiFilterPipeCtrl(QWidget* parent, const char* name, Qt::
     auto* previewGrid = new QGridLayout(theGBAll);
     previewGrid->setObjectName(QStringLiteral("gridLayout1"));
     previewGrid->setAlignment(Qt::AlignTop);
+    // The box may be squeezed to its minimum height when the pipe fills the dock: its one row of
+    // controls, lamp included, fits under the title with these margins.
+    previewGrid->setContentsMargins(4, 0, 4, 2);
+    previewGrid->setVerticalSpacing(0);
     auto* styles = new QWidget(theGBAll);
     styles->setObjectName(QStringLiteral("theBGPreviewStyle"));
     auto* row = new QHBoxLayout(styles);
@@ -117,7 +121,7 @@ TzGuiFilterPipeCtrl::TzGuiFilterPipeCtrl(QWidget* parent, const char* name, Qt::
     theFrLed->setFixedSize(10, 10);
     theFrLed->setFrameStyle(QFrame::Panel | QFrame::Raised);
     theFrLed->setAutoFillBackground(true);
-    previewGrid->addWidget(theFrLed, 0, 4);
+    previewGrid->addWidget(theFrLed, 1, 4);
     grid->addWidget(theGBAll, 0, 0);
 
     theGBPreset = new QGroupBox(tr("Preset"), this);

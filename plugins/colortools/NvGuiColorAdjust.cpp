@@ -29,6 +29,8 @@ NvGuiColorAdjust::NvGuiColorAdjust(NvImageFilter* filter, QWidget* parent, const
         setObjectName(QString::fromLatin1(name));
     setupUi(this);
     theCLHueAdjust->slotShowComponent(QtwColorPicker::MidSaturation);
+    // At least the form's 20 x 20, and wide enough for its letter.
+    theCCBRightColor->setMinimumSize(theCCBRightColor->minimumSize().expandedTo(theCCBRightColor->minimumSizeHint()));
 
     connect(theCCBRightColor, &QtwColorComponentButton::signalColorChanged, this,
             &NvGuiColorAdjust::slotRightColorChanged);

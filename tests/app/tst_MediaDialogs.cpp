@@ -1,9 +1,14 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include "NvAppSettings.h"
@@ -51,6 +56,8 @@ private Q_SLOTS:
     void movieOffersClipMetadataOnly();
     void exportWithoutSuffixFollowsTheSaveRule();
     void cancelChangesNothing();
+    void fileDialogsLeaveTheOverwriteQuestionToTheProgram_data();
+    void fileDialogsLeaveTheOverwriteQuestionToTheProgram();
 
 private:
     void triggerSave()
@@ -168,9 +175,12 @@ void TestMediaDialogs::saveAppendsTheFilterExtension()
 {
     ScriptedPrompt prompt;
     prompt.answerFile(dir.filePath("bare"), QStringLiteral("Images(*.png)"));
+    const QString document = NvTZKernelData::getInstance()->mediaInfo.name;
+    QVERIFY(!document.isEmpty());
     triggerSave();
     QCOMPARE(prompt.seen, QStringList{"save:Save media file"});
-    QCOMPARE(prompt.lastFolder, dir.path() + "/.jpg");
+    // The dialog offers the document's name with the last file type's extension.
+    QCOMPARE(prompt.lastFolder, dir.path() + "/" + document + ".jpg");
     QCOMPARE(prompt.lastSelectedFilter, QStringLiteral("*.jpg"));
     QCOMPARE(prompt.lastFilter, QStringLiteral("Images(*.jpg);;Images(*.tif);;Images(*.png)"));
     QVERIFY(QFile::exists(dir.filePath("bare.png")));
@@ -234,7 +244,7 @@ void TestMediaDialogs::exportWithoutSuffixFollowsTheSaveRule()
     window->theExportPhotoAction->setEnabled(true);
     window->theExportPhotoAction->trigger();
     QCOMPARE(prompt.seen, QStringList{"save:Export media file"});
-    QCOMPARE(prompt.lastFolder, QString());
+    QCOMPARE(prompt.lastFolder, dir.path() + "/" + NvTZKernelData::getInstance()->mediaInfo.name + ".jpg");
     QVERIFY(QFile::exists(dir.filePath("exported.tif")));
     QVERIFY(!QFile::exists(dir.filePath("exported.ti")));
     // Export is no save: title and settings stay.
@@ -253,6 +263,55 @@ void TestMediaDialogs::cancelChangesNothing()
     QCOMPARE(window->windowTitle(), title);
     QCOMPARE(NvAppSettings::theLastImageDirectory, dir.path());
     QCOMPARE(NvAppSettings::theLastImageType, QStringLiteral("*.jpg"));
+}
+
+void TestMediaDialogs::fileDialogsLeaveTheOverwriteQuestionToTheProgram_data()
+{
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("save") << false;
+    QTest::newRow("export") << true;
+}
+
+// With Qt's own dialogs: choosing an existing file brings exactly one question, the program's; the
+// dialog opens with the document's name.
+void TestMediaDialogs::fileDialogsLeaveTheOverwriteQuestionToTheProgram()
+{
+    QFETCH(bool, exporting);
+    const QString path = dir.filePath("existing.png");
+    QVERIFY(writeBytes(path, "old"));
+    const QString document = NvTZKernelData::getInstance()->mediaInfo.name;
+    QStringList seen;
+    int dialogs = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, [&]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal); files && files->isVisible()) {
+            // The first time the existing file is chosen; when the dialog comes back, the user gives up.
+            if (++dialogs > 1) {
+                files->reject();
+                return;
+            }
+            const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen << QStringLiteral("dialog:") + (name ? name->text() : QString());
+            files->selectFile(path);
+            // Queued: a question that the dialog asks must find this timer free to answer it.
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            seen << box->text();
+            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
+        }
+    });
+    answer.start();
+    if (exporting) {
+        window->theExportPhotoAction->setEnabled(true);
+        window->theExportPhotoAction->trigger();
+    } else {
+        triggerSave();
+    }
+    answer.stop();
+    QCOMPARE(seen, (QStringList{"dialog:" + document + ".jpg", "File exists. Overwrite?"}));
+    QCOMPARE(dialogs, 2);
 }
 
 QTEST_MAIN(TestMediaDialogs)

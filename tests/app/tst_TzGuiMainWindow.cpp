@@ -25,8 +25,8 @@
 
 #include "NvAppSettings.h"
 #include "NvCvEditor.h"
-#include "NvCvManipulator.h"
 #include "NvCvManipView.h"
+#include "NvCvManipulator.h"
 #include "NvFilterCommands.h"
 #include "NvImage.h"
 #include "NvKernelObjectDataDescr.h"
@@ -311,7 +311,8 @@ void TestTzGuiMainWindow::centralGrid()
     QCOMPARE(view->objectName(), QString("Photo editor"));
     QCOMPARE(grid->indexOf(view), grid->indexOf(window->theMainWindowWidget->findChild<NvCvEditor*>()));
 
-    // Every cell holds at most one item and row 3 is free for the movie panel.
+    // Every cell holds at most one item, and row 3 is free for the movie panel but for the button
+    // column, which spans rows 2 and 3.
     QSet<QPair<int, int>> taken;
     for (int i = 0; i < grid->count(); ++i) {
         int row, column, rowSpan, columnSpan;
@@ -319,7 +320,7 @@ void TestTzGuiMainWindow::centralGrid()
         for (int r = row; r < row + rowSpan; ++r)
             for (int c = column; c < column + columnSpan; ++c) {
                 QVERIFY2(!taken.contains({r, c}), qPrintable(QString("cell %1, %2 taken twice").arg(r).arg(c)));
-                QVERIFY2(r != 3 || c < 1 || c > 3, "row 3 must stay free");
+                QVERIFY2(r != 3 || c < 1 || c > 2, "row 3 must stay free");
                 taken.insert({r, c});
             }
     }
@@ -330,6 +331,8 @@ void TestTzGuiMainWindow::centralGrid()
     QCOMPARE(QPoint(column, row), QPoint(2, 1));
     grid->getItemPosition(grid->indexOf(window->theRulVert), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QPoint(column, row), QPoint(1, 2));
+    grid->getItemPosition(grid->indexOf(window->thePBLayout), &row, &column, &rowSpan, &columnSpan);
+    QCOMPARE(QRect(column, row, columnSpan, rowSpan), QRect(3, 2, 1, 2));
 
     QVERIFY(window->theTbMaskOn->isChecked());
     QVERIFY(!window->theTbMaskInv->isChecked());

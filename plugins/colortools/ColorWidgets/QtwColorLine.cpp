@@ -85,7 +85,9 @@ QSize QtwColorLine::sizeHint() const
 
 QSize QtwColorLine::minimumSizeHint() const
 {
-    return orientation == Qt::Horizontal ? QSize(66, 22) : QSize(22, 66);
+    // The strip is painted into whatever the line gets, so it asks for no more than its maximum.
+    const QSize hint = orientation == Qt::Horizontal ? QSize(66, 22) : QSize(22, 66);
+    return hint.boundedTo(maximumSize());
 }
 
 int QtwColorLine::length() const

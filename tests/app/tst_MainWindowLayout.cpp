@@ -1,0 +1,391 @@
+// The main window as a user sees it, with every plug-in of the build loaded from the plug-in
+// folders beside the program: the rulers meet the image, and no visible control of the window, its
+// docks, its panels or the plug-ins' windows is squeezed below what it needs to show. Runs from the
+// build's bin folder.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBox>
+#include <QToolButton>
+
+#include <functional>
+
+#include "NvCvEditor.h"
+#include "NvCvManipulator.h"
+#include "NvCvObject.h"
+#include "NvFilterManipulator.h"
+#include "NvImageFilter.h"
+#include "NvImageFilterPipe.h"
+#include "NvTZKernelData.h"
+#include "QtwRuler.h"
+#include "ScriptedPrompt.h"
+#include "TzGuiDeviceControler.h"
+#include "TzGuiFilterPipe.h"
+#include "TzGuiFilterPipeCtrl.h"
+#include "TzGuiImageFilter.h"
+#include "TzGuiMainWindow.h"
+
+namespace {
+
+// The window's geometry at the first start, and a larger window.
+const QRect FIRST_START(350, 64, 675, 606);
+const QRect LARGE(40, 30, 1600, 1000);
+
+// The view starts its rulers this far before its viewport, and a ruler draws its 0 this far after
+// its minimum value (its default offset).
+const int RULER_LEAD = 20;
+
+// The width or height that a widget cannot do without. Buttons and labels need their hint whatever
+// their minimum says, or their text is cut (a push button: room for its text); other widgets may be
+// given a smaller minimum by their owner, and a size policy that ignores the hint lets the layout go
+// below it.
+QSize needed(const QWidget* widget)
+{
+    const QSize hint = widget->minimumSizeHint();
+    const bool hasText = (qobject_cast<const QAbstractButton*>(widget) &&
+                          !static_cast<const QAbstractButton*>(widget)->text().isEmpty()) ||
+                         (qobject_cast<const QLabel*>(widget) && !static_cast<const QLabel*>(widget)->text().isEmpty());
+    if (const auto* push = qobject_cast<const QPushButton*>(widget); push && !push->text().isEmpty()) {
+        // The style's hint gives every push button a least width for looks; the text must fit the
+        // contents rectangle. Mnemonic marks are not drawn.
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.rect = QRect(QPoint(0, 0), push->size());
+        const QRect contents = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        const int text = push->fontMetrics().horizontalAdvance(QString(push->text()).remove(QLatin1Char('&')));
+        return QSize(push->width() - contents.width() + text, hint.height());
+    }
+    if (hasText) {
+        QSize need = hint;
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap())
+            need = QSize(hint.width(), label->heightForWidth(label->width()));
+        return need;
+    }
+    const QSizePolicy policy = widget->sizePolicy();
+    QSize need = widget->minimumSize();
+    if (need.width() == 0 && !(policy.horizontalPolicy() & QSizePolicy::IgnoreFlag))
+        need.setWidth(hint.width());
+    if (need.height() == 0 && !(policy.verticalPolicy() & QSizePolicy::IgnoreFlag))
+        need.setHeight(hint.height());
+    return need;
+}
+
+// Every visible widget of `top` (itself included) that is smaller than it needs, as
+// "class name: size < needed". Qt's own parts of composite widgets (scroll-area viewports and bars,
+// dock title buttons, tool bar handles, item view headers) are sized by their owners, not by
+// layouts, and are skipped.
+QStringList squeezed(QWidget* top)
+{
+    QStringList found;
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible() || widget->objectName().startsWith(QLatin1String("qt_")) ||
+            qobject_cast<QHeaderView*>(widget))
+            continue;
+        if (widget->parentWidget() && widget->parentWidget()->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QSize need = needed(widget);
+        if (widget->width() >= need.width() && widget->height() >= need.height())
+            continue;
+        QString text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        found << QStringLiteral("%1 %2 \"%3\" in %4: %5x%6 < %7x%8")
+                     .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                          text.simplified(), widget->window()->objectName())
+                     .arg(widget->width())
+                     .arg(widget->height())
+                     .arg(need.width())
+                     .arg(need.height());
+    }
+    return found;
+}
+
+// The position along `ruler` (global) where its scale reads 0.
+int rulerZero(const QtwRuler* ruler)
+{
+    const int along = ruler->minValue() + RULER_LEAD;
+    return ruler->getDir() == Qt::Horizontal ? ruler->mapToGlobal(QPoint(along, 0)).x()
+                                             : ruler->mapToGlobal(QPoint(0, along)).y();
+}
+
+} // namespace
+
+class TestMainWindowLayout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void rulersStartAtTheImage_data();
+    void rulersStartAtTheImage();
+    void controlsKeepWhatTheyNeed_data();
+    void controlsKeepWhatTheyNeed();
+    void cleanup();
+
+private:
+    void setGeometry(const QRect& geometry);
+    void loadImage(const QSize& size);
+    void fillPipe(int filters);
+    QStringList walkPluginWindows();
+    QStringList walkLabelProperties();
+
+    TzGuiMainWindow* window = nullptr;
+    QTemporaryDir dir;
+};
+
+void TestMainWindowLayout::initTestCase()
+{
+    QSettings(QSettings::UserScope, "Vantorel Software", "Vantorel").clear();
+    window = new TzGuiMainWindow(nullptr, nullptr, nullptr, Qt::Window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestMainWindowLayout::cleanupTestCase()
+{
+    delete window;
+}
+
+void TestMainWindowLayout::cleanup()
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    QToolBox* pipe = window->theFilterPipeCtrl->theTBFilters;
+    while (NvImageFilter* filter = kernel->filterPipe->getFilter(0))
+        kernel->getFilterManipulator(filter->rtti())->removeFilter(qobject_cast<TzGuiImageFilter*>(pipe->widget(0)));
+}
+
+void TestMainWindowLayout::setGeometry(const QRect& geometry)
+{
+    window->setGeometry(geometry);
+    QTest::qWait(50);
+}
+
+void TestMainWindowLayout::loadImage(const QSize& size)
+{
+    const QString path = dir.filePath(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height()));
+    if (!QFile::exists(path)) {
+        QImage picture(size, QImage::Format_RGB888);
+        picture.fill(QColor(90, 140, 60));
+        QVERIFY(picture.save(path));
+    }
+    NvTZKernelData::getInstance()->saved = true;
+    ScriptedPrompt prompt;
+    prompt.answerFile(path);
+    window->theLoadPhotoAction->trigger();
+    QCOMPARE(NvTZKernelData::getInstance()->getCurrentImageSize(), size);
+}
+
+void TestMainWindowLayout::rulersStartAtTheImage_data()
+{
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QString>("zoom");
+    const QList<QPair<QString, QRect>> windows{{"first start", FIRST_START}, {"1250x950", QRect(20, 20, 1250, 950)}};
+    const QList<QSize> images{{64, 48}, {320, 240}, {333, 251}, {512, 512}, {1000, 700}};
+    for (const auto& [name, geometry] : windows)
+        for (const QSize& image : images)
+            for (const QString zoom : {"1:1", "in", "out", "fit"})
+                QTest::addRow("%s, %dx%d, %s", qPrintable(name), image.width(), image.height(), qPrintable(zoom))
+                    << geometry << image << zoom;
+}
+
+void TestMainWindowLayout::rulersStartAtTheImage()
+{
+    QFETCH(QRect, geometry);
+    QFETCH(QSize, image);
+    QFETCH(QString, zoom);
+    setGeometry(geometry);
+    loadImage(image);
+    QToolButton* button = zoom == "1:1"   ? window->theTb11
+                          : zoom == "in"  ? window->theTbShrink
+                          : zoom == "out" ? window->theTbGrow
+                                          : window->theTbFit;
+    window->theTb11->click();
+    if (button != window->theTb11)
+        button->click();
+    NvCvEditor* view = window->cvEditor();
+    view->setContentsPos(0, 0);
+    QTest::qWait(20);
+
+    const QPoint corner = view->viewport()->mapToGlobal(view->mapFromScene(QPointF(0, 0)));
+    QCOMPARE(rulerZero(window->theRulHoriz), corner.x());
+    QCOMPARE(rulerZero(window->theRulVert), corner.y());
+    // Both rulers touch the view: nothing lies between them and the image.
+    QCOMPARE(window->theRulHoriz->mapToGlobal(QPoint(0, window->theRulHoriz->height())).y(), corner.y());
+    QCOMPARE(window->theRulVert->mapToGlobal(QPoint(window->theRulVert->width(), 0)).x(), corner.x());
+}
+
+void TestMainWindowLayout::fillPipe(int filters)
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    QList<NvFilterManipulator*> tools = kernel->getFilterManipulatorList();
+    QVERIFY(tools.size() >= filters);
+    for (int i = 0; i < filters; ++i)
+        QVERIFY(tools.at(i)->createFilter(i));
+    QTRY_COMPARE(window->theFilterPipeCtrl->theTBFilters->count(), filters);
+}
+
+QStringList TestMainWindowLayout::walkPluginWindows()
+{
+    QStringList found;
+    QMenu* tools = window->findChild<QMenu*>(QStringLiteral("theToolMenu"));
+    if (!tools)
+        return {QStringLiteral("no Tools menu")};
+    for (QAction* action : tools->actions()) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        // A modal dialog is walked and closed as soon as it is up.
+        bool modalSeen = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&]() {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
+            modalSeen = true;
+            found << squeezed(modal);
+            modal->reject();
+        });
+        watch.start();
+        action->trigger();
+        QTest::qWait(50);
+        watch.stop();
+        if (modalSeen)
+            continue;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            // Floating docks are walked with the window.
+            if (top == window || !top->isVisible() || top->windowType() == Qt::Popup || qobject_cast<QDockWidget*>(top))
+                continue;
+            // Dialogs are centred by Qt itself, within the screen's bounds.
+            if (!qobject_cast<QDialog*>(top) && !window->frameGeometry().contains(top->geometry().center()))
+                found << QStringLiteral("%1 opens %2 \"%3\" away from the main window")
+                             .arg(action->text(), QString::fromLatin1(top->metaObject()->className()),
+                                  top->objectName());
+            found << squeezed(top);
+            top->close();
+        }
+    }
+    return found;
+}
+
+// The label properties dialog, opened on an arrow drawn with the drawing plug-in's arrow tool.
+QStringList TestMainWindowLayout::walkLabelProperties()
+{
+    NvCvManipulator* arrowTool = nullptr;
+    NvCvManipulator* pointer = nullptr;
+    for (NvCvManipulator* tool : window->findChildren<NvCvManipulator*>()) {
+        if (qstrcmp(tool->metaObject()->className(), "NvCvManipArrow") == 0)
+            arrowTool = tool;
+        else if (qstrcmp(tool->metaObject()->className(), "NvCvManipPointer") == 0)
+            pointer = tool;
+    }
+    if (!arrowTool || !pointer)
+        return {QStringLiteral("no arrow or pointer tool")};
+    QMetaObject::invokeMethod(arrowTool, "slotToolButtonToggled", Q_ARG(bool, true));
+    // The tool becomes current through an animated click of its button.
+    arrowTool->makeCurrent();
+    NvCvEditor* view = window->cvEditor();
+    if (!QTest::qWaitFor([&]() { return view->getCurrentTool() == arrowTool; }))
+        return {QStringLiteral("the arrow tool does not become current")};
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(40, 40), 20);
+    QTest::mouseMove(view->viewport(), QPoint(120, 90), 20);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(120, 90), 20);
+    NvCvObject* arrow = view->getCurrentObject();
+    if (!arrow || arrow->rtti() != 1105 || !arrow->manipulator)
+        return {QStringLiteral("no arrow drawn")};
+
+    QStringList found;
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, [&]() {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        opened = true;
+        found << squeezed(modal);
+        modal->reject();
+    });
+    watch.start();
+    arrow->manipulator->editCvObject(arrow, view->viewport()->mapToGlobal(QPoint(60, 60)));
+    watch.stop();
+    pointer->makeCurrent();
+    QTest::qWaitFor([&]() { return view->getCurrentTool() == pointer; });
+    if (!opened)
+        found << QStringLiteral("no label properties dialog");
+    return found;
+}
+
+void TestMainWindowLayout::controlsKeepWhatTheyNeed_data()
+{
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("first start") << FIRST_START;
+    QTest::newRow("1600x1000") << LARGE;
+}
+
+void TestMainWindowLayout::controlsKeepWhatTheyNeed()
+{
+    QFETCH(QRect, geometry);
+    loadImage(QSize(512, 512));
+    window->theTb11->click();
+    setGeometry(geometry);
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+        dock->show();
+        dock->raise();
+    }
+    fillPipe(3);
+    QTest::qWait(50);
+
+    QStringList found = squeezed(window);
+    // Each page of the pipe shows its filter's panel when it is the current one.
+    QToolBox* pipe = window->theFilterPipeCtrl->theTBFilters;
+    for (int page = 0; page < pipe->count(); ++page) {
+        pipe->setCurrentIndex(page);
+        QTest::qWait(20);
+        found << squeezed(pipe);
+    }
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+        if (dock->isFloating())
+            found << squeezed(dock);
+    }
+    found << walkPluginWindows();
+    found << walkLabelProperties();
+    // The camera panel with each camera of the build's drivers, still and video pages.
+    auto* camera = window->findChild<TzGuiDeviceControler*>(QStringLiteral("theControler"));
+    for (int i = 0; i < camera->theCbDevices->count(); ++i) {
+        camera->theCbDevices->setCurrentIndex(i);
+        Q_EMIT camera->theCbDevices->textActivated(camera->theCbDevices->currentText());
+        QTest::qWait(50);
+        found << squeezed(camera);
+    }
+    camera->theCbDevices->setCurrentIndex(0);
+    Q_EMIT camera->theCbDevices->textActivated(camera->theCbDevices->currentText());
+    found.removeDuplicates();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestMainWindowLayout)
+#include "tst_MainWindowLayout.moc"
