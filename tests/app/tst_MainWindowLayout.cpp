@@ -130,6 +130,26 @@ int rulerZero(const QtwRuler* ruler)
                                              : ruler->mapToGlobal(QPoint(0, along)).y();
 }
 
+// Runs `open`; a modal dialog it brings up is walked and closed as soon as it is up. False when no
+// modal dialog came.
+bool walkModal(const std::function<void()>& open, QStringList& found)
+{
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&]() {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        seen = true;
+        found << squeezed(modal);
+        modal->reject();
+    });
+    watch.start();
+    open();
+    watch.stop();
+    return seen;
+}
 } // namespace
 
 class TestMainWindowLayout : public QObject
@@ -257,23 +277,12 @@ QStringList TestMainWindowLayout::walkPluginWindows()
     for (QAction* action : tools->actions()) {
         if (action->isSeparator() || action->menu())
             continue;
-        // A modal dialog is walked and closed as soon as it is up.
-        bool modalSeen = false;
-        QTimer watch;
-        watch.setInterval(10);
-        connect(&watch, &QTimer::timeout, [&]() {
-            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible())
-                return;
-            modalSeen = true;
-            found << squeezed(modal);
-            modal->reject();
-        });
-        watch.start();
-        action->trigger();
-        QTest::qWait(50);
-        watch.stop();
-        if (modalSeen)
+        if (walkModal(
+                [action]() {
+                    action->trigger();
+                    QTest::qWait(50);
+                },
+                found))
             continue;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             // Floating docks are walked with the window.
@@ -318,20 +327,8 @@ QStringList TestMainWindowLayout::walkLabelProperties()
         return {QStringLiteral("no arrow drawn")};
 
     QStringList found;
-    bool opened = false;
-    QTimer watch;
-    watch.setInterval(10);
-    connect(&watch, &QTimer::timeout, [&]() {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        opened = true;
-        found << squeezed(modal);
-        modal->reject();
-    });
-    watch.start();
-    arrow->manipulator->editCvObject(arrow, view->viewport()->mapToGlobal(QPoint(60, 60)));
-    watch.stop();
+    const bool opened = walkModal(
+        [&]() { arrow->manipulator->editCvObject(arrow, view->viewport()->mapToGlobal(QPoint(60, 60))); }, found);
     pointer->makeCurrent();
     QTest::qWaitFor([&]() { return view->getCurrentTool() == pointer; });
     if (!opened)
