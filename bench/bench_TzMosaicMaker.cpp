@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchRatio.h"
 #include "NvAppError.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
@@ -145,7 +146,12 @@ int main(int argc, char** argv)
     const double grid = timeJob(files, true, side);
     const double unordered = timeJob(files, false, side);
     const double stitcher = timeStitcher(files);
-    if (stitcher > 0)
+    benchFigure("mosaicGrid/ours", grid);
+    benchFigure("mosaicUnordered/ours", unordered);
+    if (stitcher > 0) {
         std::printf("ours / cv::Stitcher: grid %.3f, unordered %.3f\n", grid / stitcher, unordered / stitcher);
+        benchFigure("mosaicGrid/raw", stitcher);
+        benchFigure("mosaicUnordered/raw", stitcher);
+    }
     return 0;
 }
