@@ -123,7 +123,9 @@ Road& road()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
+    // Never destroyed: at exit it would go after Qt's own globals and crash.
+    static QApplication* application = new QApplication(argc, argv);
+    Q_UNUSED(application);
     static Road instance;
     return instance;
 }
