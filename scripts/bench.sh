@@ -14,7 +14,7 @@ benches=("$@")
 targets=()
 for b in "${benches[@]}"; do targets+=(--target "$b"); done
 if [ ${#benches[@]} -eq 0 ]; then
-  benches=($(grep -o 'corvanta_add_bench(bench_[A-Za-z0-9_]*' "$root/bench/CMakeLists.txt" | cut -d'(' -f2 | sort))
+  benches=($(grep -oE '^\s*corvanta_add_bench\(bench_[A-Za-z0-9_]*' "$root/bench/CMakeLists.txt" | cut -d'(' -f2 | sort))
 fi
 # A benchmark that does not build is reported as such; the others still build and run.
 cmake --build "$build" -j "$jobs" "${targets[@]}" -- -k 0 || echo "(some targets did not build)"
