@@ -8,8 +8,23 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+
+// A figure timed outside the benchmark loop (a one-off job, e.g. files to result), named like a
+// run, "<family>/ours" or "<family>/raw". scripts/bench.sh collects these through the file named
+// by CORVANTA_BENCH_FIGURES into its summary table beside Google Benchmark's JSON output.
+inline void benchFigure(const std::string& name, double seconds)
+{
+    const char* path = std::getenv("CORVANTA_BENCH_FIGURES");
+    if (!path || !*path)
+        return;
+    if (std::FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\t%.9g\n", name.c_str(), seconds);
+        std::fclose(file);
+    }
+}
 
 class RatioReporter : public benchmark::ConsoleReporter
 {

@@ -61,7 +61,9 @@ Setup& setup()
     static int argc = 1;
     static char name[] = "bench_ColorTools";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Never destroyed: at exit it would go after Qt's own globals and crash.
+    static QApplication* application = new QApplication(argc, argv);
+    Q_UNUSED(application);
     static Setup instance;
     return instance;
 }

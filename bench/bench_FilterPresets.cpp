@@ -57,9 +57,11 @@ Setup& setup()
     static int argc = 1;
     static char name[] = "bench_FilterPresets";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    static Setup instance;
-    return instance;
+    // Neither is destroyed: at exit they would go after Qt's and the kernel's globals and crash.
+    static QApplication* application = new QApplication(argc, argv);
+    Q_UNUSED(application);
+    static Setup* instance = new Setup;
+    return *instance;
 }
 
 void presetOurs(benchmark::State& state)

@@ -1,5 +1,5 @@
-// Frames through the document's road (cut to the region, filter pipe, delivery) with one cheap
-// filter:
+// Frames through the document's road (cut to the region, filter pipe, delivery, the processed
+// frame shown on the canvas) with one cheap filter, two frames in flight and no pacing:
 // - currentView/ours: a 2592 x 1944 image with a 640 x 480 current view;
 // - currentView/raw: a 640 x 480 image without a view.
 // ours/raw near 1 means that a view costs what its size costs, not what the image's does.
@@ -25,6 +25,9 @@
 
 namespace {
 const int FRAMES_PER_BATCH = 24;
+// One frame in the workers while the last result is being shown: more would only wait in the
+// pipe's queues, or be dropped there when they finish too far ahead of older ones.
+const int IN_FLIGHT = 2;
 
 class InvertFilter : public NvImageFilter
 {
@@ -48,11 +51,16 @@ struct Road
         document = NvPhotoEditor::theInstance;
         document->setUndoStack(&stack);
         view = new NvCvEditor(document->canvas);
+        view->resize(800, 600);
+        view->show();
         document->cvEditor = view;
         tool = new NvCvManipView(&bar, nullptr);
         tool->setUndoStack(&stack);
         tool->setCvEditor(view);
-        NvTZKernelData::getInstance()->filterPipe->appendFilter(new InvertFilter());
+        NvTZKernelData* kernel = NvTZKernelData::getInstance();
+        kernel->filterPipe->appendFilter(new InvertFilter());
+        // The processed frames are what the canvas shows, as while a filter is being previewed.
+        kernel->previewStyle = PREVIEW_ON;
     }
 
     // A new grey image of that size, with a current view of `viewSize` at its centre when given.
@@ -77,17 +85,21 @@ struct Road
         tool->actionOnCvObject(tool->getCvObject(1), QPoint(), 0);
     }
 
-    // Keeps the pipe fed until `frames` results came back. The pipe may drop a frame that finishes
-    // too far ahead of older ones, so frames are pushed for as long as it takes them; what is still
-    // in flight counts for the next call.
+    // Keeps IN_FLIGHT frames in the pipe until `frames` results came back; what is still in flight
+    // counts for the next call.
     void run(int frames)
     {
         int delivered = 0;
-        const auto connection = QObject::connect(NvTZSignalCenter::getInstance(),
-                                                 &NvTZSignalCenter::signalProcessedFrameReady, [&] { ++delivered; });
+        const auto connection =
+            QObject::connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, [&] {
+                ++delivered;
+                --inFlight;
+            });
         while (delivered < frames) {
-            while (document->processMainImage(nextFrame, true))
+            while (inFlight < IN_FLIGHT && document->processMainImage(nextFrame, true)) {
                 ++nextFrame;
+                ++inFlight;
+            }
             // Showing a frame runs the event loop, which may have taken the last results already.
             if (delivered < frames)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -101,6 +113,7 @@ struct Road
     NvCvEditor* view = nullptr;
     NvCvManipView* tool = nullptr;
     qint64 nextFrame = 0;
+    int inFlight = 0;
 };
 
 Road& road()
@@ -110,7 +123,9 @@ Road& road()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
+    // Never destroyed: at exit it would go after Qt's own globals and crash.
+    static QApplication* application = new QApplication(argc, argv);
+    Q_UNUSED(application);
     static Road instance;
     return instance;
 }

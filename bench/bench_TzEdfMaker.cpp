@@ -154,6 +154,7 @@ void stackSeries()
 
     const double whole = timeWholeJob(files);
     std::printf("focus stack, %d files of %d x %d, files to result: %.2f s\n", FRAMES, WIDTH, HEIGHT, whole);
+    benchFigure("focusStackFiles/ours", whole);
 
     TimedEdfMaker timed;
     const std::map<std::string, double> steps = timed.run(files);
@@ -164,8 +165,10 @@ void stackSeries()
         std::printf("  %-8s %6.2f s  %5.1f %%\n", step.first.c_str(), step.second, 100.0 * step.second / total);
 
     const double enfuse = timeEnfuse(files, folder);
-    if (enfuse > 0)
+    if (enfuse > 0) {
         std::printf("enfuse on the same files: %.2f s; ours / enfuse = %.3f\n", enfuse, whole / enfuse);
+        benchFigure("focusStackFiles/raw", enfuse);
+    }
 }
 
 } // namespace

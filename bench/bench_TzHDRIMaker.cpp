@@ -123,14 +123,19 @@ void filesToResult()
     std::unique_ptr<NvImage> made(maker.getHDRIImage());
     std::printf("\nHDR, 3 files of %d x %d, files to result: %.3f s%s\n", WIDTH, HEIGHT, seconds,
                 made ? "" : " (no result)");
+    if (made)
+        benchFigure("hdrFiles/ours", seconds);
 
     QProcess enfuse;
     clock.start();
     enfuse.start("enfuse", QStringList{"-o", QDir(folder()).filePath("enfuse.tif")} + files);
-    if (enfuse.waitForFinished(-1) && enfuse.exitCode() == 0)
-        std::printf("enfuse exposure fusion on the same files: %.3f s\n", clock.nsecsElapsed() / 1e9);
-    else
+    if (enfuse.waitForFinished(-1) && enfuse.exitCode() == 0) {
+        const double enfuseSeconds = clock.nsecsElapsed() / 1e9;
+        std::printf("enfuse exposure fusion on the same files: %.3f s\n", enfuseSeconds);
+        benchFigure("hdrFiles/raw", enfuseSeconds);
+    } else {
         std::printf("enfuse failed: %s\n", enfuse.readAllStandardError().constData());
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchRatio.h"
 #include "NvAppError.h"
 #include "NvImage.h"
 #include "NvKernelEvents.h"
@@ -146,10 +147,16 @@ int main(int argc, char** argv)
     std::printf("Making %d x %d tiles of %d x %d in %s ...\n", side, side, TILE_WIDTH, TILE_HEIGHT,
                 qPrintable(QDir(folder).absolutePath()));
     const QStringList files = makeTiles(side, folder);
+    // Each figure is recorded as soon as it is measured, so a run cut short keeps the ones before.
     const double grid = timeJob(files, true, side);
+    benchFigure("mosaicGrid/ours", grid);
     const double unordered = timeJob(files, false, side);
+    benchFigure("mosaicUnordered/ours", unordered);
     const double stitcher = timeStitcher(files);
-    if (stitcher > 0)
+    if (stitcher > 0) {
         std::printf("ours / cv::Stitcher: grid %.3f, unordered %.3f\n", grid / stitcher, unordered / stitcher);
+        benchFigure("mosaicGrid/raw", stitcher);
+        benchFigure("mosaicUnordered/raw", stitcher);
+    }
     return 0;
 }

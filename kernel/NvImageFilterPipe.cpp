@@ -27,7 +27,7 @@ void reportError(const QString& location, const QString& message)
 
 NvImageFilterPipe::NvImageFilterPipe(QObject* parent, const char* name)
     : QObject(parent), stopPosition(-1), inputBlocked(false), nextSequence(1), maskFilter(nullptr),
-      deliverThread(nullptr), maskOn(true), readyCount(0), eventsPosted(0)
+      deliverThread(nullptr), maskOn(true), readyCount(0), inProgress(0), eventsPosted(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -177,6 +177,7 @@ bool NvImageFilterPipe::pushImageToInput(NvImage* image, qint64 frame, bool para
         QMutexLocker outputLocker(&outputMutex);
         tickets.append(FrameData(nullptr, frame, parameterChange ? 1 : 0, sequence));
     }
+    ++inProgress;
     inputSemaphore.release();
     return true;
 }
@@ -192,6 +193,7 @@ void NvImageFilterPipe::clearImageQueues()
     QMutexLocker locker(&outputMutex);
     for (const FrameData& ticket : std::as_const(tickets))
         delete ticket.image;
+    inProgress -= int(tickets.size());
     tickets.clear();
 }
 
@@ -226,6 +228,7 @@ bool NvImageFilterPipe::pushImageToOutput(NvImage* image, qint64 frame, quint64 
     if (position + 1 > TICKET_WINDOW) {
         // Too many older frames are still unfinished: drop this one so that the output can move on.
         tickets.removeAt(position);
+        --inProgress;
         delete image;
         if (debugMessages())
             NvAppError::logError(QStringLiteral("Frame:") + QString::number(frame) +
@@ -254,6 +257,7 @@ void NvImageFilterPipe::removeNullFrameFromList(qint64 frame, quint64 sequence)
     if (position < 0)
         return;
     tickets.removeAt(position);
+    --inProgress;
     // Results that waited behind the dropped frame may leave now.
     releaseReadyResults();
 }
@@ -353,6 +357,8 @@ void NvImageFilterPipe::customEvent(QEvent* event)
             Q_EMIT signalThreadProcessingStarted(state->state);
     } else if (event->type() == QEvent::Type(FRAME_TRANSFER_EVENT)) {
         auto* transfer = dynamic_cast<FrameTransferEvent*>(event);
+        // Counted out before the signal, so that its receivers already see the pipe free.
+        --inProgress;
         // The receivers of the signal own the image; with none connected it goes with the event.
         if (transfer && transfer->frameData &&
             isSignalConnected(QMetaMethod::fromSignal(&NvImageFilterPipe::signalImageProcessed))) {

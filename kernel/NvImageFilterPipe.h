@@ -69,6 +69,10 @@ public:
     // On true the pipe owns `image`; on false the caller keeps it.
     bool pushImageToInput(NvImage* image, qint64 frame, bool parameterChange);
     void clearImageQueues();
+    // Frames accepted whose result has neither been handed out by signalImageProcessed nor
+    // dropped: a caller that wants its newest frame shown, not a queue of old ones, pushes only
+    // when this is 0.
+    int framesInProgress() const { return inProgress.load(); }
 
     // Worker and deliver side. A worker carries the frame number and the push's sequence number
     // from popImageFromInput to pushImageToOutput or removeNullFrameFromList: the result fills, or
@@ -139,6 +143,9 @@ private:
     QSemaphore outputSemaphore;
     bool maskOn;
     int readyCount;
+    // See framesInProgress(): up on an accepted push, down when a result reaches customEvent or a
+    // ticket goes without a result.
+    std::atomic<int> inProgress;
     // Filters that workers are running now, with the number of runs; filter mutex.
     QHash<const NvImageFilter*, int> filterRuns;
     // Filters to delete when their last run ends; filter mutex.

@@ -17,9 +17,9 @@ packages=(
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which
-# the mosaic benchmark compares against.
+# the mosaic benchmark compares against; jq reads their JSON output for the summary table.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse libopencv-stitching-dev)
+  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse libopencv-stitching-dev jq)
 fi
 
 missing=()

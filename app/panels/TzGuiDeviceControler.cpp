@@ -55,7 +55,8 @@ TzGuiDeviceControler::TzGuiDeviceControler(QWidget* parent, const char* name, Qt
       thePhotoEditor(nullptr), theDirector(nullptr), theZoomTimer(nullptr), theBatteryTimer(nullptr),
       thePreviewCanvas(nullptr), thePreviewSprite(nullptr), thePreviewView(nullptr), theZoomShadow(nullptr),
       theZoomText(nullptr), thePendingZoom(10), theVideoPreview(nullptr), theLiveOn(false), theCameraHolder(this),
-      theOldRes(kNoResolution), theNewRes(kNoResolution), theHandlingFrame(false), theCaptureRunning(false)
+      theOldRes(kNoResolution), theNewRes(kNoResolution), theHandlingFrame(false), theFrameWaiting(false),
+      theCaptureRunning(false)
 {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
@@ -85,6 +86,8 @@ TzGuiDeviceControler::TzGuiDeviceControler(QWidget* parent, const char* name, Qt
     connect(center, &NvTZSignalCenter::signalExclusiveCameraAccess, this,
             &TzGuiDeviceControler::slotExclusiveCameraAccessFromKernel);
     connect(center, &NvTZSignalCenter::signalNewMediaReady, this, &TzGuiDeviceControler::slotNewMediaReadyInKernel);
+    connect(center, &NvTZSignalCenter::signalProcessedFrameReady, this,
+            &TzGuiDeviceControler::slotProcessedFrameReadyInKernel);
     connect(theCbDevices, &QComboBox::textActivated, this, &TzGuiDeviceControler::slotDeviceSelected);
     connect(thePbRefresh, &QPushButton::clicked, this, &TzGuiDeviceControler::slotRefreshDevices);
     connect(theCbResolution, &QComboBox::textActivated, this, &TzGuiDeviceControler::slotResolutionSelected);

@@ -93,6 +93,7 @@ public Q_SLOTS:
     void slotFilterPropClicked();
     void slotCrossbPropClicked();
     void slotNewMediaReadyInKernel(const NvMediaInfo& anInfo, bool& aCleanedUp);
+    void slotProcessedFrameReadyInKernel(qint64 aFrame);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -140,6 +141,8 @@ private:
     void previewFromMovieCamera(PreviewReadyEvent* event);
     void showFrameRate(float driverRate);
     bool putFrameIntoDocument(PreviewReadyEvent* event);
+    // Runs the document's frame through the pipe, unless the pipe still works on an earlier one.
+    void playFrameOut();
     void updateCaptureFileName();
 
     // The video capture button's icon with `normal` as its normal image.
@@ -180,6 +183,10 @@ private:
     QSize theNewRes;
     // A frame handled while the document draws the previous one is dropped: the camera is busy.
     bool theHandlingFrame;
+    // A video frame is in the document that the pipe has not had yet: it still worked on an
+    // earlier one. Waiting there, a frame is overwritten by the next, so the pipe always gets the
+    // newest frame and never holds a queue of old ones.
+    bool theFrameWaiting;
     // From the shutter release to the end of the transfer; the wait cursor is up meanwhile.
     bool theCaptureRunning;
 };

@@ -23,6 +23,7 @@
 #include "NvCvEditor.h"
 #include "NvDeviceEvents.h"
 #include "NvImage.h"
+#include "NvImageFilterPipe.h"
 #include "NvMediaInfo.h"
 #include "NvPhotoDevice.h"
 #include "NvPhotoEditor.h"
@@ -228,6 +229,7 @@ void TzGuiDeviceControler::slotLiveVideoToggled(bool aToggled)
     const bool wasRecording = theDevice->isRecording();
     theDevice->setLiveVideo(aToggled, this, theCvEditor);
     theLiveOn = aToggled;
+    theFrameWaiting = false;
     if (aToggled) {
         const QSize cameraSize = theDevice->getImageSize();
         if (theImageBeforeLive && QSize(theImageBeforeLive->width, theImageBeforeLive->height) != cameraSize) {
@@ -529,5 +531,18 @@ void TzGuiDeviceControler::previewFromMovieCamera(PreviewReadyEvent* event)
         theOldRes = theNewRes = kNoResolution;
         Q_EMIT center->signalCurrentResChangedByCamera(oldRes, newRes);
     }
-    Q_EMIT center->signalFrameReadyPlayout(0);
+    playFrameOut();
+}
+
+void TzGuiDeviceControler::playFrameOut()
+{
+    theFrameWaiting = NvTZKernelData::getInstance()->filterPipe->framesInProgress() > 0;
+    if (!theFrameWaiting)
+        Q_EMIT NvTZSignalCenter::getInstance()->signalFrameReadyPlayout(0);
+}
+
+void TzGuiDeviceControler::slotProcessedFrameReadyInKernel(qint64)
+{
+    if (theFrameWaiting && theLiveOn && theDevice)
+        playFrameOut();
 }

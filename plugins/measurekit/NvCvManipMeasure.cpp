@@ -11,9 +11,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "NvAppSettings.h"
 #include "NvCvObject.h"
@@ -205,12 +207,13 @@ void NvCvManipMeasure::slotObjectCreatedInKernel(int aType, int aIdx, const NvKe
     const QString label = name + QLatin1Char(' ') + QString::number(aIdx);
     table->setVerticalHeaderItem(row, new QTableWidgetItem(label));
     rowMap.insert(label, qMakePair(aType, aIdx));
+    rowNumbers.insert(label, row);
     if (tool->allObjectsNeedRecalc())
         refreshType(aType, tool, false);
     updateDataInRow(row, tool, aData);
     table->selectRow(row);
     if (calcTables.contains(name))
-        recomputeStatistics(name, true);
+        statisticsChanged(name, true);
 }
 
 int NvCvManipMeasure::findRowInTable(int type, int index, NvCvManipulator* tool)
@@ -224,10 +227,13 @@ int NvCvManipMeasure::findRowInTable(int type, int index, NvCvManipulator* tool)
     const QPair<int, int> key = rowMap.value(label, qMakePair(-1, -1));
     if (key.first != type)
         return -1;
+    const int row = rowNumbers.value(label, -1);
     QTableWidget* table = widget->theTable;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (rowLabel(table, row) == label)
-            return row;
+    if (row < 0 || (row < table->rowCount() && rowLabel(table, row) == label))
+        return row;
+    for (int other = 0; other < table->rowCount(); ++other) {
+        if (rowLabel(table, other) == label)
+            return other;
     }
     return -1;
 }
@@ -316,6 +322,29 @@ void NvCvManipMeasure::recomputeStatistics(const QString& typeName, bool makeCur
         widget->theTabType->setCurrentWidget(calcTable);
 }
 
+void NvCvManipMeasure::statisticsChanged(const QString& typeName, bool makeCurrent)
+{
+    if (!calcTables.contains(typeName))
+        return;
+    if (changedStatistics.isEmpty()) {
+        if (undoStack)
+            connect(undoStack.data(), &QUndoStack::indexChanged, this, &NvCvManipMeasure::recomputeChangedStatistics,
+                    Qt::UniqueConnection);
+        QMetaObject::invokeMethod(this, &NvCvManipMeasure::recomputeChangedStatistics, Qt::QueuedConnection);
+    }
+    changedStatistics.insert(typeName);
+    if (makeCurrent)
+        statisticsToShow = typeName;
+}
+
+void NvCvManipMeasure::recomputeChangedStatistics()
+{
+    const QSet<QString> changed = std::exchange(changedStatistics, {});
+    const QString shown = std::exchange(statisticsToShow, QString());
+    for (const QString& typeName : changed)
+        recomputeStatistics(typeName, typeName == shown);
+}
+
 void NvCvManipMeasure::refreshStatistics(NvCvManipulator* tool)
 {
     for (const QString& typeName : tool->getObjectTypeNames())
@@ -344,7 +373,7 @@ void NvCvManipMeasure::slotObjectChangedInKernel(int aType, int aIdx, const NvKe
         refreshType(aType, tool, false);
     else
         updateDataInRow(row, tool, aData);
-    recomputeStatistics(tool->getObjectName(aIdx), false);
+    statisticsChanged(tool->getObjectName(aIdx), false);
 }
 
 void NvCvManipMeasure::slotObjectBeforeRemoveInKernel(int aType, int aIdx)
@@ -356,14 +385,22 @@ void NvCvManipMeasure::slotObjectBeforeRemoveInKernel(int aType, int aIdx)
     QTableWidget* table = widget->theTable;
     {
         const QSignalBlocker blocker(table);
-        rowMap.remove(rowLabel(table, row));
+        const QString label = rowLabel(table, row);
+        rowMap.remove(label);
+        rowNumbers.remove(label);
+        for (int& later : rowNumbers) {
+            if (later > row)
+                --later;
+        }
         table->removeRow(row);
     }
-    recomputeStatistics(tool->getObjectName(aIdx), false);
+    statisticsChanged(tool->getObjectName(aIdx), false);
     if (table->rowCount() > 0) {
         const int next = std::min(row, table->rowCount() - 1);
         table->selectRow(next);
-        slotTableCurrentChanged(next, 0);
+        const QString nextName = makeRowObjectCurrent(next);
+        if (!nextName.isEmpty())
+            statisticsChanged(nextName, true);
     }
 }
 
@@ -442,14 +479,21 @@ bool NvCvManipMeasure::objectOfRow(int row, int& type, int& index, NvCvManipulat
 
 void NvCvManipMeasure::slotTableCurrentChanged(int aRow, int)
 {
+    const QString typeName = makeRowObjectCurrent(aRow);
+    if (!typeName.isEmpty())
+        recomputeStatistics(typeName, true);
+}
+
+QString NvCvManipMeasure::makeRowObjectCurrent(int row)
+{
     int type = -1;
     int index = -1;
     NvCvManipulator* tool = nullptr;
-    if (!objectOfRow(aRow, type, index, tool))
-        return;
+    if (!objectOfRow(row, type, index, tool))
+        return QString();
     NvCvObject* object = tool->getCvObject(index);
     if (!object)
-        return;
+        return QString();
     busy = true;
     if (editor) {
         if (NvCvObject* current = editor->getCurrentObject())
@@ -460,7 +504,7 @@ void NvCvManipMeasure::slotTableCurrentChanged(int aRow, int)
             editor->scene()->update();
     }
     busy = false;
-    recomputeStatistics(tool->getObjectName(object), true);
+    return tool->getObjectName(object);
 }
 
 void NvCvManipMeasure::slotCanvasObjectCurrent(NvCvObject* object)

@@ -1,9 +1,11 @@
 #ifndef NVCVMANIPMEASURE_H
 #define NVCVMANIPMEASURE_H
 
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <QDockWidget>
@@ -66,6 +68,14 @@ private:
     void refreshType(int type, NvCvManipulator* tool, bool animatedOnly);
     void refreshStatistics(NvCvManipulator* tool);
     void recomputeStatistics(const QString& typeName, bool makeCurrent);
+    // For the kernel's object signals: the statistics of the type are recomputed once the undo
+    // stack's step has ended (a macro of many creations costs one recompute, not one per object),
+    // or, for a change outside the stack, when the event loop next runs.
+    void statisticsChanged(const QString& typeName, bool makeCurrent);
+    void recomputeChangedStatistics();
+    // Makes the object of the row the view's current one; the type name of its statistics, or an
+    // empty text.
+    QString makeRowObjectCurrent(int row);
     // The (type, index) and tool behind a row; false when any is missing.
     bool objectOfRow(int row, int& type, int& index, NvCvManipulator*& tool);
     void setColumns();
@@ -77,7 +87,13 @@ private:
     QPair<int, int> colorTarget;
     QStringList columnList;
     QMap<QString, QPair<int, int>> rowMap;
+    // The row of each label, so that finding a row needs no walk over the table; kept up to date
+    // when a row is removed.
+    QHash<QString, int> rowNumbers;
     QMap<QString, QPointer<QTableWidget>> calcTables;
+    QSet<QString> changedStatistics;
+    // The type whose statistics tab becomes current with the next recompute of the changed ones.
+    QString statisticsToShow;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "NvDeviceEvents.h"
 #include "NvFrameRate.h"
 #include "NvImage.h"
+#include "NvImageFilterPipe.h"
 #include "NvPhotoEditor.h"
 #include "NvTZKernelData.h"
 #include "NvTZSignalCenter.h"
@@ -121,6 +123,15 @@ NvImage* filledImage(int width, int height, int value)
     return image;
 }
 
+// The number that the simulated camera writes into the first bytes of each frame.
+quint32 frameNumber(const NvImage* image)
+{
+    quint32 number = 0;
+    if (image && image->data)
+        std::memcpy(&number, image->data, sizeof(number));
+    return number;
+}
+
 QSize documentSize()
 {
     const NvImage* image = NvTZKernelData::getInstance()->image;
@@ -161,6 +172,7 @@ private Q_SLOTS:
     void videoFramesReachTheDocument_data();
     void videoFramesReachTheDocument();
     void videoFrameKeepsTheRegion();
+    void liveVideoShowsTheNewestFrame();
     void rawFramesAreSizeChecked();
     void stoppingLiveVideoRestoresTheImage();
     void frameRate_data();
@@ -737,6 +749,40 @@ void TestTzGuiDeviceControler::videoFrameKeepsTheRegion()
     QTRY_VERIFY(playout.count() >= 2);
     const NvImage::Roi roi = NvTZKernelData::getInstance()->image->roi;
     QCOMPARE(QRect(roi.x, roi.y, roi.width, roi.height), QRect(10, 5, 20, 30));
+}
+
+// A camera faster than the display: each processed frame shown must be no older than the newest
+// frame the document held when the previous one was shown. A queue of frames in the pipe would
+// show frames from before that.
+void TestTzGuiDeviceControler::liveVideoShowsTheNewestFrame()
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    kernel->previewStyle = PREVIEW_ON;
+    const auto previewOff = qScopeGuard([kernel] { kernel->previewStyle = PREVIEW_OFF; });
+    makePanel({stillCamera(), videoCamera()});
+    driver()->setLiveFrames(SimFrameKind::Raw, QSize(32, 24), 0);
+    choose(panel->theCbDevices, kVideo);
+    // The start image's result is out of the way.
+    QTRY_COMPARE(kernel->filterPipe->framesInProgress(), 0);
+    // "shown < newest before" for every frame shown too old.
+    QStringList stale;
+    int shown = 0;
+    quint32 newestWhenShown = 0;
+    const auto handler =
+        connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, this, [&](Int64) {
+            const quint32 number = frameNumber(kernel->imageSegmented);
+            if (shown++ > 0 && number < newestWhenShown)
+                stale << QString("%1 < %2").arg(number).arg(newestWhenShown);
+            newestWhenShown = frameNumber(kernel->image);
+        });
+    QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
+    QTRY_VERIFY(shown >= 15);
+    QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
+    disconnect(handler);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale.join(", ")));
+    // The camera was faster than the display, and no frame was left in the pipe.
+    QVERIFY(driver()->postedFrames() > 2 * shown);
+    QTRY_COMPARE(kernel->filterPipe->framesInProgress(), 0);
 }
 
 void TestTzGuiDeviceControler::rawFramesAreSizeChecked()

@@ -133,6 +133,7 @@ private Q_SLOTS:
         QVERIFY(placeResult(*pipe, taken[0]));
         QVERIFY(receiver.waitForFrames(3));
         QCOMPARE(receiver.frames, (QList<qint64>{1, 2, 3}));
+        QCOMPARE(pipe->framesInProgress(), 0);
     }
 
     // A frame that a worker dropped holds up no result: removing its ticket lets the newer ones out.
@@ -147,10 +148,13 @@ private Q_SLOTS:
         QVERIFY(placeResult(*pipe, taken[2]));
         QTest::qWait(50);
         QVERIFY(receiver.frames.isEmpty());
+        QCOMPARE(pipe->framesInProgress(), 3);
         delete taken[0].image;
         pipe->removeNullFrameFromList(4, taken[0].sequence);
+        QCOMPARE(pipe->framesInProgress(), 2);
         QVERIFY(receiver.waitForFrames(2));
         QCOMPARE(receiver.frames, (QList<qint64>{5, 6}));
+        QCOMPARE(pipe->framesInProgress(), 0);
     }
 
     void sameFrameNumber_data()
@@ -226,6 +230,7 @@ private Q_SLOTS:
         QCOMPARE(taken.size(), 22);
         QVERIFY(placeResult(*pipe, taken[20]));
         QVERIFY(LogCapture::contains(QStringLiteral("Frame:21 DROPPED from output queue. Items left: 21")));
+        QCOMPARE(pipe->framesInProgress(), 21);
         QVERIFY(placeResult(*pipe, taken[19]));
         QVERIFY(LogCapture::contains(QStringLiteral("Frame:20 in output queue. Items: 21")));
         for (int i = 0; i < 19; ++i)
@@ -235,6 +240,7 @@ private Q_SLOTS:
         QVERIFY(receiver.waitForFrames(21));
         frames.removeOne(21);
         QCOMPARE(receiver.frames, frames);
+        QCOMPARE(pipe->framesInProgress(), 0);
     }
 
     void resultWithoutTicket_data()
@@ -389,12 +395,15 @@ private Q_SLOTS:
         QVERIFY(pipe->pushImageToInput(makeFrame(), 1, true));
         QVERIFY(gate.waitEntered(1));
         pipe->clearImageQueues();
+        QCOMPARE(pipe->framesInProgress(), 0);
         QVERIFY(pipe->pushImageToInput(makeFrame(), 2, true));
         gate.open(1);
         QVERIFY(LogCapture::waitFor(QStringLiteral("Ticket not found for frame: 1")));
+        QCOMPARE(pipe->framesInProgress(), 1);
         gate.open(2);
         QVERIFY(receiver.waitForFrames(1));
         QCOMPARE(receiver.frames, QList<qint64>{2});
+        QCOMPARE(pipe->framesInProgress(), 0);
     }
 
     // A filter deleted while a worker runs it lives until that run ends.

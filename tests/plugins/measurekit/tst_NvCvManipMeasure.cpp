@@ -78,6 +78,7 @@ private Q_SLOTS:
     void valueText();
     void statistics_data();
     void statistics();
+    void statisticsFollowMacroUndoAndChanges();
     void exportOfOneDistance();
     void exportDialog();
     void rowsColumnsAndSelection();
@@ -236,6 +237,39 @@ void TestNvCvManipMeasure::statistics()
     QCOMPARE(stats->verticalHeaderItem(3)->text(), QString("Std dev."));
     for (int row = 0; row < 4; ++row)
         QCOMPARE(cell(stats, row, 1), expected.at(row));
+}
+
+// The statistics are recomputed after each step of the undo stack, a macro of creations being one
+// step, and after a change that comes without the stack once the event loop runs.
+void TestNvCvManipMeasure::statisticsFollowMacroUndoAndChanges()
+{
+    QTabWidget* tabs = measure->getWidget()->theTabType;
+    auto* stats = qobject_cast<QTableWidget*>(tabs->widget(2));
+    QVERIFY(stats);
+    const auto column = [&] {
+        QStringList texts;
+        for (int row = 0; row < 4; ++row)
+            texts << cell(stats, row, 1);
+        return texts;
+    };
+    tabs->setCurrentIndex(0);
+    kit->stack->beginMacro("Create objects");
+    for (int index = 1; index <= 3; ++index)
+        createFake(index, 2.0 * index);
+    kit->stack->endMacro();
+    QCOMPARE(table()->rowCount(), 3);
+    QCOMPARE(column(), (QStringList{"4 mm", "2 mm", "6 mm", "1.63 mm"}));
+    QCOMPARE(tabs->currentWidget(), stats);
+
+    kit->stack->undo();
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(column(), (QStringList{"", "", "", ""}));
+    kit->stack->redo();
+    QCOMPARE(column(), (QStringList{"4 mm", "2 mm", "6 mm", "1.63 mm"}));
+
+    fake->offsets.insert(3, 12.0);
+    Q_EMIT NvTZSignalCenter::getInstance()->signalObjectChanged(FAKE, 3, kernel->getObject(FAKE, 3));
+    QTRY_COMPARE(column(), (QStringList{"6 mm", "2 mm", "12 mm", "4.32 mm"}));
 }
 
 void TestNvCvManipMeasure::exportOfOneDistance()
