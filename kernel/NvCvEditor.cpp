@@ -136,10 +136,15 @@ bool NvCvEditor::setWorldMatrix(const QTransform& newMatrix)
         return false;
     matrix = newMatrix;
     setTransform(matrix);
+    scaleObjects();
+    return true;
+}
+
+void NvCvEditor::scaleObjects()
+{
     const QList<NvCvObject*> objects = overlayObjects();
     for (NvCvObject* object : objects)
         object->adjustScale(matrix);
-    return true;
 }
 
 int NvCvEditor::contentsX() const
@@ -178,12 +183,20 @@ void NvCvEditor::fitToMainWindow()
         return;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     double scale = qMin(screen.width() / canvas->width(), screen.height() / canvas->height());
-    setWorldMatrix(QTransform::fromScale(scale, scale));
+    // The screen's scale only sizes the view for the layout; the objects, each of which lays out
+    // its label again at a new scale, are scaled once, for the scale that stays.
+    const QTransform screenFit = QTransform::fromScale(scale, scale);
+    const bool screenFitted = screenFit.isInvertible();
+    if (screenFitted) {
+        matrix = screenFit;
+        setTransform(matrix);
+    }
     setFixedSize(contentsWidth(), contentsHeight());
     // Lets the layout give the view its new size before the second fit.
     QCoreApplication::processEvents();
     scale = qMin(viewport()->width() / canvas->width(), viewport()->height() / canvas->height());
-    setWorldMatrix(QTransform::fromScale(scale, scale));
+    if (!setWorldMatrix(QTransform::fromScale(scale, scale)) && screenFitted)
+        scaleObjects();
     setFixedSize(contentsWidth(), contentsHeight());
 }
 

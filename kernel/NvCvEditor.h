@@ -138,6 +138,8 @@ private:
     bool isExclusive(NvCvObject* object) const;
     // The overlay objects on the canvas (type ids 1026 and above), in the scene's order.
     QList<NvCvObject*> overlayObjects() const;
+    // Lets every overlay object adapt to the world matrix.
+    void scaleObjects();
     // Hands a mouse event to the grabbing or the current tool; whether that tool accepted it.
     bool dispatchMouse(QMouseEvent* event);
     void panPress(QMouseEvent* event);

@@ -85,8 +85,14 @@ void NvCvDistance::adjustScale(const QTransform& matrix)
 void NvCvDistance::updateLabel()
 {
     prepareGeometryChange();
-    label = NvCvItemGeometry::labelText(name, displayValue);
-    labelBox = QFontMetrics(labelFont).boundingRect(label);
+    const QString text = NvCvItemGeometry::labelText(name, displayValue);
+    // Laying out the text is the costly part, and a zoom leaves it alone unless the font changes.
+    if (text != label || labelFont != measuredFont || measuredBox.isNull()) {
+        label = text;
+        measuredFont = labelFont;
+        measuredBox = QFontMetrics(labelFont).boundingRect(label);
+    }
+    labelBox = measuredBox;
     placeLabelBox(2);
     update();
 }

@@ -58,6 +58,9 @@ private:
     QFont labelFont;
     QString label;
     QRect labelBox;
+    // The label's text box as last measured, before placing, with the font it was measured in.
+    QFont measuredFont;
+    QRect measuredBox;
     QPoint headA;
     QPoint headB;
     QPoint side;

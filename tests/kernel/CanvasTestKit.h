@@ -48,6 +48,7 @@ public:
     void mouseMoveEvent(QMouseEvent*, QPoint&) override {}
     bool isNodesChanged() override { return false; }
     void updateLabel() override { ++labelUpdates; }
+    void adjustScale(const QTransform& matrix) override { scales.append(matrix.m11()); }
     void setRect(const QRect& newRect)
     {
         prepareGeometryChange();
@@ -57,6 +58,8 @@ public:
     QRect rect;
     int typeId;
     int labelUpdates = 0;
+    // The scale of every adjustScale call.
+    QList<double> scales;
 };
 
 // A tool that records what the view hands it, in canvas coordinates.

@@ -543,11 +543,14 @@ void TestNvCvEditor::wheelReceiverCanTakeTheEvent()
 
 void TestNvCvEditor::fitUsesViewport()
 {
+    TestObject object(tool, scene, view, QRect(10, 10, 50, 50));
     view->fitToMainWindow();
     const double expected = qMin(view->viewport()->width() / 1000.0, view->viewport()->height() / 800.0);
     QCOMPARE(view->worldMatrix().m11(), expected);
     QCOMPARE(view->maximumWidth(), view->contentsWidth());
     QCOMPARE(view->maximumHeight(), view->contentsHeight());
+    // The objects are scaled once, for the scale that stays, not for the screen's on the way.
+    QCOMPARE(object.scales, QList<double>{expected});
 }
 
 void TestNvCvEditor::rulerUnits_data()

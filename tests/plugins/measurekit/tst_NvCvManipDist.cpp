@@ -53,6 +53,7 @@ private Q_SLOTS:
     void values();
     void valuesOfNothing();
     void labelShowsNameAndValue();
+    void labelBoxFollowsZoomAndText();
     void itemDrags();
     void frameDisplay();
     void cameraRescale_data();
@@ -496,6 +497,26 @@ void TestNvCvManipDist::labelShowsNameAndValue()
     QCOMPARE(distance->displayValue, QString());
     const QRect bare = QFontMetrics(distance->getLabelFont()).boundingRect(" 3 ");
     QCOMPARE(distance->getLabelBox().width(), bare.width());
+}
+
+void TestNvCvManipDist::labelBoxFollowsZoomAndText()
+{
+    NvCvDistance* distance = createDistance(3, QPoint(0, 100), QPoint(200, 100));
+    distance->setDisplayValue("12.50mm");
+    const QRect atOne = distance->getLabelBox();
+
+    // Zoomed out, the label grows with its font; zoomed in again, it is what it was.
+    distance->adjustScale(QTransform::fromScale(0.5, 0.5));
+    const QRect expected = QFontMetrics(distance->getLabelFont()).boundingRect(" 3 <12.50mm> ");
+    QCOMPARE(distance->getLabelBox().size(), expected.size());
+    QVERIFY(expected.width() > atOne.width());
+    distance->adjustScale(QTransform::fromScale(2, 2));
+    QCOMPARE(distance->getLabelBox(), atOne);
+
+    // A new text at an unchanged zoom is measured anew.
+    distance->setDisplayValue("1.5mm");
+    QCOMPARE(distance->getLabelBox().size(), QFontMetrics(distance->getLabelFont()).boundingRect(" 3 <1.5mm> ").size());
+    QCOMPARE(distance->getLabelBox().bottom(), 98);
 }
 
 void TestNvCvManipDist::itemDrags()
