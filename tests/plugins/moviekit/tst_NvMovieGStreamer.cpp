@@ -32,6 +32,16 @@ class TestNvMovieGStreamer : public QObject
     }
 
     // Opens `path`; on failure the test says why.
+    // The movie of the current row of the rate table, 65 x 48.
+    QString rateTableMovie(int frames)
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, encodeAndMux);
+        QFETCH(int, numerator);
+        QFETCH(int, denominator);
+        return made(name, encodeAndMux.toLatin1().constData(), frames, 65, 48, numerator, denominator);
+    }
+
     bool opens(const QString& path)
     {
         if (player->setMovieFile(path, true) == 0)
@@ -139,7 +149,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("numerator");
         QTest::addColumn<int>("denominator");
         for (const auto& [container, chain] : {std::pair{"avi", "pngenc ! avimux"}, std::pair{"mkv", "matroskamux"},
-                                             std::pair{"mov", "pngenc ! qtmux"}}) {
+                                               std::pair{"mov", "pngenc ! qtmux"}}) {
             QTest::addRow("%s 25", container) << QStringLiteral("land25.%1").arg(container) << chain << 25 << 1;
             QTest::addRow("%s 30", container) << QStringLiteral("land30.%1").arg(container) << chain << 30000 << 1001;
         }
@@ -147,12 +157,8 @@ private Q_SLOTS:
 
     void landsOnEveryFrameExactly()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, encodeAndMux);
-        QFETCH(int, numerator);
-        QFETCH(int, denominator);
         const int frames = 40;
-        const QString path = made(name, encodeAndMux.toLatin1().constData(), frames, 65, 48, numerator, denominator);
+        const QString path = rateTableMovie(frames);
         QSignalSpy stops(player.get(), &NvMovieGStreamer::signalMovieStopped);
         QVERIFY(opens(path));
         QVERIFY(stoppedAt(stops, 0));
@@ -207,12 +213,8 @@ private Q_SLOTS:
 
     void playsToTheLastFrameAtEveryRate()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, encodeAndMux);
-        QFETCH(int, numerator);
-        QFETCH(int, denominator);
         const int frames = 40;
-        const QString path = made(name, encodeAndMux.toLatin1().constData(), frames, 65, 48, numerator, denominator);
+        const QString path = rateTableMovie(frames);
         QSignalSpy stops(player.get(), &NvMovieGStreamer::signalMovieStopped);
         QVERIFY(opens(path));
         QVERIFY(stoppedAt(stops, 0));
@@ -324,7 +326,8 @@ private Q_SLOTS:
         const QString path = movie("sound.wav");
         gst_init(nullptr, nullptr);
         GstElement* pipeline = gst_parse_launch(
-            ("audiotestsrc num-buffers=10 ! wavenc ! filesink location=" + QFile::encodeName(path)).constData(), nullptr);
+            ("audiotestsrc num-buffers=10 ! wavenc ! filesink location=" + QFile::encodeName(path)).constData(),
+            nullptr);
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
         GstBus* bus = gst_element_get_bus(pipeline);
         gst_message_unref(gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_EOS));
@@ -352,8 +355,8 @@ private Q_SLOTS:
         for (int code : {player->goToFrame(3), player->goToTime(100), player->deactivateMovie(), player->stepFwd(),
                          player->playFwd()})
             QCOMPARE(code, 9);
-        for (int code : {player->playBack(), player->fastFwd(2.0), player->fastBack(2.0), player->changeOutputSize(1, 1),
-                         player->stop()})
+        for (int code : {player->playBack(), player->fastFwd(2.0), player->fastBack(2.0),
+                         player->changeOutputSize(1, 1), player->stop()})
             QCOMPARE(code, 0);
     }
 
