@@ -75,17 +75,30 @@ LrState::LrState(cv::Size maxRoi) : maxRoi(maxRoi), kernel(lrKernel()) {}
 
 namespace {
 // ratio = observed / max(estimate, 1e-4), in one pass over the rows instead of OpenCV's two
-// (max, then divide): the update runs on every pixel of every iteration.
+// (max, then divide), on OpenCV's threads like the filters around it: the update runs on every
+// pixel of every iteration.
 void updateRatio(const cv::Mat& observed, const cv::Mat& estimate, cv::Mat& ratio)
 {
     ratio.create(observed.size(), CV_32FC1);
-    for (int y = 0; y < observed.rows; ++y) {
-        const float* d = observed.ptr<float>(y);
-        const float* e = estimate.ptr<float>(y);
-        float* r = ratio.ptr<float>(y);
-        for (int x = 0; x < observed.cols; ++x)
-            r[x] = d[x] / std::max(e[x], 1e-4f);
-    }
+    cv::parallel_for_(cv::Range(0, observed.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const float* d = observed.ptr<float>(y);
+            const float* e = estimate.ptr<float>(y);
+            float* r = ratio.ptr<float>(y);
+            for (int x = 0; x < observed.cols; ++x)
+                r[x] = d[x] / std::max(e[x], 1e-4f);
+        }
+    });
+}
+
+// dst = current * factor; OpenCV's multiply runs on one thread. current may be dst.
+void multiplyRows(const cv::Mat& current, const cv::Mat& factor, cv::Mat& dst)
+{
+    dst.create(current.size(), CV_32FC1);
+    cv::parallel_for_(cv::Range(0, current.rows), [&](const cv::Range& rows) {
+        cv::Mat target = dst.rowRange(rows.start, rows.end);
+        cv::multiply(current.rowRange(rows.start, rows.end), factor.rowRange(rows.start, rows.end), target);
+    });
 }
 } // namespace
 
@@ -105,7 +118,7 @@ void LrState::apply(const cv::Mat& src, cv::Mat& dst, int iterations)
         cv::filter2D(*current, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, border);
         updateRatio(src, estimate, ratio);
         cv::filter2D(ratio, estimate, CV_32F, kernel, cv::Point(-1, -1), 0, border);
-        cv::multiply(*current, estimate, dst);
+        multiplyRows(*current, estimate, dst);
         current = &dst;
     }
 }
