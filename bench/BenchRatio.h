@@ -33,7 +33,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            // With repetitions the median stands for the family; the single runs and the other
+            // aggregates (mean, deviation) would overwrite it.
+            const bool repeated = run.repetitions > 1;
+            if (repeated && (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median"))
+                continue;
+            const std::string name = run.run_name.str();
             const size_t slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
