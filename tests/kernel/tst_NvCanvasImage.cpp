@@ -82,7 +82,7 @@ void TestNvCanvasImage::ownImageIsACopy()
     QCOMPARE(own.boundingRect(), QRectF(0, 0, 50, 40));
     QCOMPARE(own.type(), int(QGraphicsItem::UserType) + 1024);
 
-    // A later image of the same geometry reuses the copy's buffer and brings its own region.
+    // A later image brings its own region.
     NvImage second(50, 40, 3, nullptr);
     second.setInnerRoi(5, 5, 20, 10);
     own.setImage(NvCanvasImage::OWN_IMAGE, &second);
