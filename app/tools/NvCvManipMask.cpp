@@ -707,9 +707,13 @@ void NvCvManipMask::paintMasks()
             repaint = (rect & cleared[i]).area() > 0;
         if (!repaint)
             continue;
+        // Corner nodes repeat their point three times; the repeats add empty edges that cost the
+        // fill time and change no pixel.
         polygon.clear();
-        for (const QPoint& point : it.value())
-            polygon.emplace_back(point.x(), point.y());
+        for (const QPoint& point : it.value()) {
+            if (polygon.empty() || polygon.back() != cv::Point(point.x(), point.y()))
+                polygon.emplace_back(point.x(), point.y());
+        }
         cv::fillPoly(target, std::vector<std::vector<cv::Point>>{polygon}, maskPixel);
     }
     thePaintedMasks = std::move(masks);
