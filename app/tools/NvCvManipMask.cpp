@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPixmap>
+#include <QSet>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -664,53 +665,54 @@ void NvCvManipMask::paintMasks()
     const QColor background(theMaskColor.red(), theMaskColor.green(), theMaskColor.blue(), outside);
     const cv::Scalar backgroundPixel(background.blue(), background.green(), background.red(), outside);
     const cv::Scalar maskPixel(background.blue(), background.green(), background.red(), 128 - outside);
+    cv::Mat target = theMaskImage->cvMat();
+    const QRect whole(0, 0, target.cols, target.rows);
+    const bool everywhere = background != thePaintedBackground;
+
     const QPoint origin = regionOrigin();
-    QMap<int, QPolygon> masks;
+    QMap<int, PaintedMask> masks;
+    QSet<int> changed;
     for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) {
         const QPolygon& points = static_cast<NvCvMask*>(it.value())->points;
-        if (!points.isEmpty())
-            masks.insert(it.key(), points.translated(origin));
+        if (points.isEmpty())
+            continue;
+        PaintedMask mask{points.translated(origin), QRect()};
+        const auto painted = thePaintedMasks.constFind(it.key());
+        if (painted != thePaintedMasks.constEnd() && painted->polygon == mask.polygon) {
+            mask.bounds = painted->bounds;
+        } else {
+            // A polygon fill touches no pixel outside its points' bounding rectangle.
+            mask.bounds = mask.polygon.boundingRect() & whole;
+            changed.insert(it.key());
+        }
+        masks.insert(it.key(), mask);
     }
 
-    cv::Mat target = theMaskImage->cvMat();
-    const cv::Rect whole(0, 0, target.cols, target.rows);
-    // A polygon fill touches no pixel outside its points' bounding rectangle.
-    auto bounds = [&whole](const QPolygon& polygon) {
-        const QRect rect = polygon.boundingRect();
-        return cv::Rect(rect.x(), rect.y(), rect.width(), rect.height()) & whole;
-    };
-    std::vector<cv::Rect> cleared;
-    bool everywhere = background != thePaintedBackground;
-    if (!everywhere) {
-        double clearedArea = 0.0;
-        for (auto it = thePaintedMasks.constBegin(); it != thePaintedMasks.constEnd(); ++it) {
-            if (masks.value(it.key()) == it.value())
-                continue;
-            cleared.push_back(bounds(it.value()));
-            clearedArea += cleared.back().area();
+    QList<QRect> cleared;
+    qint64 clearedArea = 0;
+    for (auto it = thePaintedMasks.constBegin(); it != thePaintedMasks.constEnd() && !everywhere; ++it) {
+        if (!it->bounds.isEmpty() && (changed.contains(it.key()) || !masks.contains(it.key()))) {
+            cleared.append(it->bounds);
+            clearedArea += qint64(it->bounds.width()) * it->bounds.height();
         }
-        everywhere = clearedArea >= whole.area();
     }
-    if (everywhere) {
-        cleared.assign(1, whole);
-        target.setTo(backgroundPixel);
-    } else {
-        for (const cv::Rect& rect : cleared)
-            target(rect).setTo(backgroundPixel);
-    }
+    if (everywhere || clearedArea >= qint64(whole.width()) * whole.height())
+        cleared = {whole};
+    for (const QRect& rect : std::as_const(cleared))
+        target(cv::Rect(rect.x(), rect.y(), rect.width(), rect.height())).setTo(backgroundPixel);
+
     // Masks overlap: every mask that reaches into a cleared rectangle is painted again.
     std::vector<cv::Point> polygon;
     for (auto it = masks.constBegin(); it != masks.constEnd(); ++it) {
-        const cv::Rect rect = bounds(it.value());
-        bool repaint = thePaintedMasks.value(it.key()) != it.value();
-        for (size_t i = 0; i < cleared.size() && !repaint; ++i)
-            repaint = (rect & cleared[i]).area() > 0;
+        bool repaint = changed.contains(it.key());
+        for (qsizetype i = 0; i < cleared.size() && !repaint; ++i)
+            repaint = cleared.at(i).intersects(it->bounds);
         if (!repaint)
             continue;
         // Corner nodes repeat their point three times; the repeats add empty edges that cost the
         // fill time and change no pixel.
         polygon.clear();
-        for (const QPoint& point : it.value()) {
+        for (const QPoint& point : it->polygon) {
             if (polygon.empty() || polygon.back() != cv::Point(point.x(), point.y()))
                 polygon.emplace_back(point.x(), point.y());
         }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QPolygon>
+#include <QRect>
 
 #include <memory>
 
@@ -148,9 +149,15 @@ private:
     QColor theMaskColor;
     // Shared with theMaskItem, which draws it without a copy.
     std::shared_ptr<NvImage> theMaskImage;
-    // What theMaskImage holds: each mask's polygon in image coordinates by object index, and the
-    // mask colour with the opacity outside the masks (invalid while nothing is painted).
-    QMap<int, QPolygon> thePaintedMasks;
+    // What theMaskImage holds: each mask's polygon in image coordinates and the pixels it may
+    // cover, by object index, and the mask colour with the opacity outside the masks (invalid
+    // while nothing is painted).
+    struct PaintedMask
+    {
+        QPolygon polygon;
+        QRect bounds;
+    };
+    QMap<int, PaintedMask> thePaintedMasks;
     QColor thePaintedBackground;
     NvCanvasImage* theMaskItem;
     // The scene that holds the mask item; it deletes the item if it goes first.
