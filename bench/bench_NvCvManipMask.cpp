@@ -1,5 +1,7 @@
 // Rebuilding the canvas mask of a 2592 x 1944 image under 50 masks of 200 nodes each, against
-// filling the same polygons with cv::fillPoly into a plain one-channel buffer.
+// filling the same polygons with cv::fillPoly into a plain one-channel buffer: with no mask
+// changed, with one mask moved (a drag) and with every mask moved (e.g. the view moved) before
+// each rebuild.
 
 #include <QApplication>
 
@@ -79,6 +81,20 @@ void canvasMask(benchmark::State& state)
     benchmark::DoNotOptimize(m.tool.maskImage());
 }
 
+// Moves `count` masks, taking turns, by one pixel to and fro before each rebuild.
+void movedMasks(benchmark::State& state, int count)
+{
+    Masks& m = masks();
+    int turn = 0;
+    for (auto _ : state) {
+        const int step = (turn / kMasks) % 2 ? -1 : 1;
+        for (int i = 0; i < count; ++i, ++turn)
+            static_cast<NvCvMask*>(m.tool.getCvObject(1 + turn % kMasks))->points.translate(step, step);
+        m.tool.createCanvasMask();
+    }
+    benchmark::DoNotOptimize(m.tool.maskImage());
+}
+
 void fillPoly(benchmark::State& state)
 {
     Masks& m = masks();
@@ -94,5 +110,9 @@ void fillPoly(benchmark::State& state)
 
 BENCHMARK(canvasMask)->Name("CanvasMask50x200/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(fillPoly)->Name("CanvasMask50x200/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(movedMasks, one, 1)->Name("CanvasMaskOneMoved50x200/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(fillPoly)->Name("CanvasMaskOneMoved50x200/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(movedMasks, all, kMasks)->Name("CanvasMaskAllMoved50x200/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(fillPoly)->Name("CanvasMaskAllMoved50x200/raw")->Unit(benchmark::kMillisecond);
 
 CORVANTA_BENCH_MAIN()

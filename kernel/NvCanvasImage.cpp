@@ -13,26 +13,27 @@ namespace {
 // A zoom this close to the cached one still draws from the cache.
 const double ZOOM_TOLERANCE = 0.01;
 
-bool hasPixels(const NvImage* image)
+QRect roiRect(const NvImage& image)
 {
-    return image && image->data && image->roi.width > 0 && image->roi.height > 0;
+    return QRect(image.roi.x, image.roi.y, image.roi.width, image.roi.height);
 }
 } // namespace
 
 NvCanvasImage::NvCanvasImage(ImageType type, QGraphicsScene* canvas, NvCvEditor* view, NvImage* image)
-    : imageType(type), ownImage(nullptr), scaledImage(nullptr), scaledZoom(0.0), view(view), rescales(0)
+    : imageType(type), scaledImage(nullptr), scaledZoom(0.0), view(view), rescales(0)
 {
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
     setVisible(false);
-    if (type == OWN_IMAGE && image)
-        ownImage = new NvImage(*image);
+    if (type == OWN_IMAGE && image) {
+        ownImage = std::make_shared<NvImage>(*image);
+        ownRegion = roiRect(*image);
+    }
     if (canvas)
         canvas->addItem(this);
 }
 
 NvCanvasImage::~NvCanvasImage()
 {
-    delete ownImage;
     delete scaledImage;
 }
 
@@ -41,14 +42,19 @@ void NvCanvasImage::setImage(ImageType type, NvImage* image)
     prepareGeometryChange();
     imageType = type;
     dropCache();
-    if (type == OWN_IMAGE && image && ownImage) {
-        // A copy of the same geometry reuses the buffer: the mask tool hands over a frame-sized
-        // image at every change of its outlines.
-        *ownImage = *image;
-    } else {
-        delete ownImage;
-        ownImage = type == OWN_IMAGE && image ? new NvImage(*image) : nullptr;
-    }
+    // A fresh copy: the image held so far may be shared with its maker, who still writes into it.
+    ownImage = type == OWN_IMAGE && image ? std::make_shared<NvImage>(*image) : nullptr;
+    ownRegion = ownImage ? roiRect(*ownImage) : QRect();
+    update();
+}
+
+void NvCanvasImage::shareImage(std::shared_ptr<NvImage> image)
+{
+    prepareGeometryChange();
+    imageType = OWN_IMAGE;
+    dropCache();
+    ownRegion = image ? roiRect(*image) : QRect();
+    ownImage = std::move(image);
     update();
 }
 
@@ -62,20 +68,23 @@ void NvCanvasImage::dropCache()
     scaledViewportRect = QRect();
 }
 
-NvImage* NvCanvasImage::shownImage() const
+NvImage* NvCanvasImage::shownImage(QRect& region) const
 {
-    NvImage* image = ownImage;
+    NvImage* image = ownImage.get();
     if (imageType == CURRENT_IMAGE)
         image = NvTZKernelData::getInstance()->image;
     else if (imageType == PROCESSED_IMAGE)
         image = NvTZKernelData::getInstance()->imageSegmented;
-    return hasPixels(image) ? image : nullptr;
+    if (!image || !image->data)
+        return nullptr;
+    region = imageType == OWN_IMAGE ? ownRegion : roiRect(*image);
+    return region.width() > 0 && region.height() > 0 ? image : nullptr;
 }
 
 QRectF NvCanvasImage::boundingRect() const
 {
-    const NvImage* image = shownImage();
-    return image ? QRectF(0, 0, image->roi.width, image->roi.height) : QRectF();
+    QRect region;
+    return shownImage(region) ? QRectF(0, 0, region.width(), region.height()) : QRectF();
 }
 
 bool NvCanvasImage::collidesWithItem(const QGraphicsItem* other, Qt::ItemSelectionMode) const
@@ -84,7 +93,7 @@ bool NvCanvasImage::collidesWithItem(const QGraphicsItem* other, Qt::ItemSelecti
     return !bounds.isEmpty() && other && bounds.intersects(other->sceneBoundingRect());
 }
 
-bool NvCanvasImage::rescale(NvImage* image, const QRect& part, const QSize& size)
+bool NvCanvasImage::rescale(NvImage* image, const QRect& region, const QRect& part, const QSize& size)
 {
     if (!scaledImage || scaledImage->width != size.width() || scaledImage->height != size.height() ||
         scaledImage->channels != image->channels) {
@@ -95,8 +104,8 @@ bool NvCanvasImage::rescale(NvImage* image, const QRect& part, const QSize& size
         return false;
     NvPixelCore* core = NvPixelCore::getInstance();
     const bool scaled = runCv(core, "NvCanvasImage::paint", [&] {
-        const cv::Mat source = image->cvMat()(
-            cv::Rect(image->roi.x + part.x(), image->roi.y + part.y(), part.width(), part.height()));
+        const cv::Mat source =
+            image->cvMat()(cv::Rect(region.x() + part.x(), region.y() + part.y(), part.width(), part.height()));
         cv::Mat target = scaledImage->cvMat();
         cv::resize(source, target, target.size(), 0, 0, cv::INTER_LINEAR);
     });
@@ -107,13 +116,14 @@ bool NvCanvasImage::rescale(NvImage* image, const QRect& part, const QSize& size
 
 void NvCanvasImage::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    NvImage* image = shownImage();
+    QRect region;
+    NvImage* image = shownImage(region);
     if (!image || !painter->device())
         return;
     const QTransform transform = painter->worldTransform();
     if (transform.isRotating() || !transform.isInvertible())
         return;
-    const QRect itemRect(0, 0, image->roi.width, image->roi.height);
+    const QRect itemRect(0, 0, region.width(), region.height());
     const QRect viewport(0, 0, painter->device()->width(), painter->device()->height());
 
     // The visible part of the item, widened to whole image pixels, and the part to paint now.
@@ -133,7 +143,7 @@ void NvCanvasImage::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
         scaledVisibleRect = visiblePixels;
         scaledViewportRect = viewport;
         scaledZoom = transform.m11();
-        if (!rescale(image, visiblePixels, size))
+        if (!rescale(image, region, visiblePixels, size))
             return;
     }
 

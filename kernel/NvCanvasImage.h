@@ -5,6 +5,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QRect>
+#include <memory>
 
 class NvCvEditor;
 class NvImage;
@@ -38,6 +39,10 @@ public:
     ~NvCanvasImage() override;
 
     void setImage(ImageType type, NvImage* image);
+    // Kind 2 without a copy: the item keeps the image alive and draws the region of interest that
+    // the image has now. Whoever changes its pixels hands it in again, which drops the scaled part
+    // drawn from the old ones; a later change of its region of interest alone is not seen.
+    void shareImage(std::shared_ptr<NvImage> image);
     int rtti() const { return RTTI; }
     int type() const override { return QGraphicsItem::UserType + RTTI; }
     QRectF boundingRect() const override;
@@ -48,13 +53,16 @@ public:
     int rescaleCount() const { return rescales; }
 
 private:
-    NvImage* shownImage() const;
-    // Scales the part `part` of the image (image-ROI coordinates) to `size` device pixels.
-    bool rescale(NvImage* image, const QRect& part, const QSize& size);
+    // The image drawn and its part shown, in image coordinates; null when there is nothing.
+    NvImage* shownImage(QRect& region) const;
+    // Scales the part `part` of the shown region (region coordinates) to `size` device pixels.
+    bool rescale(NvImage* image, const QRect& region, const QRect& part, const QSize& size);
     void dropCache();
 
     ImageType imageType;
-    NvImage* ownImage;
+    std::shared_ptr<NvImage> ownImage;
+    // The region of interest ownImage had when it was handed in.
+    QRect ownRegion;
     NvImage* scaledImage;
     double scaledZoom;
     QRect scaledVisibleRect;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPixmap>
+#include <QSet>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -59,7 +60,6 @@ void NvCvManipMask::initMembers()
     theRubberLine = nullptr;
     theRubberLineInScene = false;
     theMaskColor = NvAppSettings::theGridColor;
-    theMaskImage = nullptr;
     theMaskItem = nullptr;
     typeId = TYPE_MASK;
 }
@@ -67,7 +67,6 @@ void NvCvManipMask::initMembers()
 NvCvManipMask::~NvCvManipMask()
 {
     deleteRubberLine();
-    delete theMaskImage;
     if (theMaskScene)
         delete theMaskItem;
 }
@@ -531,7 +530,7 @@ void NvCvManipMask::setColorCvObject(NvCvObject* object, QColor color)
     if (undoStack)
         undoStack->endMacro();
     if (theMaskColor != color) {
-        setMaskColor(color);
+        theMaskColor = color;
         kernelData->invalidateCachedMask(color);
         refresh();
     }
@@ -600,7 +599,7 @@ void NvCvManipMask::slotObjectColorChangedInKernel(int aType, int aIdx, const QC
         return;
     outline->setColor(aColor);
     if (theMaskColor != aColor) {
-        setMaskColor(aColor);
+        theMaskColor = aColor;
         kernelData->invalidateCachedMask(aColor);
         refresh();
     }
@@ -653,18 +652,74 @@ bool NvCvManipMask::previewShowsProcessed() const
     return kernelData->previewStyle == PREVIEW_ON || kernelData->previewStyle == PREVIEW_OVERLAY;
 }
 
-void NvCvManipMask::setMaskColor(const QColor& colour)
-{
-    theMaskColor = colour;
-    if (theMaskImage)
-        theMaskImage->fillColor(colour.blue(), colour.green(), colour.red(), false);
-}
-
 void NvCvManipMask::releaseMaskImage()
 {
-    delete theMaskImage;
-    theMaskImage = nullptr;
-    theMaskOpacity.reset();
+    theMaskImage.reset();
+    thePaintedMasks.clear();
+    thePaintedBackground = QColor();
+}
+
+void NvCvManipMask::paintMasks()
+{
+    const int outside = kernelData->invertMasks ? 128 : 0;
+    const QColor background(theMaskColor.red(), theMaskColor.green(), theMaskColor.blue(), outside);
+    const cv::Scalar backgroundPixel(background.blue(), background.green(), background.red(), outside);
+    const cv::Scalar maskPixel(background.blue(), background.green(), background.red(), 128 - outside);
+    cv::Mat target = theMaskImage->cvMat();
+    const QRect whole(0, 0, target.cols, target.rows);
+    const bool everywhere = background != thePaintedBackground;
+
+    const QPoint origin = regionOrigin();
+    QMap<int, PaintedMask> masks;
+    QSet<int> changed;
+    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) {
+        const QPolygon& points = static_cast<NvCvMask*>(it.value())->points;
+        if (points.isEmpty())
+            continue;
+        PaintedMask mask{points.translated(origin), QRect()};
+        const auto painted = thePaintedMasks.constFind(it.key());
+        if (painted != thePaintedMasks.constEnd() && painted->polygon == mask.polygon) {
+            mask.bounds = painted->bounds;
+        } else {
+            // A polygon fill touches no pixel outside its points' bounding rectangle.
+            mask.bounds = mask.polygon.boundingRect() & whole;
+            changed.insert(it.key());
+        }
+        masks.insert(it.key(), mask);
+    }
+
+    QList<QRect> cleared;
+    qint64 clearedArea = 0;
+    for (auto it = thePaintedMasks.constBegin(); it != thePaintedMasks.constEnd() && !everywhere; ++it) {
+        if (!it->bounds.isEmpty() && (changed.contains(it.key()) || !masks.contains(it.key()))) {
+            cleared.append(it->bounds);
+            clearedArea += qint64(it->bounds.width()) * it->bounds.height();
+        }
+    }
+    if (everywhere || clearedArea >= qint64(whole.width()) * whole.height())
+        cleared = {whole};
+    for (const QRect& rect : std::as_const(cleared))
+        target(cv::Rect(rect.x(), rect.y(), rect.width(), rect.height())).setTo(backgroundPixel);
+
+    // Masks overlap: every mask that reaches into a cleared rectangle is painted again.
+    std::vector<cv::Point> polygon;
+    for (auto it = masks.constBegin(); it != masks.constEnd(); ++it) {
+        bool repaint = changed.contains(it.key());
+        for (qsizetype i = 0; i < cleared.size() && !repaint; ++i)
+            repaint = cleared.at(i).intersects(it->bounds);
+        if (!repaint)
+            continue;
+        // Corner nodes repeat their point three times; the repeats add empty edges that cost the
+        // fill time and change no pixel.
+        polygon.clear();
+        for (const QPoint& point : it->polygon) {
+            if (polygon.empty() || polygon.back() != cv::Point(point.x(), point.y()))
+                polygon.emplace_back(point.x(), point.y());
+        }
+        cv::fillPoly(target, std::vector<std::vector<cv::Point>>{polygon}, maskPixel);
+    }
+    thePaintedMasks = std::move(masks);
+    thePaintedBackground = background;
 }
 
 void NvCvManipMask::createCanvasMask()
@@ -678,56 +733,25 @@ void NvCvManipMask::createCanvasMask()
     }
     NvImage* current = kernelData->image;
     const bool shown = !objects.isEmpty() && !previewShowsProcessed() && kernelData->showMasks;
-    if (!shown || !canvas) {
+    const QSize size = current ? QSize(current->width, current->height) : kernelData->getCurrentImageSize();
+    // A new frame size (the camera changed its resolution) needs a new image: the item reads the
+    // current image's region of interest from it.
+    if (!shown || !canvas || (theMaskImage && QSize(theMaskImage->width, theMaskImage->height) != size))
         releaseMaskImage();
+    if (shown && canvas && !theMaskImage) {
+        theMaskImage = std::make_shared<NvImage>(size.width(), size.height(), 4, nullptr);
+        if (!theMaskImage->data)
+            releaseMaskImage();
+    }
+    // A failed fill leaves pixels that no longer match thePaintedMasks.
+    if (theMaskImage && !runCv(NvPixelCore::getInstance(), "NvCvManipMask::createCanvasMask", [&] { paintMasks(); }))
+        releaseMaskImage();
+    if (!theMaskImage) {
         if (theMaskItem) {
             theMaskItem->hide();
             theMaskItem->setImage(NvCanvasImage::OWN_IMAGE, nullptr);
         }
         repaintCanvas();
-        return;
-    }
-
-    const QSize size = current ? QSize(current->width, current->height) : kernelData->getCurrentImageSize();
-    // A new frame size (the camera changed its resolution) needs a new image: the item reads the
-    // current image's region of interest from it.
-    if (theMaskImage && (theMaskImage->width != size.width() || theMaskImage->height != size.height()))
-        releaseMaskImage();
-    if (!theMaskImage) {
-        theMaskImage = new NvImage(size.width(), size.height(), 4, nullptr);
-        theMaskImage->fillColor(theMaskColor.blue(), theMaskColor.green(), theMaskColor.red(), false);
-    }
-    if (!theMaskImage->data) {
-        releaseMaskImage();
-        return;
-    }
-
-    const bool inverted = kernelData->invertMasks;
-    const QPoint origin = regionOrigin();
-    std::vector<std::vector<cv::Point>> polygons;
-    polygons.reserve(size_t(objects.size()));
-    for (NvCvObject* object : std::as_const(objects)) {
-        const QPolygon& points = static_cast<NvCvMask*>(object)->points;
-        std::vector<cv::Point> polygon;
-        polygon.reserve(size_t(points.size()));
-        for (const QPoint& point : points)
-            polygon.emplace_back(point.x() + origin.x(), point.y() + origin.y());
-        if (!polygon.empty())
-            polygons.push_back(std::move(polygon));
-    }
-    cv::Mat target = theMaskImage->cvMat();
-    const bool painted = runCv(NvPixelCore::getInstance(), "NvCvManipMask::createCanvasMask", [&] {
-        // Same geometry: the buffer is kept.
-        theMaskOpacity.setImage(target.cols, target.rows, 1, nullptr);
-        cv::Mat opacity = theMaskOpacity.cvMat();
-        opacity.setTo(inverted ? 128 : 0);
-        // Each mask on its own: where masks overlap the area stays covered.
-        for (const std::vector<cv::Point>& polygon : polygons)
-            cv::fillPoly(opacity, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(inverted ? 0 : 128));
-        cv::insertChannel(opacity, target, 3);
-    });
-    if (!painted) {
-        releaseMaskImage();
         return;
     }
 
@@ -739,7 +763,8 @@ void NvCvManipMask::createCanvasMask()
     theMaskItem->hide();
     if (current)
         theMaskImage->roi = current->roi;
-    theMaskItem->setImage(NvCanvasImage::OWN_IMAGE, theMaskImage);
+    // Handed in again after every fill: the item drops what it scaled from the former pixels.
+    theMaskItem->shareImage(theMaskImage);
     theMaskItem->show();
     repaintCanvas();
 }
@@ -932,7 +957,7 @@ void NvCvManipMask::constructDataObject(const QDomElement& element, QProgressDia
     outline->setZValue(-100);
     // The canvas mask shows in the colour of all masks, the loaded one's from now on.
     if (theMaskColor != maskColour)
-        setMaskColor(maskColour);
+        theMaskColor = maskColour;
     setCalibrationStep(outline);
     outline->setVisible(descriptor->getValue(values, QStringLiteral("vis")).toBool());
     objects.insert(index, outline);

@@ -4,8 +4,13 @@
 #include <QColor>
 #include <QCursor>
 #include <QIcon>
+#include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QPolygon>
+#include <QRect>
+
+#include <memory>
 
 #include "NvBezierPoint.h"
 #include "NvCalibData.h"
@@ -78,7 +83,7 @@ public:
     QColor maskColor() const { return theMaskColor; }
     // The canvas mask item; null until the canvas mask was first shown.
     NvCanvasImage* maskItem() const { return theMaskScene ? theMaskItem : nullptr; }
-    const NvImage* maskImage() const { return theMaskImage; }
+    const NvImage* maskImage() const { return theMaskImage.get(); }
 
     static QByteArray SvToBa(const QList<NvNodeState>& states) { return NvNodeStateCodec::toBytes(states); }
     static QList<NvNodeState> BaToSv(const QByteArray& bytes) { return NvNodeStateCodec::fromBytes(bytes); }
@@ -122,8 +127,9 @@ private:
                                         const QPoint& pos) const;
     bool previewShowsProcessed() const;
     void releaseMaskImage();
-    // The colour of all masks, also in the colour channels of the canvas mask.
-    void setMaskColor(const QColor& colour);
+    // Paints the masks into theMaskImage: around the masks that changed since the last time, or
+    // everywhere after a change of colour or inversion.
+    void paintMasks();
     // The rubber line joins the scene's index only while it has a length.
     void setRubberLine(const QPoint& from, const QPoint& to);
     void forgetRubberLineOfDeletedScene();
@@ -141,10 +147,18 @@ private:
     QPointer<QGraphicsScene> theRubberScene;
     bool theRubberLineInScene;
     QColor theMaskColor;
-    NvImage* theMaskImage;
-    // The opacity plane the outlines are filled into before it becomes the mask's alpha; kept so
-    // that a rebuild allocates nothing.
-    NvImage theMaskOpacity;
+    // Shared with theMaskItem, which draws it without a copy.
+    std::shared_ptr<NvImage> theMaskImage;
+    // What theMaskImage holds: each mask's polygon in image coordinates and the pixels it may
+    // cover, by object index, and the mask colour with the opacity outside the masks (invalid
+    // while nothing is painted).
+    struct PaintedMask
+    {
+        QPolygon polygon;
+        QRect bounds;
+    };
+    QMap<int, PaintedMask> thePaintedMasks;
+    QColor thePaintedBackground;
     NvCanvasImage* theMaskItem;
     // The scene that holds the mask item; it deletes the item if it goes first.
     QPointer<QGraphicsScene> theMaskScene;

@@ -1,6 +1,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 #include <opencv2/core.hpp>
 
 #include "NvCanvasImage.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void ownImageIsACopy();
+    void sharedImageShowsItsPixelsAsHandedIn();
     void drawsImagePixelsUnderTheZoom_data();
     void drawsImagePixelsUnderTheZoom();
     void scaledPartIsReused();
@@ -82,7 +84,7 @@ void TestNvCanvasImage::ownImageIsACopy()
     QCOMPARE(own.boundingRect(), QRectF(0, 0, 50, 40));
     QCOMPARE(own.type(), int(QGraphicsItem::UserType) + 1024);
 
-    // A later image of the same geometry reuses the copy's buffer and brings its own region.
+    // A later image brings its own region.
     NvImage second(50, 40, 3, nullptr);
     second.setInnerRoi(5, 5, 20, 10);
     own.setImage(NvCanvasImage::OWN_IMAGE, &second);
@@ -92,6 +94,33 @@ void TestNvCanvasImage::ownImageIsACopy()
     QVERIFY(own.boundingRect().isEmpty());
     QVERIFY(!own.collidesWithItem(item, Qt::IntersectsItemShape));
     QVERIFY(item->collidesWithItem(item, Qt::IntersectsItemShape));
+}
+
+void TestNvCanvasImage::sharedImageShowsItsPixelsAsHandedIn()
+{
+    item->hide();
+    auto shared = std::make_shared<NvImage>(50, 40, 3, nullptr);
+    shared->fillColor(10, 20, 30, false);
+    shared->setInnerRoi(5, 5, 20, 10);
+    NvCanvasImage own(NvCanvasImage::OWN_IMAGE, scene, view, nullptr);
+    own.shareImage(shared);
+    own.show();
+    QCOMPARE(QColor(render().pixel(3, 3)), QColor(30, 20, 10));
+
+    // New pixels handed in again replace what was scaled from the old ones.
+    shared->cvMat().setTo(cv::Scalar(70, 80, 90));
+    own.shareImage(shared);
+    QCOMPARE(QColor(render().pixel(3, 3)), QColor(90, 80, 70));
+
+    // A new region counts only once handed in: the scene must hear of a new size before it happens.
+    shared->setInnerRoi(0, 0, 50, 40);
+    QCOMPARE(own.boundingRect(), QRectF(0, 0, 20, 10));
+    own.shareImage(shared);
+    QCOMPARE(own.boundingRect(), QRectF(0, 0, 50, 40));
+
+    // The item keeps the image alive after its owner lets go.
+    shared.reset();
+    QCOMPARE(QColor(render().pixel(45, 35)), QColor(90, 80, 70));
 }
 
 void TestNvCanvasImage::drawsImagePixelsUnderTheZoom_data()

@@ -2,11 +2,15 @@
 #include <QDomDocument>
 #include <QGraphicsLineItem>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
+
+#include <opencv2/imgproc.hpp>
 
 #include "NvAppError.h"
 #include "NvCVSequence.h"
@@ -61,6 +65,8 @@ private Q_SLOTS:
     void canvasMaskCoversTheMasks_data();
     void canvasMaskCoversTheMasks();
     void canvasMaskFollowsTheFrameSizeAndGoesWithTheLastMask();
+    void canvasMaskKeepsNothingOfEarlierMasks_data();
+    void canvasMaskKeepsNothingOfEarlierMasks();
     void refreshQueuesTheImage_data();
     void refreshQueuesTheImage();
     void previewStyleHandsOverToThePointerTool();
@@ -692,6 +698,103 @@ void TestNvCvManipMask::canvasMaskFollowsTheFrameSizeAndGoesWithTheLastMask()
     QVERIFY(!tool->getCvObject(1));
     QVERIFY(!tool->maskImage());
     QVERIFY(!tool->maskItem()->isVisible());
+}
+
+namespace {
+// A polygon whose nodes are corners: each point three times.
+QPolygon corners(const QList<QPoint>& points)
+{
+    QPolygon polygon;
+    for (const QPoint& point : points)
+        polygon << point << point << point;
+    return polygon;
+}
+
+// The item's pixels as it paints them at zoom 1, on a transparent ground.
+QImage paintedItem(NvCanvasImage* item)
+{
+    const QRect bounds = item->boundingRect().toRect();
+    QImage shot(bounds.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    QPainter painter(&shot);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = bounds;
+    item->paint(&painter, &option, nullptr);
+    return shot;
+}
+
+int differingPixels(const cv::Mat& a, const cv::Mat& b)
+{
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    return cv::countNonZero(difference.reshape(1));
+}
+} // namespace
+
+void TestNvCvManipMask::canvasMaskKeepsNothingOfEarlierMasks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QRect>("region");
+    const QRect whole(0, 0, 397, 299);
+    QTest::newRow("moved off its neighbour") << "move" << whole;
+    QTest::newRow("removed from over its neighbour") << "remove" << whole;
+    QTest::newRow("recoloured") << "colour" << whole;
+    QTest::newRow("inverted") << "invert" << whole;
+    QTest::newRow("moved in a region of interest") << "move" << QRect(30, 20, 300, 240);
+}
+
+// After every change the canvas mask, and what its item paints, equal a mask painted from scratch
+// from the masks as they are now.
+void TestNvCvManipMask::canvasMaskKeepsNothingOfEarlierMasks()
+{
+    QFETCH(QString, change);
+    QFETCH(QRect, region);
+    kernel->setImage(new NvImage(397, 299, 3, nullptr));
+    kernel->image->setQRoi(region);
+    storeMask(1, square(30), fourNodes(), QPoint(120, 100));
+    // Overlaps the first mask, so clearing where it was must not cut into its neighbour.
+    const QPolygon wedge = corners({QPoint(-40, -30), QPoint(40, -10), QPoint(-10, 40)});
+    storeMask(2, wedge, NvCvManipMask::SvToBa(QList<NvNodeState>(3, NvNodeState())), QPoint(160, 110));
+    storeMask(3, square(15), fourNodes(), QPoint(330, 240));
+    QVERIFY(tool->maskItem());
+    // Paints once, so that the item holds pixels scaled from the former mask.
+    QVERIFY(!paintedItem(tool->maskItem()).isNull());
+
+    if (change == "move") {
+        outline(2)->moveObjectBy({130, 90});
+        tool->slotCanvasObjectChanged(outline(2));
+    } else if (change == "remove") {
+        stack->push(new CmdRemoveObject(TYPE, 2));
+        QVERIFY(!outline(2));
+    } else if (change == "colour") {
+        tool->setColorCvObject(outline(1), QColor(200, 40, 90));
+    } else {
+        tool->slotInvertMasks(true);
+    }
+
+    const QColor colour = tool->maskColor();
+    const bool inverted = kernel->invertMasks;
+    cv::Mat expected(299, 397, CV_8UC4, cv::Scalar(colour.blue(), colour.green(), colour.red(), inverted ? 128 : 0));
+    for (int index = 1; index <= 3; ++index) {
+        if (!outline(index))
+            continue;
+        std::vector<cv::Point> polygon;
+        for (const QPoint& point : outline(index)->points)
+            polygon.emplace_back(point.x() + region.x(), point.y() + region.y());
+        cv::fillPoly(expected, std::vector<std::vector<cv::Point>>{polygon},
+                     cv::Scalar(colour.blue(), colour.green(), colour.red(), inverted ? 0 : 128));
+    }
+    NvImage* mask = const_cast<NvImage*>(tool->maskImage());
+    QVERIFY(mask);
+    QCOMPARE(differingPixels(mask->cvMat(), expected), 0);
+
+    QImage shot = paintedItem(tool->maskItem());
+    QCOMPARE(shot.size(), region.size());
+    const cv::Mat painted(shot.height(), shot.width(), CV_8UC4, shot.bits(), size_t(shot.bytesPerLine()));
+    cv::Mat paintedOpacity, expectedOpacity;
+    cv::extractChannel(painted, paintedOpacity, 3);
+    cv::extractChannel(expected(cv::Rect(region.x(), region.y(), region.width(), region.height())), expectedOpacity, 3);
+    QCOMPARE(differingPixels(paintedOpacity, expectedOpacity), 0);
 }
 
 void TestNvCvManipMask::refreshQueuesTheImage_data()
