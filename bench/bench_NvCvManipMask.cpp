@@ -1,7 +1,7 @@
 // Rebuilding the canvas mask of a 2592 x 1944 image under 50 masks of 200 nodes each, against
-// filling the same polygons with cv::fillPoly into a plain one-channel buffer: with no mask
-// changed, with one mask moved (a drag) and with every mask moved (e.g. the view moved) before
-// each rebuild.
+// filling the same polygons with cv::fillPoly into a plain one-channel buffer: with every mask
+// moved before each rebuild (the whole mask painted again, as after a move of the view region),
+// with one mask moved (a drag) and with no mask changed.
 
 #include <QApplication>
 
@@ -108,11 +108,11 @@ void fillPoly(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(canvasMask)->Name("CanvasMask50x200/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(movedMasks, all, kMasks)->Name("CanvasMask50x200/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(fillPoly)->Name("CanvasMask50x200/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(movedMasks, one, 1)->Name("CanvasMaskOneMoved50x200/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(fillPoly)->Name("CanvasMaskOneMoved50x200/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(movedMasks, all, kMasks)->Name("CanvasMaskAllMoved50x200/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(fillPoly)->Name("CanvasMaskAllMoved50x200/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(canvasMask)->Name("CanvasMaskUnchanged50x200/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(fillPoly)->Name("CanvasMaskUnchanged50x200/raw")->Unit(benchmark::kMillisecond);
 
 CORVANTA_BENCH_MAIN()
