@@ -138,7 +138,9 @@ void repaintView(benchmark::State& state, double scale)
 
 void repaintPlainScene(benchmark::State& state, double scale)
 {
-    static PlainScene plain(canvas());
+    // Never destroyed, like the application: a second window torn down among the static
+    // destructors makes the canvas view's teardown crash at exit.
+    static PlainScene& plain = *new PlainScene(canvas());
     plain.view.setTransform(QTransform::fromScale(scale, scale));
     plain.view.horizontalScrollBar()->setValue(0);
     plain.view.verticalScrollBar()->setValue(0);
