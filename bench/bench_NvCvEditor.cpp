@@ -1,10 +1,17 @@
 // Repainting the canvas view with 10,000 simple overlay objects over a 5 MP image, at zoom 1 and
 // 0.25, and finding the objects under one point. "raw" paints the same viewport-sized image part
-// and rectangles with a bare QPainter, and tests the same rectangles in a plain loop.
+// and rectangles with a bare QPainter, and tests the same rectangles in a plain loop. The
+// plainScene families compare the same repaint with Qt's own scene and view: the image as a
+// pixmap item under 10,000 QGraphicsRectItems.
 
 #include <QApplication>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
 #include <QPainter>
+#include <QPixmap>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <memory>
 #include <opencv2/core.hpp>
 
@@ -82,6 +89,29 @@ struct Canvas
     QList<QRect> rects;
 };
 
+// The same image and rectangles in a plain scene and view, built on first use.
+struct PlainScene
+{
+    explicit PlainScene(const Canvas& c)
+    {
+        scene.setSceneRect(0, 0, IMAGE_WIDTH, IMAGE_HEIGHT);
+        scene.addPixmap(QPixmap::fromImage(NvTZKernelData::getInstance()->image->getQImage()))->setZValue(-110);
+        const QPen pen(Qt::black, 0);
+        for (const QRect& rect : c.rects)
+            scene.addRect(rect, pen);
+        view.setScene(&scene);
+        view.setFrameStyle(QFrame::NoFrame);
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setTransformationAnchor(QGraphicsView::NoAnchor);
+        view.resize(VIEWPORT);
+        view.show();
+        QApplication::processEvents();
+    }
+
+    QGraphicsScene scene;
+    QGraphicsView view;
+};
+
 Canvas& canvas()
 {
     static int argc = 1;
@@ -104,6 +134,19 @@ void repaintView(benchmark::State& state, double scale)
     c.view->viewport()->repaint();
     for (auto _ : state)
         c.view->viewport()->repaint();
+}
+
+void repaintPlainScene(benchmark::State& state, double scale)
+{
+    // Never destroyed, like the application: a second window torn down among the static
+    // destructors makes the canvas view's teardown crash at exit.
+    static PlainScene& plain = *new PlainScene(canvas());
+    plain.view.setTransform(QTransform::fromScale(scale, scale));
+    plain.view.horizontalScrollBar()->setValue(0);
+    plain.view.verticalScrollBar()->setValue(0);
+    plain.view.viewport()->repaint();
+    for (auto _ : state)
+        plain.view.viewport()->repaint();
 }
 
 void paintRaw(benchmark::State& state, double scale)
@@ -157,6 +200,10 @@ BENCHMARK_CAPTURE(repaintView, zoom1, 1.0)->Name("repaint10kZoom1/ours")->Unit(b
 BENCHMARK_CAPTURE(paintRaw, zoom1, 1.0)->Name("repaint10kZoom1/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(repaintView, zoom025, 0.25)->Name("repaint10kZoom025/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(paintRaw, zoom025, 0.25)->Name("repaint10kZoom025/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(repaintView, plain1, 1.0)->Name("plainScene10kZoom1/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(repaintPlainScene, zoom1, 1.0)->Name("plainScene10kZoom1/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(repaintView, plain025, 0.25)->Name("plainScene10kZoom025/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(repaintPlainScene, zoom025, 0.25)->Name("plainScene10kZoom025/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(hitTest)->Name("hitTest10k/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(hitTestRaw)->Name("hitTest10k/raw")->Unit(benchmark::kMicrosecond);
 

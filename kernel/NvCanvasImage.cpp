@@ -10,9 +10,6 @@
 #include "NvTZKernelData.h"
 
 namespace {
-// A zoom this close to the cached one still draws from the cache.
-const double ZOOM_TOLERANCE = 0.01;
-
 QRect roiRect(const NvImage& image)
 {
     return QRect(image.roi.x, image.roi.y, image.roi.width, image.roi.height);
@@ -134,8 +131,10 @@ void NvCanvasImage::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
         return;
 
     const bool reusable = scaledImage && !scaledPixels.isNull() &&
-                          std::fabs(transform.m11() - scaledZoom) < ZOOM_TOLERANCE &&
-                          viewport.size() == scaledViewportRect.size() && scaledVisibleRect.contains(exposedPixels);
+                          // Its pixels are copied one to one: any other zoom would misplace
+                          // the image under the objects.
+                          qFuzzyCompare(transform.m11(), scaledZoom) && viewport.size() == scaledViewportRect.size() &&
+                          scaledVisibleRect.contains(exposedPixels);
     if (!reusable) {
         const QRectF device = transform.mapRect(QRectF(visiblePixels));
         const QSize size(qMax(1, int(std::lround(device.right()) - std::lround(device.left()))),

@@ -250,8 +250,9 @@ bool NvCvEditor::dispatchMouse(QMouseEvent* event)
 {
     const QPoint contents = viewportToContents(event->position().toPoint());
     const QPointF canvasPoint(toCanvas(contents));
+    // The event's own device spares the lookup of the primary pointing device on every event.
     QMouseEvent mapped(event->type(), canvasPoint, canvasPoint, event->globalPosition(), event->button(),
-                       event->buttons(), event->modifiers());
+                       event->buttons(), event->modifiers(), event->pointingDevice());
     mapped.setAccepted(false);
     if (event->type() == QEvent::MouseButtonRelease) {
         if (horizontalRuler)

@@ -125,19 +125,29 @@ void TestNvCanvasImage::sharedImageShowsItsPixelsAsHandedIn()
 
 void TestNvCanvasImage::drawsImagePixelsUnderTheZoom_data()
 {
+    // A previous zoom above 0 is shown first, so that its scaled part is at hand.
+    QTest::addColumn<double>("previous");
     QTest::addColumn<double>("scale");
     QTest::addColumn<QPoint>("scroll");
-    QTest::newRow("zoom 1") << 1.0 << QPoint(0, 0);
-    QTest::newRow("zoom 1 scrolled") << 1.0 << QPoint(123, 77);
-    QTest::newRow("zoom 4 scrolled") << 4.0 << QPoint(401, 303);
-    QTest::newRow("zoom 3.3 scrolled") << 3.3 << QPoint(250, 111);
-    QTest::newRow("zoom 0.5") << 0.5 << QPoint(20, 10);
+    QTest::newRow("zoom 1") << 0.0 << 1.0 << QPoint(0, 0);
+    QTest::newRow("zoom 1 scrolled") << 0.0 << 1.0 << QPoint(123, 77);
+    QTest::newRow("zoom 4 scrolled") << 0.0 << 4.0 << QPoint(401, 303);
+    QTest::newRow("zoom 3.3 scrolled") << 0.0 << 3.3 << QPoint(250, 111);
+    QTest::newRow("zoom 0.5") << 0.0 << 0.5 << QPoint(20, 10);
+    QTest::newRow("zoom 0.355 after 0.35") << 0.35 << 0.355 << QPoint(0, 0);
+    QTest::newRow("zoom 0.505 after 0.5") << 0.5 << 0.505 << QPoint(0, 0);
 }
 
 void TestNvCanvasImage::drawsImagePixelsUnderTheZoom()
 {
+    QFETCH(double, previous);
     QFETCH(double, scale);
     QFETCH(QPoint, scroll);
+    if (previous > 0.0) {
+        zoomTo(previous);
+        view->setContentsPos(scroll.x(), scroll.y());
+        render();
+    }
     zoomTo(scale);
     view->setContentsPos(scroll.x(), scroll.y());
     const QImage shown = render();
@@ -168,18 +178,19 @@ void TestNvCanvasImage::scaledPartIsReused()
     render();
     QCOMPARE(item->rescaleCount(), first + 2);
 
-    // With the whole image in view, nearby zooms and scrolling reuse it.
+    // With the whole image in view, scrolling reuses it; even a nearby zoom scales anew.
     zoomTo(0.25);
     render();
     const int whole = item->rescaleCount();
-    zoomTo(0.255);
-    render();
     view->scrollBy(3, 3);
     render();
     QCOMPARE(item->rescaleCount(), whole);
-    item->setImage(NvCanvasImage::CURRENT_IMAGE, nullptr);
+    zoomTo(0.255);
     render();
     QCOMPARE(item->rescaleCount(), whole + 1);
+    item->setImage(NvCanvasImage::CURRENT_IMAGE, nullptr);
+    render();
+    QCOMPARE(item->rescaleCount(), whole + 2);
 }
 
 void TestNvCanvasImage::processedImageKind()
