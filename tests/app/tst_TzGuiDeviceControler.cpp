@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -173,6 +175,7 @@ private Q_SLOTS:
     void videoFramesReachTheDocument();
     void videoFrameKeepsTheRegion();
     void liveVideoShowsTheNewestFrame();
+    void liveVideoLeavesTheEventLoopFree();
     void rawFramesAreSizeChecked();
     void stoppingLiveVideoRestoresTheImage();
     void frameRate_data();
@@ -783,6 +786,50 @@ void TestTzGuiDeviceControler::liveVideoShowsTheNewestFrame()
     // The camera was faster than the display, and no frame was left in the pipe.
     QVERIFY(driver()->postedFrames() > 2 * shown);
     QTRY_COMPARE(kernel->filterPipe->framesInProgress(), 0);
+}
+
+// A camera that posts its next frame as soon as the last one is handled keeps the event queue
+// full. Showing a processed frame must not process events again from inside the delivery of
+// another: each nested round would take in the frames posted meanwhile, and the event loop would
+// get back to user input only after seconds, so the live view could not even be stopped.
+void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    kernel->previewStyle = PREVIEW_ON;
+    const auto previewOff = qScopeGuard([kernel] { kernel->previewStyle = PREVIEW_OFF; });
+    makePanel({stillCamera(), videoCamera()});
+    driver()->setLiveFrames(SimFrameKind::Raw, QSize(2592, 1944), 0);
+    choose(panel->theCbDevices, kVideo);
+    cvEditor->resize(1024, 768);
+    cvEditor->show();
+    const auto hideView = qScopeGuard([this] { cvEditor->hide(); });
+    int shown = 0;
+    QElapsedTimer live;
+    // Should the loop not come back, live video ends from inside, so that the test fails instead
+    // of hanging.
+    const auto handler =
+        connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, this, [&](Int64) {
+            ++shown;
+            if (live.elapsed() > 5000)
+                panel->theTbPlay->setChecked(false);
+        });
+    const auto disconnectHandler = qScopeGuard([handler] { disconnect(handler); });
+    live.start();
+    QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
+    // Frames shown, and milliseconds, in one pass of the event loop at most. The pipe lets a
+    // frame out every 20 ms at most, and one pass processes events for about that long.
+    int most = 0;
+    qint64 longest = 0;
+    while (live.elapsed() < 3000) {
+        const int shownBefore = shown;
+        const qint64 before = live.elapsed();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        most = qMax(most, shown - shownBefore);
+        longest = qMax(longest, live.elapsed() - before);
+    }
+    panel->theTbPlay->setChecked(false);
+    QVERIFY2(most <= 3, qPrintable(QString("%1 frames shown in one pass of %2 ms").arg(most).arg(longest)));
+    QVERIFY(shown >= 10);
 }
 
 void TestTzGuiDeviceControler::rawFramesAreSizeChecked()
