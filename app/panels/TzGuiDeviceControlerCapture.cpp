@@ -247,6 +247,8 @@ void TzGuiDeviceControler::slotLiveVideoToggled(bool aToggled)
 void TzGuiDeviceControler::endLiveVideo(bool wasRecording, const QSize& cameraSize)
 {
     theLiveOn = false;
+    theWaitingFrame.reset();
+    theFrameWaiting = false;
     if (theChBAviCapture->isChecked()) {
         theRecordIcon = recordIcon(QStringLiteral(":/Record.svg"));
         theTbCaptureVideo->setIcon(theRecordIcon);
