@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstring>
 #include <memory>
@@ -133,6 +134,20 @@ quint32 frameNumber(const NvImage* image)
         std::memcpy(&number, image->data, sizeof(number));
     return number;
 }
+
+// Takes a few milliseconds over each camera frame the panel gets, as a slower machine or a
+// driver whose frames must be copied at once does, so that the camera's next frame is always
+// queued by the time the panel is done with the last.
+class SlowFrameHandling : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (int(event->type()) == PREVIEW_READY_EVENT)
+            QThread::msleep(3);
+        return false;
+    }
+};
 
 QSize documentSize()
 {
@@ -789,8 +804,9 @@ void TestTzGuiDeviceControler::liveVideoShowsTheNewestFrame()
 }
 
 // A camera that posts its next frame as soon as the last one is handled keeps the event queue
-// full. Showing a processed frame must not process events again from inside the delivery of
-// another: each nested round would take in the frames posted meanwhile, and the event loop would
+// full, with the help of a few milliseconds per frame. Showing a processed frame may process
+// events, and so show the next frame, but that one must not process events again: each nested
+// round would take in the frames posted meanwhile, the stack would grow, and the event loop would
 // get back to user input only after seconds, so the live view could not even be stopped.
 void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
 {
@@ -798,22 +814,31 @@ void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
     kernel->previewStyle = PREVIEW_ON;
     const auto previewOff = qScopeGuard([kernel] { kernel->previewStyle = PREVIEW_OFF; });
     makePanel({stillCamera(), videoCamera()});
-    driver()->setLiveFrames(SimFrameKind::Raw, QSize(2592, 1944), 0);
+    driver()->setLiveFrames(SimFrameKind::Raw, QSize(640, 480), 0);
     choose(panel->theCbDevices, kVideo);
-    cvEditor->resize(1024, 768);
-    cvEditor->show();
-    const auto hideView = qScopeGuard([this] { cvEditor->hide(); });
+    SlowFrameHandling slow;
+    panel->installEventFilter(&slow);
     int shown = 0;
+    // Frames whose showing has begun and not ended: the document shows a frame after the pipe's
+    // signal announced it and before the pipe's signal reaches the next receiver.
+    int showing = 0;
+    int deepest = 0;
     QElapsedTimer live;
     // Should the loop not come back, live video ends from inside, so that the test fails instead
     // of hanging.
-    const auto handler =
+    const auto begun =
         connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, this, [&](Int64) {
             ++shown;
+            deepest = qMax(deepest, ++showing);
             if (live.elapsed() > 5000)
                 panel->theTbPlay->setChecked(false);
         });
-    const auto disconnectHandler = qScopeGuard([handler] { disconnect(handler); });
+    const auto ended = connect(kernel->filterPipe, &NvImageFilterPipe::signalImageProcessed, this,
+                               [&](NvImage*, Int64) { --showing; });
+    const auto disconnectHandlers = qScopeGuard([begun, ended] {
+        disconnect(begun);
+        disconnect(ended);
+    });
     live.start();
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
     // Frames shown, and milliseconds, in one pass of the event loop at most. The pipe lets a
@@ -828,6 +853,7 @@ void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
         longest = qMax(longest, live.elapsed() - before);
     }
     panel->theTbPlay->setChecked(false);
+    QVERIFY2(deepest <= 2, qPrintable(QString("%1 frames shown one inside the other").arg(deepest)));
     QVERIFY2(most <= 3, qPrintable(QString("%1 frames shown in one pass of %2 ms").arg(most).arg(longest)));
     QVERIFY(shown >= 10);
 }
