@@ -186,7 +186,8 @@ void livePreview(benchmark::State& state)
     // The runs with the filter come last and keep it.
     if (state.range(0) != 0 && !pipe->getFilter(0))
         pipe->appendFilter(new CheapFilter);
-    live.plugin->drivers().first()->setLiveFrames(SimFrameKind::Raw, QSize(FRAME_WIDTH, FRAME_HEIGHT), cameraFps);
+    SimCameraDriverControl* driver = live.plugin->drivers().first();
+    driver->setLiveFrames(SimFrameKind::Raw, QSize(FRAME_WIDTH, FRAME_HEIGHT), cameraFps);
 
     long long shown = 0, played = 0, unstamped = 0;
     std::vector<double> delays;
@@ -194,6 +195,8 @@ void livePreview(benchmark::State& state)
     NvTZSignalCenter* center = NvTZSignalCenter::getInstance();
     const auto onShown = QObject::connect(center, &NvTZSignalCenter::signalProcessedFrameReady, [&](Int64) {
         ++shown;
+        // The simulated driver logs every call for the tests; its log is not the program's memory.
+        driver->clearCallLog();
         const qint64 now = std::chrono::steady_clock::now().time_since_epoch().count();
         const qint64 posted = postTimeOf(NvTZKernelData::getInstance()->imageSegmented);
         if (posted > 0 && posted <= now)

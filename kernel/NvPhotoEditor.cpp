@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGraphicsItem>
 #include <QMainWindow>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QUndoStack>
 
@@ -54,7 +55,8 @@ NvCvObject* NvPhotoEditor::overlayObject(QGraphicsItem* item)
 
 NvPhotoEditor::NvPhotoEditor(QObject* parent, const char* name)
     : QObject(parent), canvas(nullptr), cvEditor(nullptr), canvasImage(nullptr),
-      kernelData(NvTZKernelData::getInstance()), undoStack(nullptr), busy(false), playoutRunning(false)
+      kernelData(NvTZKernelData::getInstance()), undoStack(nullptr), busy(false), playoutRunning(false),
+      processingShownEvents(false)
 {
     setObjectName(QString::fromLatin1(name));
     canvas = new MyQCanvas(0, 0, 640, 480);
@@ -359,7 +361,10 @@ void NvPhotoEditor::putImageOnCanvas(NvImage* image, bool update)
     canvas->setSceneRect(0, 0, image->roi.width, image->roi.height);
     if (update) {
         canvas->update();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        if (!processingShownEvents) {
+            const QScopedValueRollback<bool> processing(processingShownEvents, true);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        }
     }
 }
 

@@ -141,6 +141,11 @@ private:
     QPointer<QUndoStack> undoStack;
     bool busy;
     bool playoutRunning;
+    // putImageOnCanvas is processing events. A frame shown from in there does not process them
+    // again: with frames arriving all the time, each nested round would take in the frames posted
+    // meanwhile, the stack would grow and the outer event loop, with user input, would wait for
+    // seconds.
+    bool processingShownEvents;
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include "NvAppSettings.h"
 #include "NvCvEditor.h"
 #include "NvDeviceDirector.h"
+#include "NvDeviceEvents.h"
 #include "NvImage.h"
 #include "NvPhotoDevice.h"
 #include "NvTZSignalCenter.h"
@@ -159,7 +160,9 @@ TzGuiDeviceControler::TzGuiDeviceControler(QWidget* parent, const char* name, Qt
 
 TzGuiDeviceControler::~TzGuiDeviceControler()
 {
-    // The driver must stop posting frames to a panel that is going away.
+    // The driver must stop posting frames to a panel that is going away, and gets its buffer back
+    // first.
+    theWaitingFrame.reset();
     if (theDevice) {
         disconnect(theDevice, nullptr, this, nullptr);
         if (theLiveOn)

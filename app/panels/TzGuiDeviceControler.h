@@ -141,6 +141,8 @@ private:
     void previewFromMovieCamera(PreviewReadyEvent* event);
     void showFrameRate(float driverRate);
     bool putFrameIntoDocument(PreviewReadyEvent* event);
+    // putFrameIntoDocument, then announces the camera's new resolution with its first frame.
+    bool putCameraFrame(PreviewReadyEvent* event);
     // Runs the document's frame through the pipe, unless the pipe still works on an earlier one.
     void playFrameOut();
     void updateCaptureFileName();
@@ -187,6 +189,10 @@ private:
     // earlier one. Waiting there, a frame is overwritten by the next, so the pipe always gets the
     // newest frame and never holds a queue of old ones.
     bool theFrameWaiting;
+    // The same for a frame whose record the panel may keep: it waits as the driver's record, not
+    // copied, since a camera faster than the pipe replaces most waiting frames; a replaced record
+    // gives its buffer back to the driver at once.
+    std::unique_ptr<PreviewReadyEvent> theWaitingFrame;
     // From the shutter release to the end of the transfer; the wait cursor is up meanwhile.
     bool theCaptureRunning;
 };

@@ -17,6 +17,8 @@
 
 #include <climits>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "NvAppError.h"
 #include "NvAppSettings.h"
@@ -227,6 +229,7 @@ void TzGuiDeviceControler::slotLiveVideoToggled(bool aToggled)
             return;
     }
     const bool wasRecording = theDevice->isRecording();
+    theWaitingFrame.reset();
     theDevice->setLiveVideo(aToggled, this, theCvEditor);
     theLiveOn = aToggled;
     theFrameWaiting = false;
@@ -244,6 +247,8 @@ void TzGuiDeviceControler::slotLiveVideoToggled(bool aToggled)
 void TzGuiDeviceControler::endLiveVideo(bool wasRecording, const QSize& cameraSize)
 {
     theLiveOn = false;
+    theWaitingFrame.reset();
+    theFrameWaiting = false;
     if (theChBAviCapture->isChecked()) {
         theRecordIcon = recordIcon(QStringLiteral(":/Record.svg"));
         theTbCaptureVideo->setIcon(theRecordIcon);
@@ -323,8 +328,13 @@ void TzGuiDeviceControler::slotPauseToggled(bool aToggled)
         thePbOutputProp->setEnabled(!aToggled);
         theCbVideoRes->setEnabled(!aToggled);
     }
-    if (aToggled)
-        Q_EMIT NvTZSignalCenter::getInstance()->signalFrameReadyStop(0);
+    if (!aToggled)
+        return;
+    // The newest frame becomes the still one.
+    if (const std::unique_ptr<PreviewReadyEvent> frame = std::move(theWaitingFrame))
+        putCameraFrame(frame.get());
+    theFrameWaiting = false;
+    Q_EMIT NvTZSignalCenter::getInstance()->signalFrameReadyStop(0);
 }
 
 void TzGuiDeviceControler::slotAviCaptureToggled(bool aToggled)
@@ -521,8 +531,23 @@ bool TzGuiDeviceControler::putFrameIntoDocument(PreviewReadyEvent* event)
 void TzGuiDeviceControler::previewFromMovieCamera(PreviewReadyEvent* event)
 {
     showFrameRate(event->fps);
-    if (!putFrameIntoDocument(event))
+    if (event->ownsData && NvTZKernelData::getInstance()->filterPipe->framesInProgress() > 0) {
+        auto waiting = std::make_unique<PreviewReadyEvent>(std::exchange(event->transferData, nullptr), true);
+        waiting->width = event->width;
+        waiting->height = event->height;
+        waiting->fps = event->fps;
+        theWaitingFrame = std::move(waiting);
         return;
+    }
+    theWaitingFrame.reset();
+    if (putCameraFrame(event))
+        playFrameOut();
+}
+
+bool TzGuiDeviceControler::putCameraFrame(PreviewReadyEvent* event)
+{
+    if (!putFrameIntoDocument(event))
+        return false;
     NvTZSignalCenter* center = NvTZSignalCenter::getInstance();
     const NvImage* current = NvTZKernelData::getInstance()->image;
     if (theOldRes.width() >= 0 && theOldRes.height() >= 0 && theNewRes.width() >= 0 && theNewRes.height() >= 0 &&
@@ -531,7 +556,7 @@ void TzGuiDeviceControler::previewFromMovieCamera(PreviewReadyEvent* event)
         theOldRes = theNewRes = kNoResolution;
         Q_EMIT center->signalCurrentResChangedByCamera(oldRes, newRes);
     }
-    playFrameOut();
+    return true;
 }
 
 void TzGuiDeviceControler::playFrameOut()
@@ -543,6 +568,14 @@ void TzGuiDeviceControler::playFrameOut()
 
 void TzGuiDeviceControler::slotProcessedFrameReadyInKernel(qint64)
 {
-    if (theFrameWaiting && theLiveOn && theDevice)
+    if (!theLiveOn || !theDevice)
+        return;
+    if (theWaitingFrame) {
+        // Taken first: playing it out may bring the next camera frame in.
+        const std::unique_ptr<PreviewReadyEvent> frame = std::move(theWaitingFrame);
+        if (putCameraFrame(frame.get()))
+            playFrameOut();
+    } else if (theFrameWaiting) {
         playFrameOut();
+    }
 }

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -13,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstring>
 #include <memory>
@@ -132,6 +135,20 @@ quint32 frameNumber(const NvImage* image)
     return number;
 }
 
+// Takes a few milliseconds over each camera frame the panel gets, as a slower machine or a
+// driver whose frames must be copied at once does, so that the camera's next frame is always
+// queued by the time the panel is done with the last.
+class SlowFrameHandling : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (int(event->type()) == PREVIEW_READY_EVENT)
+            QThread::msleep(3);
+        return false;
+    }
+};
+
 QSize documentSize()
 {
     const NvImage* image = NvTZKernelData::getInstance()->image;
@@ -173,6 +190,7 @@ private Q_SLOTS:
     void videoFramesReachTheDocument();
     void videoFrameKeepsTheRegion();
     void liveVideoShowsTheNewestFrame();
+    void liveVideoLeavesTheEventLoopFree();
     void rawFramesAreSizeChecked();
     void stoppingLiveVideoRestoresTheImage();
     void frameRate_data();
@@ -783,6 +801,61 @@ void TestTzGuiDeviceControler::liveVideoShowsTheNewestFrame()
     // The camera was faster than the display, and no frame was left in the pipe.
     QVERIFY(driver()->postedFrames() > 2 * shown);
     QTRY_COMPARE(kernel->filterPipe->framesInProgress(), 0);
+}
+
+// A camera that posts its next frame as soon as the last one is handled keeps the event queue
+// full, with the help of a few milliseconds per frame. Showing a processed frame may process
+// events, and so show the next frame, but that one must not process events again: each nested
+// round would take in the frames posted meanwhile, the stack would grow, and the event loop would
+// get back to user input only after seconds, so the live view could not even be stopped.
+void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    kernel->previewStyle = PREVIEW_ON;
+    const auto previewOff = qScopeGuard([kernel] { kernel->previewStyle = PREVIEW_OFF; });
+    makePanel({stillCamera(), videoCamera()});
+    driver()->setLiveFrames(SimFrameKind::Raw, QSize(640, 480), 0);
+    choose(panel->theCbDevices, kVideo);
+    SlowFrameHandling slow;
+    panel->installEventFilter(&slow);
+    int shown = 0;
+    // Frames whose showing has begun and not ended: the document shows a frame after the pipe's
+    // signal announced it and before the pipe's signal reaches the next receiver.
+    int showing = 0;
+    int deepest = 0;
+    QElapsedTimer live;
+    // Should the loop not come back, live video ends from inside, so that the test fails instead
+    // of hanging.
+    const auto begun =
+        connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, this, [&](Int64) {
+            ++shown;
+            deepest = qMax(deepest, ++showing);
+            if (live.elapsed() > 5000)
+                panel->theTbPlay->setChecked(false);
+        });
+    const auto ended = connect(kernel->filterPipe, &NvImageFilterPipe::signalImageProcessed, this,
+                               [&](NvImage*, Int64) { --showing; });
+    const auto disconnectHandlers = qScopeGuard([begun, ended] {
+        disconnect(begun);
+        disconnect(ended);
+    });
+    live.start();
+    QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
+    // Frames shown, and milliseconds, in one pass of the event loop at most. The pipe lets a
+    // frame out every 20 ms at most, and one pass processes events for about that long.
+    int most = 0;
+    qint64 longest = 0;
+    while (live.elapsed() < 3000) {
+        const int shownBefore = shown;
+        const qint64 before = live.elapsed();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        most = qMax(most, shown - shownBefore);
+        longest = qMax(longest, live.elapsed() - before);
+    }
+    panel->theTbPlay->setChecked(false);
+    QVERIFY2(deepest <= 2, qPrintable(QString("%1 frames shown one inside the other").arg(deepest)));
+    QVERIFY2(most <= 3, qPrintable(QString("%1 frames shown in one pass of %2 ms").arg(most).arg(longest)));
+    QVERIFY(shown >= 10);
 }
 
 void TestTzGuiDeviceControler::rawFramesAreSizeChecked()
