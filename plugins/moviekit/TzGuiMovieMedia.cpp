@@ -136,8 +136,8 @@ void TzGuiMovieControl::createObjectsFromMetadata(const NvMetadataPacket::Conten
     for (const NvMetadataPacket::Family& family : project.families) {
         for (const QDomElement& object : family.objects) {
             setProgressLabel(tr("Loading"), ++loaded, project.objectNodes);
-            // The kernel lets events through at every keyframe it reads for a dialog it is given:
-            // worth it only once the dialog shows.
+            // A dialog handed to the kernel gets its value set, which would show it before its
+            // delay has run out: it is handed over only once it shows.
             kernelData->createObjectDataFromXML(
                 family.type, object, progressDialog && progressDialog->isVisible() ? progressDialog : nullptr);
         }
