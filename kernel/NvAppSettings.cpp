@@ -163,7 +163,9 @@ QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
         data.unit = fields[1].toString();
         data.frameWidth = calibrationNumber(fields[2]);
         data.secondValue = calibrationNumber(fields[3]);
-        calibrations.insert(fields[0].toString(), data);
+        // A stored string lists its calibrations in name order: placed at the end, each costs
+        // one comparison instead of a search.
+        calibrations.insert(calibrations.constEnd(), fields[0].toString(), data);
     };
     // One pass over the string, not a section search per record, which took minutes on a long
     // string. Record 0 is the first non-empty section (leading "/" are skipped); record i from then
