@@ -179,8 +179,8 @@ void TzGuiMovieControl::slotMediaLoadRequest(const QString& aMovieFile, bool anA
             return;
         }
         // Not well-formed XML leaves the project empty: its movie is then looked for by name.
-        const bool parsed =
-            NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(file.read(kMaxProjectBytes + 1)), project);
+        // No more than one byte past the limit is read: enough to refuse a larger file.
+        const bool parsed = NvMetadataPacket::parse(file.read(qMin(file.size(), kMaxProjectBytes) + 1), project);
         const QString folder = QFileInfo(aMovieFile).absolutePath();
         // XML that names another document type is no project: the player's "File not found",
         // and nothing changes.
