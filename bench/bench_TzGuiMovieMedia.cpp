@@ -139,10 +139,14 @@ void saveRaw(benchmark::State& state)
     }
 }
 
+// The view gets back its size, as the main window's layout gives it back between two loads: a
+// view outside a layout only shrinks at every fit.
 void clearHistory(benchmark::State& state)
 {
     state.PauseTiming();
     project->undoStack.clear();
+    project->view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    project->view->resize(660, 500);
     state.ResumeTiming();
 }
 
