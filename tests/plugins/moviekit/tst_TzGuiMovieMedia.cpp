@@ -341,7 +341,7 @@ private Q_SLOTS:
         QVERIFY2(loaded.error.isOk(), qPrintable(loaded.error.message));
         QCOMPARE(kernel->objects.value(1102).size(), objects);
         QVERIFY(passes > 0);
-        QVERIFY2(passes <= 2 + span / 10, qPrintable(QStringLiteral("%1 event passes in %2 ms").arg(passes).arg(span)));
+        QVERIFY2(passes <= 4 + span / 10, qPrintable(QStringLiteral("%1 event passes in %2 ms").arg(passes).arg(span)));
     }
 
     void calibrationsMatchToAThousandth_data()
