@@ -152,7 +152,7 @@ QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
     QMap<QString, NvCalibData> calibrations;
     // Views into the stored string, with no list of them: only the names and units are copied.
     auto read = [&calibrations](QStringView record) {
-        // Split by hand: a tokenizer per record cost a fifth of the reading.
+        // Split with indexOf: cheaper than setting up a tokenizer for every record.
         QStringView fields[4];
         for (QStringView& field : fields) {
             const qsizetype end = record.indexOf(u';');

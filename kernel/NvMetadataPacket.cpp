@@ -89,8 +89,8 @@ bool parse(const QString& text, Content& content)
 bool parse(const QByteArray& bytes, Content& content)
 {
     // UTF-8 that declares no encoding goes to the parser as it is: handed the decoded text, the
-    // parser encodes it to UTF-8 and decodes it once more, a fifth of a large project's load.
-    // Anything else is read as text, so that both forms read the same.
+    // parser encodes it to UTF-8 and decodes it once more, and a large project took a quarter
+    // longer to parse. Anything else is read as text, so that both forms read the same.
     const bool declared = bytes.startsWith("<?xml") || bytes.startsWith("\xEF\xBB\xBF<?xml");
     if (declared || bytes.size() > MAX_PACKET_BYTES || !QByteArrayView(bytes).isValidUtf8())
         return parse(textFromBytes(bytes), content);
