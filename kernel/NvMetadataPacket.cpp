@@ -90,9 +90,10 @@ bool parse(const QByteArray& bytes, Content& content)
 {
     // UTF-8 that declares no encoding goes to the parser as it is: handed the decoded text, the
     // parser encodes it to UTF-8 and decodes it once more, and a large project took a quarter
-    // longer to parse. Anything else is read as text, so that both forms read the same.
+    // longer to parse. Anything else is read as text, so that both forms read the same; so is
+    // text with a zero byte, which the parser may take for UTF-16.
     const bool declared = bytes.startsWith("<?xml") || bytes.startsWith("\xEF\xBB\xBF<?xml");
-    if (declared || bytes.size() > MAX_PACKET_BYTES || !QByteArrayView(bytes).isValidUtf8())
+    if (declared || bytes.size() > MAX_PACKET_BYTES || bytes.contains('\0') || !QByteArrayView(bytes).isValidUtf8())
         return parse(textFromBytes(bytes), content);
     content = Content();
     if (bytes.isEmpty())

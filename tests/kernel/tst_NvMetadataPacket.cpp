@@ -52,6 +52,11 @@ private Q_SLOTS:
         QTest::newRow("latin-1 of older files") << QByteArray(project).replace("\xc2\xb5", "\xb5");
         // A declared encoding is not what the text is read in.
         QTest::newRow("declares latin-1") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + project;
+        // Valid UTF-8 too, but the parser would take it for UTF-16.
+        const QString wide =
+            QStringLiteral("<?xml version=\"1.0\"?><Vantorel_data><Common Zoom=\"2\"/></Vantorel_data>");
+        QTest::newRow("utf-16 without a byte order mark")
+            << QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
         QTest::newRow("not well-formed") << project.left(60);
         QTest::newRow("empty") << QByteArray();
     }
