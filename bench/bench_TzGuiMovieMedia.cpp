@@ -8,7 +8,8 @@
 //              them (the scene takes its new items there).
 //   load movie alone/ours  the movie opened by itself through the same request: the movie's
 //              share of a project load.
-// Clearing the undo history, which the main window does after a load, is outside the timings.
+// Clearing the undo history, which the main window does after a load, and giving the view back its
+// size, as the main window's layout does, are outside the timings.
 // The measurement and basic filter plug-ins are loaded from the build's folders, as the program
 // loads them.
 
@@ -91,7 +92,16 @@ struct Project
         for (int i = 0; i < 5; ++i)
             blur->createFilter(i);
         undoStack.clear();
+        restoreView();
         return save();
+    }
+
+    // The view gets back its size, as the main window's layout gives it back between two loads: a
+    // view outside a layout only shrinks at every fit.
+    void restoreView()
+    {
+        view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        view->resize(660, 500);
     }
 
     bool save()
@@ -143,6 +153,7 @@ void clearHistory(benchmark::State& state)
 {
     state.PauseTiming();
     project->undoStack.clear();
+    project->restoreView();
     state.ResumeTiming();
 }
 

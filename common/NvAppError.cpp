@@ -128,33 +128,28 @@ int NvAppError::causeChainCount()
 
 QString NvAppError::errMsg(bool withOrigin, bool withLocation)
 {
-    // Built in one allocation where it can be: every logged warning and error passes here.
-    // The code is shown as its unsigned 32-bit value, so -1 reads ffffffff.
-    QString text;
+    // Built in one allocation, origin and location included: every logged warning and error
+    // passes here. The code is shown as its unsigned 32-bit value, so -1 reads ffffffff.
+    const QStringView from = withOrigin ? QStringView(u" from: ") : QStringView();
+    const QStringView fromWhom = withOrigin ? QStringView(origin) : QStringView();
+    const QStringView in = withLocation ? QStringView(u" in: ") : QStringView();
+    const QStringView where = withLocation ? QStringView(location) : QStringView();
     switch (static_cast<unsigned int>(category)) {
     case CAT_OK:
-        text = QStringLiteral("OK");
-        break;
+        return u"OK" % from % fromWhom % in % where;
     case CAT_STATUS:
-        text = u"Status: '" % message % u'\'';
-        break;
+        return u"Status: '" % message % u'\'' % from % fromWhom % in % where;
     case CAT_WARNING:
-        text = u"Warning: '" % message % u'\'';
-        break;
+        return u"Warning: '" % message % u'\'' % from % fromWhom % in % where;
     case CAT_ERROR:
-        text = u"Error: '" % message % u"'. code:" % QString::number(quint64(quint32(code)), 16);
-        break;
+        return u"Error: '" % message % u"'. code:" % QString::number(quint64(quint32(code)), 16) % from % fromWhom %
+               in % where;
     case CAT_FATAL:
-        text = u"Fatal error!: '" % message % u"'. code:" % QString::number(quint64(quint32(code)), 16);
-        break;
+        return u"Fatal error!: '" % message % u"'. code:" % QString::number(quint64(quint32(code)), 16) % from %
+               fromWhom % in % where;
     default:
-        break;
+        return from % fromWhom % in % where;
     }
-    if (withOrigin)
-        text += u" from: " % origin;
-    if (withLocation)
-        text += u" in: " % location;
-    return text;
 }
 
 QString NvAppError::fullErrMsg(bool withOrigin, bool withLocation)

@@ -152,18 +152,22 @@ QMap<QString, NvCalibData> NvAppSettings::getCalibrations()
     QMap<QString, NvCalibData> calibrations;
     // Views into the stored string, with no list of them: only the names and units are copied.
     auto read = [&calibrations](QStringView record) {
+        // Split with indexOf: cheaper than setting up a tokenizer for every record.
         QStringView fields[4];
-        int count = 0;
-        for (QStringView field : qTokenize(record, u';')) {
-            fields[count++] = field;
-            if (count == 4)
+        for (QStringView& field : fields) {
+            const qsizetype end = record.indexOf(u';');
+            field = end < 0 ? record : record.first(end);
+            if (end < 0)
                 break;
+            record = record.sliced(end + 1);
         }
         NvCalibData data;
         data.unit = fields[1].toString();
         data.frameWidth = calibrationNumber(fields[2]);
         data.secondValue = calibrationNumber(fields[3]);
-        calibrations.insert(fields[0].toString(), data);
+        // A stored string lists its calibrations in name order: placed at the end, each costs
+        // one comparison instead of a search.
+        calibrations.insert(calibrations.constEnd(), fields[0].toString(), data);
     };
     // One pass over the string, not a section search per record, which took minutes on a long
     // string. Record 0 is the first non-empty section (leading "/" are skipped); record i from then

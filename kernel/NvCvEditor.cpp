@@ -181,6 +181,7 @@ void NvCvEditor::fitToMainWindow()
 {
     if (!canvas || canvas->width() <= 0 || canvas->height() <= 0)
         return;
+    const QTransform before = matrix;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     double scale = qMin(screen.width() / canvas->width(), screen.height() / canvas->height());
     // The screen's scale only sizes the view for the layout; the objects, each of which lays out
@@ -195,8 +196,15 @@ void NvCvEditor::fitToMainWindow()
     // Lets the layout give the view its new size before the second fit.
     QCoreApplication::processEvents();
     scale = qMin(viewport()->width() / canvas->width(), viewport()->height() / canvas->height());
-    if (!setWorldMatrix(QTransform::fromScale(scale, scale)) && screenFitted)
+    const QTransform fitted = QTransform::fromScale(scale, scale);
+    if (fitted == before) {
+        // The objects are laid out for this scale already; a reopened project would lay out
+        // thousands of labels again for nothing.
+        matrix = fitted;
+        setTransform(matrix);
+    } else if (!setWorldMatrix(fitted) && screenFitted) {
         scaleObjects();
+    }
     setFixedSize(contentsWidth(), contentsHeight());
 }
 

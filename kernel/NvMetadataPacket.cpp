@@ -43,6 +43,19 @@ void readObjects(const QDomElement& objects, Content& content)
     }
 }
 
+// Fills `content` from a parsed document.
+void readDocument(const QDomDocument& document, Content& content)
+{
+    content.document = document;
+    const QDomElement root = document.documentElement();
+    const QDomElement common = root.firstChildElement(QStringLiteral("Common"));
+    if (!common.isNull())
+        readCommon(common, content);
+    const QDomElement objects = root.firstChildElement(QStringLiteral("Objects"));
+    if (!objects.isNull())
+        readObjects(objects, content);
+}
+
 } // namespace
 
 QString textFromBytes(const QByteArray& bytes)
@@ -67,18 +80,28 @@ bool parse(const QString& text, Content& content)
     if (text.isEmpty() || text.size() > MAX_PACKET_BYTES)
         return false;
     QDomDocument document(QStringLiteral("Vantorel_doc"));
-    if (!document.setContent(text)) {
-        content = Content();
+    if (!document.setContent(text))
         return false;
-    }
-    content.document = document;
-    const QDomElement root = document.documentElement();
-    const QDomElement common = root.firstChildElement(QStringLiteral("Common"));
-    if (!common.isNull())
-        readCommon(common, content);
-    const QDomElement objects = root.firstChildElement(QStringLiteral("Objects"));
-    if (!objects.isNull())
-        readObjects(objects, content);
+    readDocument(document, content);
+    return true;
+}
+
+bool parse(const QByteArray& bytes, Content& content)
+{
+    // UTF-8 that declares no encoding goes to the parser as it is: handed the decoded text, the
+    // parser encodes it to UTF-8 and decodes it once more, and a large project took a quarter
+    // longer to parse. Anything else is read as text, so that both forms read the same; so is
+    // text with a zero byte, which the parser may take for UTF-16.
+    const bool declared = bytes.startsWith("<?xml") || bytes.startsWith("\xEF\xBB\xBF<?xml");
+    if (declared || bytes.size() > MAX_PACKET_BYTES || bytes.contains('\0') || !QByteArrayView(bytes).isValidUtf8())
+        return parse(textFromBytes(bytes), content);
+    content = Content();
+    if (bytes.isEmpty())
+        return false;
+    QDomDocument document(QStringLiteral("Vantorel_doc"));
+    if (!document.setContent(bytes))
+        return false;
+    readDocument(document, content);
     return true;
 }
 

@@ -48,6 +48,8 @@ QByteArray bytesFromText(const QString& text);
 // Reads "Common" and the "Objects" families. False, with `content` left as default, for an empty
 // text, one over MAX_PACKET_BYTES or one that does not parse as XML.
 bool parse(const QString& text, Content& content);
+// The same from the packet's bytes, read as textFromBytes reads them.
+bool parse(const QByteArray& bytes, Content& content);
 
 } // namespace NvMetadataPacket
 

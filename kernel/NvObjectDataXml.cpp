@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLocale>
 #include <QPolygon>
@@ -32,14 +33,24 @@ QPoint unpackPoint(quint32 packed)
     return QPoint(qint16(packed & 0xFFFF), qint32(packed) >> 16);
 }
 
+// The dialog is updated and events are let through at most this often while keyframes are read
+// or written: once per keyframe, the bar's repaints and the event passes took most of a large
+// project's load.
+constexpr qint64 PROGRESS_STEP_MS = 30;
+
 void showProgress(QProgressDialog* progress, int count, int done)
 {
     if (!progress)
+        return;
+    // One clock for every dialog and object: callers walk many objects, each with few keyframes.
+    static QElapsedTimer lastStep;
+    if (lastStep.isValid() && lastStep.elapsed() < PROGRESS_STEP_MS)
         return;
     progress->setMinimum(0);
     progress->setMaximum(count + 1);
     progress->setValue(done);
     QCoreApplication::processEvents();
+    lastStep.start();
 }
 
 void writeValue(QDomDocument& doc, QDomElement& keyframe, QMetaType::Type type, const QVariant& value)

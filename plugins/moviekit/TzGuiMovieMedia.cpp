@@ -136,8 +136,8 @@ void TzGuiMovieControl::createObjectsFromMetadata(const NvMetadataPacket::Conten
     for (const NvMetadataPacket::Family& family : project.families) {
         for (const QDomElement& object : family.objects) {
             setProgressLabel(tr("Loading"), ++loaded, project.objectNodes);
-            // The kernel lets events through at every keyframe it reads for a dialog it is given:
-            // worth it only once the dialog shows.
+            // A dialog handed to the kernel gets its value set, which would show it before its
+            // delay has run out: it is handed over only once it shows.
             kernelData->createObjectDataFromXML(
                 family.type, object, progressDialog && progressDialog->isVisible() ? progressDialog : nullptr);
         }
@@ -179,8 +179,8 @@ void TzGuiMovieControl::slotMediaLoadRequest(const QString& aMovieFile, bool anA
             return;
         }
         // Not well-formed XML leaves the project empty: its movie is then looked for by name.
-        const bool parsed =
-            NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(file.read(kMaxProjectBytes + 1)), project);
+        // No more than one byte past the limit is read: enough to refuse a larger file.
+        const bool parsed = NvMetadataPacket::parse(file.read(qMin(file.size(), kMaxProjectBytes) + 1), project);
         const QString folder = QFileInfo(aMovieFile).absolutePath();
         // XML that names another document type is no project: the player's "File not found",
         // and nothing changes.

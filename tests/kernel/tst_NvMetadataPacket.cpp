@@ -40,6 +40,42 @@ private Q_SLOTS:
         QVERIFY(!NvMetadataPacket::parse(QString(bytes.size(), QChar('a')), content));
     }
 
+    // The packet's bytes read the same as the text made from them, whichever way they are parsed.
+    void bytesReadAsTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray project = "<!DOCTYPE Vantorel_doc><Vantorel_data><Common Zoom=\"2\" Unit=\"\xc2\xb5m\" "
+                                   "Media=\"/clips/a.mkv\"/><Objects><Family Type=\"1102\"><Object index=\"1\"/>"
+                                   "</Family></Objects></Vantorel_data>";
+        QTest::newRow("utf-8") << project;
+        QTest::newRow("utf-8 with a byte order mark") << "\xef\xbb\xbf" + project;
+        QTest::newRow("latin-1 of older files") << QByteArray(project).replace("\xc2\xb5", "\xb5");
+        // A declared encoding is not what the text is read in.
+        QTest::newRow("declares latin-1") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + project;
+        // Valid UTF-8 too, but the parser would take it for UTF-16.
+        const QString wide =
+            QStringLiteral("<?xml version=\"1.0\"?><Vantorel_data><Common Zoom=\"2\"/></Vantorel_data>");
+        QTest::newRow("utf-16 without a byte order mark")
+            << QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+        QTest::newRow("not well-formed") << project.left(60);
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void bytesReadAsTheirText()
+    {
+        QFETCH(QByteArray, bytes);
+        Content fromText;
+        Content fromBytes;
+        QCOMPARE(NvMetadataPacket::parse(bytes, fromBytes),
+                 NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(bytes), fromText));
+        QCOMPARE(fromBytes.hasCommon, fromText.hasCommon);
+        QCOMPARE(fromBytes.zoom, fromText.zoom);
+        QCOMPARE(fromBytes.unit, fromText.unit);
+        QCOMPARE(fromBytes.media, fromText.media);
+        QCOMPARE(fromBytes.objectNodes, fromText.objectNodes);
+        QCOMPARE(fromBytes.document.toString(), fromText.document.toString());
+    }
+
     void common_data()
     {
         QTest::addColumn<QString>("common");

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QColor>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPolygon>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -309,6 +311,9 @@ private Q_SLOTS:
         QCOMPARE(copy->getKeyframe(0, -1).getValue(), QVariant(true));
     }
 
+    // The dialog counts the object's keyframes, but is updated, with a pass of the event loop, only
+    // every few tens of milliseconds: once per keyframe, large projects spent most of their time in
+    // repaints and event passes.
     void progressCountsKeyframes()
     {
         auto descr = distanceDescr();
@@ -323,16 +328,33 @@ private Q_SLOTS:
         connect(progress.findChild<QProgressBar*>(), &QProgressBar::valueChanged, this,
                 [&values](int value) { values << value; });
         QDomDocument doc;
+        QThread::msleep(40);
         writeObject(*descr, 0, &data, doc, &progress);
         QCOMPARE(progress.maximum(), 4);
-        QCOMPARE(values, (QList<int>{1, 2, 3}));
+        QCOMPARE(values.value(0), 1);
 
+        progress.reset();
         values.clear();
+        QThread::msleep(40);
         int index = -1;
         std::unique_ptr<NvKernelObjectData> copy(
             descr->createObjectDataFromXML(doc.documentElement(), index, &progress));
         QCOMPARE(progress.maximum(), 4);
-        QCOMPARE(values, (QList<int>{1, 2, 3}));
+        QCOMPARE(values.value(0), 1);
+
+        // Thousands of keyframes: a handful of updates, whichever way they go.
+        for (int frame = 10; frame < 3010; ++frame)
+            data.getAnimationKeyframes(3) << NvParamKeyframe(frame, QPoint(frame % 100, 2));
+        QDomDocument large;
+        progress.reset();
+        values.clear();
+        QElapsedTimer clock;
+        clock.start();
+        writeObject(*descr, 0, &data, large, &progress);
+        copy.reset(descr->createObjectDataFromXML(large.documentElement(), index, &progress));
+        QCOMPARE(copy->getAnimationKeyframes(3).size(), data.getAnimationKeyframes(3).size());
+        QVERIFY2(values.size() <= 2 + clock.elapsed() / 20,
+                 qPrintable(QStringLiteral("%1 updates in %2 ms").arg(values.size()).arg(clock.elapsed())));
     }
 };
 

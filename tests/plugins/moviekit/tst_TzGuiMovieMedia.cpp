@@ -1,5 +1,7 @@
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QPluginLoader>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -286,6 +288,60 @@ private Q_SLOTS:
         QVERIFY(!kernel->saved);
         QCOMPARE(documentState(), kept);
         QCOMPARE(undoStack->count(), commands);
+    }
+
+    // A load that outlasts the dialog's delay keeps the dialog alive, but lets events through a
+    // few times a second: once per keyframe read, a large project crawled from then on.
+    void shownProgressLetsEventsThroughSeldom()
+    {
+        QVERIFY(load(movie).handled);
+        distances->getButton()->click();
+        drag(QPoint(20, 20), QPoint(60, 40));
+        QDomDocument packet(QStringLiteral("Vantorel_doc"));
+        NvPhotoEditor::theInstance->buildMetadata(packet);
+        QDomElement root = packet.documentElement();
+        root.firstChildElement("Common").setAttribute("Media", movie);
+        QDomElement family = root.firstChildElement("Objects").firstChildElement("Family");
+        while (!family.isNull() && family.attribute("Type") != "1102")
+            family = family.nextSiblingElement("Family");
+        const QDomElement drawn = family.firstChildElement("Object");
+        QVERIFY(!drawn.isNull());
+        const int objects = 300;
+        for (int index = 1; index < objects; ++index) {
+            QDomElement copy = drawn.cloneNode().toElement();
+            copy.setAttribute("index", index);
+            family.appendChild(copy);
+        }
+        const QString project = folder.path() + "/large.ccmt";
+        QFile file(project);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(packet.toString(1).toUtf8());
+        file.close();
+
+        // The dialog shows from the start of the objects, as if its delay had run out.
+        QMetaObject::Connection show =
+            connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalMetadataAboutToLoad, panel,
+                    [this] { QMetaObject::invokeMethod(panel, "slotDelayTimeout"); });
+        int passes = 0;
+        QElapsedTimer clock;
+        qint64 span = 0;
+        QMetaObject::Connection count =
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [&] {
+                if (!panel->progressDialog || !panel->progressDialog->isVisible() ||
+                    !panel->progressDialog->labelText().startsWith("Loading"))
+                    return;
+                if (!clock.isValid())
+                    clock.start();
+                span = clock.elapsed();
+                ++passes;
+            });
+        Answer loaded = load(project);
+        disconnect(show);
+        disconnect(count);
+        QVERIFY2(loaded.error.isOk(), qPrintable(loaded.error.message));
+        QCOMPARE(kernel->objects.value(1102).size(), objects);
+        QVERIFY(passes > 0);
+        QVERIFY2(passes <= 4 + span / 10, qPrintable(QStringLiteral("%1 event passes in %2 ms").arg(passes).arg(span)));
     }
 
     void calibrationsMatchToAThousandth_data()
