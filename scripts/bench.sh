@@ -3,6 +3,8 @@
 # end even when another fails, then prints one table: every family's ours / raw ratio, the figures
 # that have no raw side, and the last run's value beside each for comparison.
 #   CORVANTA_BENCH_TIMEOUT  seconds one benchmark program may take (default 3600)
+#   CORVANTA_BENCH_REPEATS  runs of each benchmark; the table gives their median (default 3), which
+#                           a shared or virtual machine's stray slow run does not move
 # Each run's JSON output, one-off figures and table stay in build/bench/results/<time>/.
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
@@ -52,6 +54,7 @@ for b in "${benches[@]}"; do
   [[ "$displayed" == *" $b "* ]] && platform=xcb
   QT_QPA_PLATFORM=$platform CORVANTA_BENCH_FIGURES="$out/$b.figures" \
     timeout -k 30 "${CORVANTA_BENCH_TIMEOUT:-3600}" "$build/benchbin/$b" --benchmark_min_time=0.2 \
+    --benchmark_repetitions="${CORVANTA_BENCH_REPEATS:-3}" --benchmark_display_aggregates_only=true \
     --benchmark_out="$out/$b.json" --benchmark_out_format=json
   status=$?
   if [ $status -ne 0 ]; then
@@ -60,7 +63,7 @@ for b in "${benches[@]}"; do
   fi
 done
 
-# One line per run: benchmark, family, variant (the arguments, e.g. "filter:0/camera_fps:30"),
+# One line per run (the median of the repeated runs): benchmark, family, variant (the arguments, e.g. "filter:0/camera_fps:30"),
 # side (ours, raw, or ours for a run without sides), seconds per iteration (process CPU time for
 # runs that measure it, else real or manual time), counters.
 rows() {
@@ -68,8 +71,10 @@ rows() {
   for b in "${benches[@]}"; do
     if [ -s "$out/$b.json" ]; then
       jq -r --arg bench "$b" '
-        .benchmarks[] | select(.run_type == "iteration" and (.error_occurred | not))
-        | (.name | split("/")) as $parts
+        .benchmarks[]
+        | select((.error_occurred | not) and (if (.repetitions // 1) > 1
+            then .run_type == "aggregate" and .aggregate_name == "median" else .run_type == "iteration" end))
+        | (.run_name | split("/")) as $parts
         | (if ($parts[1] // "") | IN("ours", "raw") then [$parts[1], $parts[2:]] else ["ours", $parts[1:]] end)
           as [$side, $rest]
         | ($rest | map(select(test("^(iterations|repeats|min_time|min_warmup_time|threads):|^(manual_time|real_time|process_time)$") | not))
@@ -79,7 +84,8 @@ rows() {
         | [$bench, $parts[0], $variant, $side, ($seconds | tostring),
            (to_entries | map(select(.key | IN("name", "family_index", "per_family_instance_index",
               "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
-              "real_time", "cpu_time", "time_unit", "label", "error_occurred", "error_message") | not)
+              "aggregate_name", "aggregate_unit", "real_time", "cpu_time", "time_unit", "label", "error_occurred",
+              "error_message") | not)
               | "\(.key)=\(.value | if type == "number" then (. * 1000 | round / 1000) else . end)")
               | join(" "))] | @tsv' "$out/$b.json" 2>/dev/null
     fi
