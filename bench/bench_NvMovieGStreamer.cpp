@@ -246,9 +246,10 @@ void shown(benchmark::State& state)
     NvTZKernelData::getInstance()->previewStyle = PREVIEW_ON;
     int played = 0;
     int processed = 0;
-    QObject::connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFrameReadyPlayout,
+    // The panel as context: the counters live on this stack frame only.
+    QObject::connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFrameReadyPlayout, &panel,
                      [&](qint64) { ++played; });
-    QObject::connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady,
+    QObject::connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, &panel,
                      [&](qint64) { processed += panel.player->currentFrame != kFrames - 1; });
     for (auto _ : state) {
         played = processed = 0;
@@ -266,7 +267,8 @@ void shown(benchmark::State& state)
 BENCHMARK(playOurs)->Name("play/ours")->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(playRaw)->Name("play/raw")->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(seeks)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(shown)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Once: the document it shows through is the program's single one, made here for good.
+BENCHMARK(shown)->Iterations(1)->Repetitions(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
