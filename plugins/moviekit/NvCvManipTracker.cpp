@@ -194,14 +194,11 @@ void NvCvManipTracker::createTracker(NvCvManipulator* tool, NvKernelObjectData* 
 
     trackerCanvas = editor->getCanvas();
     tracker = new NvCvTracker(this, trackerCanvas, QString(), editor);
-    NvKernelObjectDataDescr* descr = kernelData->getDataDescriptor(tool->getTypeId());
+    const NvKernelObjectDataDescr* descr = kernelData->getDataDescriptor(tool->getTypeId());
     const NvParamKeyframeVector values = data->getKeyframesAt(qint64(kernelData->currentFrame));
-    QPoint position;
-    QVariant colour;
-    if (descr) {
-        position = descr->getValue(values, QStringLiteral("pos")).toPoint() - roiOrigin(kernelData);
-        colour = descr->getValue(values, QStringLiteral("col"));
-    }
+    const QVariant colour = descr ? descr->getValue(values, QStringLiteral("col")) : QVariant();
+    const QPoint position = objectPosition(tool, data);
+    attachedAt = position;
     const int px = position.x(), py = position.y();
     tracker->setOuterRect(QRect(QPoint(px - kOuterHalfSide, py - kOuterHalfSide),
                                 QPoint(px + kOuterHalfSide, py + kOuterHalfSide)));
@@ -237,6 +234,15 @@ void NvCvManipTracker::createTracker(NvCvManipulator* tool, NvKernelObjectData* 
     }
     tracker->show();
     repaintCanvas();
+}
+
+QPoint NvCvManipTracker::objectPosition(NvCvManipulator* tool, const NvKernelObjectData* data) const
+{
+    const NvKernelObjectDataDescr* descr = kernelData->getDataDescriptor(tool->getTypeId());
+    if (!descr)
+        return QPoint();
+    const NvParamKeyframeVector values = data->getKeyframesAt(qint64(kernelData->currentFrame));
+    return descr->getValue(values, QStringLiteral("pos")).toPoint() - roiOrigin(kernelData);
 }
 
 void NvCvManipTracker::makeStartOutline()
@@ -345,6 +351,12 @@ void NvCvManipTracker::slotObjectChangedInKernel(int aType, int aIdx, const NvKe
         return;
     NvCvManipulator* tool = kernelData->getCvManipulator(aType);
     NvCvObject* object = tool ? tool->getCvObject(aIdx) : nullptr;
+    // The tracker moves with its object: a tool stores where a drawn object lies only after it has
+    // created it, and the user may move it later. A run moves both itself.
+    NvKernelObjectData* data = kernelData->getObject(aType, aIdx);
+    if (object && data && !running && liveTracker() && object == liveTrackedObject() &&
+        objectPosition(tool, data) != attachedAt)
+        createTracker(tool, data);
     if (object && object == editor->getCurrentObject())
         slotCanvasObjectCurrent(object);
 }

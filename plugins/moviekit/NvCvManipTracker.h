@@ -71,6 +71,8 @@ private:
     bool cutLuminance(const QRect& rect, NvImage& out, QRect& cut);
     // Whether `object` can be tracked: a tool that reports flags and stored data for it.
     bool trackable(NvCvObject* object, NvCvManipulator*& tool, NvKernelObjectData*& data) const;
+    // The object's "pos" at the current frame, in the coordinates of the processed frame.
+    QPoint objectPosition(NvCvManipulator* tool, const NvKernelObjectData* data) const;
     NvCvTracker* liveTracker() const;
     NvCvObject* liveTrackedObject() const;
     void setTrackedObject(NvCvObject* object);
@@ -98,6 +100,8 @@ private:
     QGraphicsPolygonItem* outline = nullptr;
     NvImage* patternImage = nullptr;
     bool patternFilled = false;
+    // Where the tracked object was when the tracker item was put on it.
+    QPoint attachedAt;
     QRect searchRect;
     QRect patternRect;
     int mediaWidth = -1;

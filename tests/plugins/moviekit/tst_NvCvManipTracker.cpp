@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsPolygonItem>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUndoStack>
 #include <cmath>
 
@@ -70,13 +72,14 @@ class TestNvCvManipTracker : public QObject
     QTemporaryDir folder;
     MoviePluginKit kit;
     QPluginLoader shapeKit;
+    QPluginLoader measureKit;
     QPluginLoader stdFilters;
     NvCvManipulator* ellipses = nullptr;
+    NvCvManipulator* regions = nullptr;
     NvFilterManipulator* blur = nullptr;
     NvTZKernelData* kernel = nullptr;
     QWidget* widget = nullptr;
     QMenu* tools = nullptr;
-    int posIndex = -1;
 
     template <typename T> T* control(const char* name) { return widget->findChild<T*>(QLatin1String(name)); }
 
@@ -149,15 +152,49 @@ class TestNvCvManipTracker : public QObject
     // The keyframes of "pos", without the default one that every object holds at frame -1.
     QList<NvParamKeyframe> positions(NvCvObject* object) const
     {
-        const NvKernelObjectData* data = kernel->getObject(ellipses->getTypeId(), ellipses->getObjectIdx(object));
+        NvCvManipulator* tool = object->manipulator;
+        const NvKernelObjectData* data =
+            tool ? kernel->getObject(tool->getTypeId(), tool->getObjectIdx(object)) : nullptr;
+        ParamDescr pos;
         QList<NvParamKeyframe> keyframes;
-        if (data) {
-            for (const NvParamKeyframe& keyframe : data->getAnimationKeyframes(posIndex)) {
+        if (data && kernel->getDataDescriptor(tool->getTypeId())->getParamDescr(QStringLiteral("pos"), pos)) {
+            for (const NvParamKeyframe& keyframe : data->getAnimationKeyframes(int(pos.index))) {
                 if (keyframe.getFrame() >= 0)
                     keyframes << keyframe;
             }
         }
         return keyframes;
+    }
+
+    // A press or release of a mouse button on the canvas view at a point of the canvas.
+    void mouse(QEvent::Type type, const QPoint& canvas, Qt::MouseButton button)
+    {
+        const QPointF pos = kit.view->mapFromScene(QPointF(canvas));
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent event(type, pos, kit.view->viewport()->mapToGlobal(pos), button, held, Qt::NoModifier);
+        QApplication::sendEvent(kit.view->viewport(), &event);
+    }
+
+    // A closed region drawn with the region tool's pencil: a click on each corner, then a right
+    // click that closes it.
+    NvCvObject* drawRegion(const QPolygon& corners)
+    {
+        QToolButton* pencil = nullptr;
+        for (QToolButton* button : kit.toolBar->findChildren<QToolButton*>()) {
+            if (button->toolTip() == QLatin1String("Pencil tool"))
+                pencil = button;
+        }
+        if (!pencil)
+            return nullptr;
+        pencil->click();
+        for (const QPoint& corner : corners) {
+            mouse(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, corner, Qt::LeftButton);
+        }
+        mouse(QEvent::MouseButtonPress, corners.first(), Qt::RightButton);
+        mouse(QEvent::MouseButtonRelease, corners.first(), Qt::RightButton);
+        NvCvObject* drawn = kit.view->getCurrentObject();
+        return drawn && drawn->manipulator == regions ? drawn : nullptr;
     }
 
     QList<qint64> framesOf(const QList<NvParamKeyframe>& keyframes) const
@@ -181,11 +218,11 @@ class TestNvCvManipTracker : public QObject
     void clearObjects()
     {
         kit.view->setCurrentTrack(nullptr, false);
-        for (NvCvObject* object = ellipses->getCvObject(0); object; object = ellipses->getCvObject(0))
-            ellipses->removeCvObject(object);
-        for (int index = 1; index < 64; ++index) {
-            if (NvCvObject* object = ellipses->getCvObject(index))
-                ellipses->removeCvObject(object);
+        for (NvCvManipulator* tool : {ellipses, regions}) {
+            for (int index = 0; index < 64; ++index) {
+                if (NvCvObject* object = tool->getCvObject(index))
+                    tool->removeCvObject(object);
+            }
         }
         kit.undoStack->clear();
     }
@@ -212,9 +249,14 @@ private Q_SLOTS:
         ellipses->initManipulator(kit.toolBar);
         ellipses->setUndoStack(kit.undoStack);
         ellipses->setCvEditor(kit.view);
-        ParamDescr pos;
-        QVERIFY(kernel->getDataDescriptor(ellipses->getTypeId())->getParamDescr(QStringLiteral("pos"), pos));
-        posIndex = int(pos.index);
+
+        measureKit.setFileName(CORVANTA_BIN_DIR "/Manipulators/libMeasureKit.so");
+        auto* measures = qobject_cast<NvCvManipulatorPluginInterface*>(measureKit.instance());
+        QVERIFY2(measures, qPrintable(measureKit.errorString()));
+        QVERIFY(measures->createManipulator(QStringLiteral("Region"), &regions, kit.window));
+        regions->initManipulator(kit.toolBar);
+        regions->setUndoStack(kit.undoStack);
+        regions->setCvEditor(kit.view);
 
         stdFilters.setFileName(CORVANTA_BIN_DIR "/Filters/libStdFilters.so");
         auto* filters = qobject_cast<NvFilterManipulatorPluginInterface*>(stdFilters.instance());
@@ -312,6 +354,43 @@ private Q_SLOTS:
         kit.undoStack->undo();
         QVERIFY(QTest::qWaitFor([this]() { return kernel->currentFrame == 10; }));
         QVERIFY(positions(square).isEmpty());
+    }
+
+    // A region drawn with the measurement plug-in's pencil while the tracking window is open, away
+    // from the frame's corner and past the first frame: its tool stores where it lies only after
+    // it has made it, and the tracker sits where it ends up. A run then moves it with the square.
+    void regionDrawnWithItsTool()
+    {
+        QVERIFY(openMovie("square.mkv"));
+        QVERIFY(goToFrame(10));
+        const QPoint centre = squareCentre(10);
+        NvCvObject* region = drawRegion(QPolygon(
+            {centre + QPoint(-12, -12), centre + QPoint(12, -12), centre + QPoint(12, 12), centre + QPoint(-12, 12)}));
+        QVERIFY(region);
+        QVERIFY(widget->isEnabled());
+        NvCvTracker* item = trackerItem();
+        QVERIFY(item);
+        QVERIFY((centreOf(item->innerRect) - centre).manhattanLength() <= 1);
+        QCOMPARE(centreOf(item->outerRect), centreOf(item->innerRect));
+        const QRect drawn = region->areaPoints().boundingRect();
+
+        setRun(true, 1, 6);
+        kit.window->statusBar()->clearMessage();
+        QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
+        QCOMPARE(status(), QString());
+        QCOMPARE(qint64(kernel->currentFrame), qint64(16));
+        const QList<NvParamKeyframe> path = positions(region);
+        QCOMPARE(framesOf(path), (QList<qint64>{10, 11, 12, 13, 14, 15, 16}));
+        for (const NvParamKeyframe& keyframe : path) {
+            const QPoint expected = squareCentre(int(keyframe.getFrame()));
+            QVERIFY2((keyframe.getValue().toPoint() - expected).manhattanLength() <= 1,
+                     qPrintable(QStringLiteral("frame %1").arg(keyframe.getFrame())));
+        }
+        // The region and the tracker stand on the square where the run ended.
+        const QPoint moved = squareCentre(16) - squareCentre(10);
+        QTRY_VERIFY((region->areaPoints().boundingRect().topLeft() - drawn.topLeft() - moved).manhattanLength() <= 1);
+        QVERIFY(trackerItem());
+        QVERIFY((centreOf(trackerItem()->innerRect) - squareCentre(16)).manhattanLength() <= 1);
     }
 
     // On the last frame nothing is stepped; with tolerance 0 the first imperfect match ends the
