@@ -95,6 +95,10 @@ void TzGuiMovieControl::setUndoStack(QUndoStack* stack)
 
 void TzGuiMovieControl::setFrameRange(int last)
 {
+    // A new range may pull the controls' value into it; that is no request to move the player
+    // (which, between movies, has nothing to move).
+    const QSignalBlocker sliderBlock(theSlFramePos);
+    const QSignalBlocker spinBlock(theSbFrame);
     theSlFramePos->setRange(0, last);
     theSbFrame->setRange(0, last);
 }

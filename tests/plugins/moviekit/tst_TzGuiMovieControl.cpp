@@ -1,11 +1,14 @@
 #include <QGraphicsSimpleTextItem>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "MovieTestKit.h"
+#include "NvAppError.h"
 #include "NvCanvasImage.h"
 #include "NvCvEditor.h"
 #include "NvMediaInfo.h"
@@ -16,6 +19,24 @@
 #include "TzGuiMovieControl.h"
 
 Q_DECLARE_METATYPE(NvImage*)
+
+namespace {
+// What the program would write to its error log; failures may be logged from any thread.
+QMutex logMutex;
+QStringList logged;
+
+void collectLog(const QString& text)
+{
+    QMutexLocker lock(&logMutex);
+    logged << text;
+}
+
+QStringList takeLog()
+{
+    QMutexLocker lock(&logMutex);
+    return std::exchange(logged, {});
+}
+} // namespace
 
 // The movie panel between a real player, the kernel and the document, driven through its buttons.
 class TestTzGuiMovieControl : public QObject
@@ -46,6 +67,7 @@ private Q_SLOTS:
         kernel = NvTZKernelData::getInstance();
         connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFrameArrived, this,
                 [this](qint64 frame) { arrived << frame; });
+        NvAppError::theLogCB = collectLog;
     }
 
     void init()
@@ -84,6 +106,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        NvAppError::theLogCB = nullptr;
         delete NvMovieGStreamer::theInstance;
         delete NvPhotoEditor::theInstance;
         NvPhotoEditor::theInstance = nullptr;
@@ -188,8 +211,13 @@ private Q_SLOTS:
         QVERIFY(waitForArrival(11));
     }
 
+    // Opening a still image while the movie stands past its first frame closes the movie; that is
+    // no failure, and nothing is logged.
     void stillImageResetsThePanel()
     {
+        QTest::mouseClick(panel->theTBEnd, Qt::LeftButton);
+        QVERIFY(waitForArrival(11));
+        takeLog();
         panel->theTbTCode->setChecked(true);
         QVERIFY(panel->whiteTimecode->isVisible());
         NvMediaInfo still;
@@ -203,6 +231,10 @@ private Q_SLOTS:
         QCOMPARE(panel->theSbFrame->maximum(), 0);
         QVERIFY(!panel->theTbTCode->isChecked());
         QVERIFY(!panel->isEnabled());
+        QCOMPARE(takeLog(), QStringList());
+        // A request of an inactive player is still a failure on the record.
+        panel->player->goToFrame(3);
+        QCOMPARE(takeLog().size(), 1);
     }
 
     // The panel under a canvas view with a movie frame and its timecode; CORVANTA_SCREENSHOTS
