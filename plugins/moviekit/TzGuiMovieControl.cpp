@@ -62,6 +62,9 @@ TzGuiMovieControl::TzGuiMovieControl(TzGuiMainWindow* mainWindow, QWidget* paren
     connect(theSlFramePos, &QSlider::sliderMoved, this, &TzGuiMovieControl::slotFrameSliderMoved);
     connect(theSlFramePos, &QSlider::valueChanged, this, &TzGuiMovieControl::slotFrameSliderMoved);
     connect(theSlFramePos, &QSlider::sliderReleased, this, &TzGuiMovieControl::slotFrameSliderReleased);
+    // A typed number is one move, made when it is entered or the counter loses focus; the arrows
+    // still move at once.
+    theSbFrame->setKeyboardTracking(false);
     connect(theSbFrame, &QSpinBox::valueChanged, this, &TzGuiMovieControl::slotSbChangedFrame);
     connect(theTbTCode, &QToolButton::toggled, this, &TzGuiMovieControl::slotTbTCodeToggled);
 

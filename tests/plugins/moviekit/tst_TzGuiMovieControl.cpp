@@ -211,6 +211,51 @@ private Q_SLOTS:
         QVERIFY(waitForArrival(11));
     }
 
+    // A typed frame number is one move and one "Change frame" step, made on Enter or when the
+    // counter loses focus; each arrow press still moves at once, one step each.
+    void typedFrameIsOneStep_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("Enter") << true;
+        QTest::newRow("focus leaves") << false;
+    }
+
+    void typedFrameIsOneStep()
+    {
+        QFETCH(bool, byEnter);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QSpinBox* counter = panel->theSbFrame;
+        counter->setFocus();
+        QTRY_VERIFY(counter->hasFocus());
+        counter->selectAll();
+        arrived.clear();
+        // A person pauses between keys, long enough for a seek to land; nothing may come of the
+        // first digit alone.
+        QTest::keyClick(counter, Qt::Key_1);
+        QVERIFY(!QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 1000));
+        QTest::keyClick(counter, Qt::Key_0);
+        if (byEnter)
+            QTest::keyClick(counter, Qt::Key_Return);
+        else
+            panel->theTbTCode->setFocus();
+        QVERIFY(waitForArrival(10));
+        QCOMPARE(arrived, QList<qint64>{10});
+        QCOMPARE(undoStack->count(), 1);
+        QCOMPARE(undoStack->text(0), QStringLiteral("Change frame"));
+        QCOMPARE(qint64(kernel->currentFrame), qint64(10));
+
+        counter->setFocus();
+        QTRY_VERIFY(counter->hasFocus());
+        QTest::keyClick(counter, Qt::Key_Up);
+        QVERIFY(waitForArrival(11));
+        QTest::keyClick(counter, Qt::Key_Down);
+        QVERIFY(waitForArrival(10));
+        QCOMPARE(arrived, (QList<qint64>{10, 11, 10}));
+        QCOMPARE(undoStack->count(), 3);
+    }
+
     // Opening a still image while the movie stands past its first frame closes the movie; that is
     // no failure, and nothing is logged.
     void stillImageResetsThePanel()
