@@ -90,6 +90,8 @@ void NvCvManipTracker::initManipulator(QToolBar* toolBar)
     connect(signalCenter, &NvTZSignalCenter::signalObjectCreated, this, &NvCvManipTracker::slotObjectChangedInKernel);
     connect(signalCenter, &NvTZSignalCenter::signalObjectBeforeRemove, this,
             &NvCvManipTracker::slotObjectBeforeRemoveInKernel);
+    connect(signalCenter, &NvTZSignalCenter::signalProcessedFrameReady, this,
+            &NvCvManipTracker::slotFrameShownInKernel);
     connect(signalCenter, &NvTZSignalCenter::signalObjectShow, this, &NvCvManipTracker::slotObjectShowInKernel);
     connect(signalCenter, &NvTZSignalCenter::signalCalibrationChanged, this,
             &NvCvManipTracker::slotCalibrationChangedInKernel);
@@ -351,14 +353,28 @@ void NvCvManipTracker::slotObjectChangedInKernel(int aType, int aIdx, const NvKe
         return;
     NvCvManipulator* tool = kernelData->getCvManipulator(aType);
     NvCvObject* object = tool ? tool->getCvObject(aIdx) : nullptr;
-    // The tracker moves with its object: a tool stores where a drawn object lies only after it has
-    // created it, and the user may move it later. A run moves both itself.
-    NvKernelObjectData* data = kernelData->getObject(aType, aIdx);
-    if (object && data && !running && liveTracker() && object == liveTrackedObject() &&
-        objectPosition(tool, data) != attachedAt)
-        createTracker(tool, data);
+    // A tool stores where a drawn object lies only after it has created it.
+    if (object && object == liveTrackedObject())
+        followTrackedObject();
     if (object && object == editor->getCurrentObject())
         slotCanvasObjectCurrent(object);
+}
+
+void NvCvManipTracker::slotFrameShownInKernel(qint64)
+{
+    if (!trackWidget || busy || !editor)
+        return;
+    followTrackedObject();
+}
+
+void NvCvManipTracker::followTrackedObject()
+{
+    NvCvObject* object = liveTrackedObject();
+    if (running || !object || !liveTracker())
+        return;
+    NvKernelObjectData* data = kernelData->getObject(trackedTool->getTypeId(), trackedIndex);
+    if (data && objectPosition(trackedTool, data) != attachedAt)
+        createTracker(trackedTool, data);
 }
 
 void NvCvManipTracker::slotObjectBeforeRemoveInKernel(int aType, int aIdx)

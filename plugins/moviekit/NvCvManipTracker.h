@@ -53,6 +53,9 @@ protected Q_SLOTS:
     void slotObjectShowInKernel(int aType, int aIdx, bool aShow) override;
     void slotObjectChangedInKernel(int aType, int aIdx, const NvKernelObjectData* aData);
     void slotProcessedFrameReadyInKernel(qint64 aFrame);
+    // Outside a run, a frame whose processed image is shown moves the tracker to where that frame
+    // puts its object.
+    void slotFrameShownInKernel(qint64 aFrame);
     void slotStartTracking();
     void slotBreakTracking();
     void slotTrackToolShown(bool aShown);
@@ -73,6 +76,9 @@ private:
     bool trackable(NvCvObject* object, NvCvManipulator*& tool, NvKernelObjectData*& data) const;
     // The object's "pos" at the current frame, in the coordinates of the processed frame.
     QPoint objectPosition(NvCvManipulator* tool, const NvKernelObjectData* data) const;
+    // Attaches anew when the tracked object no longer lies where the tracker was put on it; a run
+    // moves both itself.
+    void followTrackedObject();
     NvCvTracker* liveTracker() const;
     NvCvObject* liveTrackedObject() const;
     void setTrackedObject(NvCvObject* object);

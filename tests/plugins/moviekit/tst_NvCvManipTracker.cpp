@@ -391,6 +391,11 @@ private Q_SLOTS:
         QTRY_VERIFY((region->areaPoints().boundingRect().topLeft() - drawn.topLeft() - moved).manhattanLength() <= 1);
         QVERIFY(trackerItem());
         QVERIFY((centreOf(trackerItem()->innerRect) - squareCentre(16)).manhattanLength() <= 1);
+        // Back on an earlier frame the tracker sits where that frame puts the region, ready for
+        // another run from there.
+        QVERIFY(goToFrame(12));
+        QVERIFY(trackerItem());
+        QVERIFY((centreOf(trackerItem()->innerRect) - squareCentre(12)).manhattanLength() <= 1);
     }
 
     // On the last frame nothing is stepped; with tolerance 0 the first imperfect match ends the
