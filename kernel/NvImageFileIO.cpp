@@ -166,9 +166,16 @@ qint64 tiffTypeSize(quint64 type)
     return type < sizeof(sizes) / sizeof(sizes[0]) ? sizes[type] : 0;
 }
 
+const quint64 TIFF_WIDTH = 256;
+const quint64 TIFF_HEIGHT = 257;
+const quint64 TIFF_BITS_PER_SAMPLE = 258;
+const quint64 TIFF_COMPRESSION = 259;
+const quint64 TIFF_PHOTOMETRIC = 262;
 const quint64 TIFF_MAKE = 271;
 const quint64 TIFF_STRIP_OFFSETS = 273;
+const quint64 TIFF_SAMPLES_PER_PIXEL = 277;
 const quint64 TIFF_STRIP_BYTE_COUNTS = 279;
+const quint64 TIFF_PLANAR_CONFIGURATION = 284;
 const quint64 TIFF_TILE_OFFSETS = 324;
 const quint64 TIFF_TILE_BYTE_COUNTS = 325;
 const quint64 TIFF_EXIF_DIRECTORY = 34665;
@@ -185,10 +192,29 @@ bool tiffLayout(const Bytes& bytes, bool& little, bool& big)
     return (bytes.startsWith("II", 2) || bytes.startsWith("MM", 2)) && (magic == 42 || (big && bytes.has(0, 16)));
 }
 
+// How many times its size a TIFF's compressed piece can expand to: deflate 1032 times, PackBits
+// 64 times (a run of 128 bytes in 2). Other compressions are left to the decoder: 0.
+double tiffExpansion(quint64 compression)
+{
+    switch (compression) {
+    case 1:
+        return 1.0;
+    case 8:
+    case 32946:
+        return 1032.0;
+    case 32773:
+        return 64.0;
+    default:
+        return 0.0;
+    }
+}
+
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
 // its entry inside the data, and, for the image's strips or tiles, every piece inside the data.
-// Reports whether the directory holds a camera maker or a DNG version, and the EXIF and GPS
-// directories it points to.
+// The pieces together must also hold the pixels the directory states (strips and tiles cover at
+// least the image): uncompressed in full, compressed within the largest expansion of their
+// compression; the decoder would fill the missing rows. Reports whether the directory holds a
+// camera maker or a DNG version, and the EXIF and GPS directories it points to.
 bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera, QList<quint64>* subDirectories)
 {
     const Bytes& bytes = tiff.bytes;
@@ -205,7 +231,7 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
         quint64 count = 0;
         qint64 at = -1;
         qint64 size = 0;
-    } pieceOffsets, pieceSizes;
+    } pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar;
     for (quint64 i = 0; i < entries; ++i) {
         const qint64 entry = first + qint64(i) * tiff.entrySize();
         const quint64 tag = tiff.u16(entry);
@@ -230,6 +256,20 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
             pieceOffsets = {count, at, typeSize};
         else if (tag == TIFF_STRIP_BYTE_COUNTS || tag == TIFF_TILE_BYTE_COUNTS)
             pieceSizes = {count, at, typeSize};
+        else if (tag == TIFF_WIDTH)
+            width = {count, at, typeSize};
+        else if (tag == TIFF_HEIGHT)
+            height = {count, at, typeSize};
+        else if (tag == TIFF_BITS_PER_SAMPLE)
+            bits = {count, at, typeSize};
+        else if (tag == TIFF_COMPRESSION)
+            compression = {count, at, typeSize};
+        else if (tag == TIFF_PHOTOMETRIC)
+            photometric = {count, at, typeSize};
+        else if (tag == TIFF_SAMPLES_PER_PIXEL)
+            samples = {count, at, typeSize};
+        else if (tag == TIFF_PLANAR_CONFIGURATION)
+            planar = {count, at, typeSize};
         else if (subDirectories && (tag == TIFF_EXIF_DIRECTORY || tag == TIFF_GPS_DIRECTORY) && count == 1)
             subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
     }
@@ -241,14 +281,33 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
                : values.size == 2 ? tiff.u16(at)
                                   : bytes.data[at];
     };
+    auto firstValue = [&](const Values& values, quint64 absent) {
+        return values.count > 0 ? value(values, 0) : absent;
+    };
     const quint64 pieces = qMin(pieceOffsets.count, pieceSizes.count);
+    double present = 0.0;
     for (quint64 i = 0; i < pieces; ++i) {
         const quint64 start = value(pieceOffsets, i);
         const quint64 length = value(pieceSizes, i);
         if (start > quint64(bytes.size) || length > quint64(bytes.size) - start)
             return false;
+        present += double(length);
     }
-    return true;
+    // Without byte counts the decoder takes the pieces to run to the end of the data.
+    if (pieceSizes.count == 0)
+        present = double(bytes.size);
+    // Subsampled YCbCr stores fewer samples than pixels: left to the decoder.
+    const double expansion = firstValue(photometric, 0) == 6 ? 0.0 : tiffExpansion(firstValue(compression, 1));
+    if (width.count == 0 || height.count == 0 || expansion == 0.0)
+        return true;
+    const double columns = double(firstValue(width, 0));
+    const double rows = double(firstValue(height, 0));
+    const double sampleBits = double(firstValue(bits, 1));
+    const double perPixel = double(firstValue(samples, 1));
+    const double needed = firstValue(planar, 1) == 2 ? perPixel * rows * std::ceil(columns * sampleBits / 8.0)
+                                                     : rows * std::ceil(columns * sampleBits * perPixel / 8.0);
+    return holdsPixels(quint64(columns), quint64(rows), needed,
+                       present * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
 }
 
 // The first directory (the image FreeImage reads) and its EXIF and GPS directories. A pointer to
@@ -303,13 +362,51 @@ bool pngChunksFit(const Bytes& bytes, bool png)
     return !png || holdsPixels(width, height, imageBytes, double(compressed) * 1032.0 + 65536.0);
 }
 
+// The fewest bits a JPEG's Huffman-coded scans can spend on each 8 x 8 block of a component: a
+// sequential scan codes at least a DC difference and an end of block, a progressive image at least
+// the DC difference of its first scan. 0 where no such floor holds (arithmetic coding, lossless and
+// differential frames, which the decoder refuses or judges itself).
+int jpegBitsPerBlock(uchar frameMarker)
+{
+    return frameMarker == 0xc0 || frameMarker == 0xc1 ? 2 : frameMarker == 0xc2 ? 1 : 0;
+}
+
+// The 8 x 8 blocks of the frame header's components (no padding to whole coding units: a floor).
+double jpegBlocks(const Bytes& bytes, qint64 header, qint64 length)
+{
+    const double height = bytes.be16(header + 3);
+    const double width = bytes.be16(header + 5);
+    const int components = bytes.data[header + 7];
+    if (length < 8 + 3 * components)
+        return 0.0;
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < components; ++i) {
+        const uchar sampling = bytes.data[header + 9 + 3 * i];
+        maxH = qMax(maxH, sampling >> 4);
+        maxV = qMax(maxV, sampling & 0x0f);
+    }
+    double blocks = 0.0;
+    for (int i = 0; i < components; ++i) {
+        const uchar sampling = bytes.data[header + 9 + 3 * i];
+        blocks += std::ceil(std::ceil(width * (sampling >> 4) / maxH) / 8.0) *
+                  std::ceil(std::ceil(height * (sampling & 0x0f) / maxV) / 8.0);
+    }
+    return blocks;
+}
+
 // JPEG: every marker segment inside the data, those of later scans included (the entropy-coded
 // data between them is skipped as a decoder does: stuffed zero bytes and restart markers), and the
 // end-of-image marker after them: without it the data was cut short, and the decoder would fill
-// the missing rows with grey.
+// the missing rows with grey. It does the same when the scans end early, so their coded bytes must
+// also reach the fewest bits the frame's blocks can take.
 bool jpegSegmentsFit(const Bytes& bytes)
 {
     qint64 at = 2;
+    uchar frameMarker = 0;
+    quint64 frameWidth = 0;
+    quint64 frameHeight = 0;
+    double blocks = 0.0;
+    double coded = 0.0;
     while (at < bytes.size) {
         if (bytes.data[at] != 0xff) {
             ++at; // stray bytes: a decoder skips them to the next marker
@@ -323,11 +420,19 @@ bool jpegSegmentsFit(const Bytes& bytes)
         if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
             continue;
         if (marker == 0xd9)
-            return true;
+            return holdsPixels(frameWidth, frameHeight, blocks * jpegBitsPerBlock(frameMarker), coded * 8.0);
         const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
         if (length < 2 || !bytes.has(at, length))
             return false;
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame && frameMarker == 0 && length >= 8) {
+            frameMarker = marker;
+            frameHeight = bytes.be16(at + 3);
+            frameWidth = bytes.be16(at + 5);
+            blocks = jpegBlocks(bytes, at, length);
+        }
         at += length;
+        const qint64 scanStart = at;
         while (marker == 0xda && at + 1 < bytes.size) {
             const void* next = std::memchr(bytes.data + at, 0xff, size_t(bytes.size - at - 1));
             if (!next) {
@@ -340,6 +445,8 @@ bool jpegSegmentsFit(const Bytes& bytes)
                 break;
             at += 2;
         }
+        if (marker == 0xda)
+            coded += double(at - scanStart);
     }
     return false;
 }

@@ -120,22 +120,23 @@ QByteArray pngClaiming(const QByteArray& type, quint32 length, int fileSize)
     return png.left(33) + claim + QByteArray(fileSize - png.size() - claim.size(), 'x') + png.mid(33);
 }
 
-// An uncompressed 4 x 4 grey TIFF in little-endian order; `extra` entries (12 bytes each, in tag
-// order after those here) may be added and the strip's byte count replaced.
-QByteArray tiffFile(quint32 stripBytes = 16, const QList<QByteArray>& extra = {})
+// An uncompressed grey TIFF of side x side pixels in one strip, in little-endian order, holding
+// `pixelBytes` bytes of pixels (4 x 4 and all 16 by default); `extra` entries (12 bytes each, in
+// tag order after those here) may be added and the strip's byte count replaced.
+QByteArray tiffFile(quint32 stripBytes = 16, const QList<QByteArray>& extra = {}, quint32 side = 4, int pixelBytes = 16)
 {
     auto entry = [](quint16 tag, quint16 type, quint32 count, quint32 value) {
         return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(count, 4) + littleEndian(value, 4);
     };
     const int entries = 9 + int(extra.size());
     const quint32 pixels = quint32(8 + 2 + entries * 12 + 4);
-    QByteArray ifd = entry(256, 4, 1, 4) + entry(257, 4, 1, 4) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) +
-                     entry(262, 3, 1, 1) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 1) + entry(278, 4, 1, 4) +
+    QByteArray ifd = entry(256, 4, 1, side) + entry(257, 4, 1, side) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) +
+                     entry(262, 3, 1, 1) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 1) + entry(278, 4, 1, side) +
                      entry(279, 4, 1, stripBytes);
     for (const QByteArray& more : extra)
         ifd += more;
-    QByteArray grey(16, '\0');
-    for (int i = 0; i < 16; ++i)
+    QByteArray grey(pixelBytes, '\0');
+    for (int i = 0; i < pixelBytes; ++i)
         grey[i] = char(i * 16);
     return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(quint32(entries), 2) + ifd + littleEndian(0, 4) +
            grey;
@@ -161,6 +162,22 @@ QByteArray jpegWith(const QByteArray& segment)
 QByteArray jpegSegment(quint8 marker, const QByteArray& body)
 {
     return QByteArray("\xff", 1) + char(marker) + bigEndian(quint32(body.size() + 2)).mid(2) + body;
+}
+
+// A grey baseline JPEG of the given size whose tables give every block the shortest code there is:
+// one bit for a DC difference of 0 and one for the end of block, so `coded` zero bytes hold
+// 4 * coded blocks of mid-grey. Its end-of-image marker follows them.
+QByteArray greyJpeg(quint16 width, quint16 height, int coded)
+{
+    const QByteArray size = bigEndian(height).mid(2) + bigEndian(width).mid(2);
+    QByteArray oneCode(16, '\0');
+    oneCode[0] = 1; // one code of one bit, for the symbol 0
+    return QByteArray("\xff\xd8", 2) + jpegSegment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01')) +
+           jpegSegment(0xc0, QByteArray(1, '\x08') + size + QByteArray("\x01\x01\x11\x00", 4)) +
+           jpegSegment(0xc4, QByteArray(1, '\x00') + oneCode + QByteArray(1, '\0')) +
+           jpegSegment(0xc4, QByteArray(1, '\x10') + oneCode + QByteArray(1, '\0')) +
+           jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6)) + QByteArray(coded, '\0') +
+           QByteArray("\xff\xd9", 2);
 }
 
 // A 16 x 16 picture as FreeImage's own writer for the format stores it.
@@ -443,6 +460,14 @@ private Q_SLOTS:
         QTest::newRow("tiff tag of 1e9 bytes") << tiffFile(16, {tiffEntry(305, 2, 1000000000u, 60)}) << "tif";
         QTest::newRow("tiff tag count 2^32 - 1") << tiffFile(16, {tiffEntry(320, 3, 0xffffffffu, 60)}) << "tif";
         QTest::newRow("tiff strip of 1e9 bytes") << tiffFile(1000000000u) << "tif";
+        // Strips and scans that end before the pixels the header states: the decoder would fill
+        // the missing rows.
+        const QByteArray hugeTiff = tiffFile(300, {}, 26000, 300);
+        QTest::newRow("tiff 26000 x 26000 in one 300-byte strip") << hugeTiff << "tif";
+        QTest::newRow("tiff strip a byte short of its pixels") << tiffFile(15) << "tif";
+        QTest::newRow("tiff strip of 16 bytes for 5 x 5 pixels") << tiffFile(16, {}, 5, 16) << "tif";
+        QTest::newRow("jpeg of 26000 x 26000 in 161 bytes") << greyJpeg(26000, 26000, 21) << "jpg";
+        QTest::newRow("jpeg scan a byte short of its blocks") << greyJpeg(64, 64, 15) << "jpg";
         QByteArray bmp = QByteArray("BM") + littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(54, 4) +
                          littleEndian(40, 4) + littleEndian(4000, 4) + littleEndian(4000, 4) + littleEndian(1, 2) +
                          littleEndian(24, 2) + QByteArray(24, '\0');
@@ -502,7 +527,11 @@ private Q_SLOTS:
         QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
     }
 
-    void craftedPngIsTheSizeStated() { QCOMPARE(pngClaiming("iTXt", 1291847379u, 1879).size(), 1879); }
+    void craftedFilesAreTheSizeStated()
+    {
+        QCOMPARE(pngClaiming("iTXt", 1291847379u, 1879).size(), 1879);
+        QCOMPARE(greyJpeg(26000, 26000, 21).size(), 161);
+    }
 
     // The contents decide the format; only the document's formats are decoded.
     void formatsByContent_data()
@@ -668,6 +697,77 @@ private Q_SLOTS:
             QVERIFY(plain);
             QCOMPARE(int(plain->data[plain->step + 3]), 5 * 16);
         }
+    }
+
+    // Files whose pieces hold just the pixels they state, or compress them as far as their coding
+    // goes, still open: flat images, whose scans spend the fewest bits a block can take.
+    void soundFilesAtTheLimitsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("grey"); // the first pixel's level, -1 when not checked
+
+        QTest::newRow("jpeg scan just holding its blocks") << greyJpeg(64, 64, 16) << 64 << 128;
+        QTest::newRow("tiff strip just holding its pixels") << tiffFile() << 4 << 0;
+        QTest::newRow("tiff strip holding more") << tiffFile(20, {}, 4, 20) << 4 << 0;
+        const struct
+        {
+            const char* name;
+            FREE_IMAGE_FORMAT format;
+            int flags;
+            int bitsPerPixel;
+        } written[] = {
+            {"flat jpeg, optimised tables", FIF_JPEG, JPEG_OPTIMIZE | JPEG_SUBSAMPLING_444, 24},
+            {"flat jpeg, optimised tables, 4:2:0", FIF_JPEG, JPEG_OPTIMIZE, 24},
+            {"flat grey jpeg, optimised tables", FIF_JPEG, JPEG_OPTIMIZE, 8},
+            {"flat progressive jpeg", FIF_JPEG, JPEG_OPTIMIZE | JPEG_PROGRESSIVE, 24},
+            {"flat grey progressive jpeg", FIF_JPEG, JPEG_OPTIMIZE | JPEG_PROGRESSIVE, 8},
+            {"flat tiff, deflate", FIF_TIFF, TIFF_DEFLATE, 8},
+            {"flat tiff, Adobe deflate", FIF_TIFF, TIFF_ADOBE_DEFLATE, 24},
+            {"flat tiff, PackBits", FIF_TIFF, TIFF_PACKBITS, 8},
+            {"flat tiff, LZW", FIF_TIFF, TIFF_LZW, 24},
+            {"flat tiff, uncompressed", FIF_TIFF, TIFF_NONE, 24},
+        };
+        for (const auto& file : written) {
+            Bitmap flat(FreeImage_Allocate(1000, 600, file.bitsPerPixel));
+            if (file.bitsPerPixel == 8) {
+                RGBQUAD* palette = FreeImage_GetPalette(flat.get());
+                for (int i = 0; i < 256; ++i)
+                    palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+            }
+            RGBQUAD grey{90, 90, 90, 0};
+            FreeImage_FillBackground(flat.get(), &grey);
+            FIMEMORY* stream = FreeImage_OpenMemory();
+            BYTE* data = nullptr;
+            DWORD size = 0;
+            QVERIFY(FreeImage_SaveToMemory(file.format, flat.get(), stream, file.flags) &&
+                    FreeImage_AcquireMemory(stream, &data, &size));
+            QTest::newRow(file.name) << QByteArray(reinterpret_cast<const char*>(data), int(size)) << 1000 << 90;
+            FreeImage_CloseMemory(stream);
+        }
+        // Files as Debian ships them, where installed.
+        for (const char* path :
+             {"/usr/share/digikam/themes/html5responsive/resources/images/BrownCard/brownCardAlbum.jpg",
+              "/usr/share/digikam/data/lut3d/summer.png"}) {
+            QFile file(QString::fromLatin1(path));
+            if (file.open(QIODevice::ReadOnly))
+                QTest::newRow(path) << file.readAll() << -1 << -1;
+        }
+    }
+
+    void soundFilesAtTheLimitsOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, width);
+        QFETCH(int, grey);
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        if (width >= 0)
+            QCOMPARE(image->width, width);
+        if (grey >= 0)
+            QVERIFY2(qAbs(int(image->data[0]) - grey) <= 2, qPrintable(QString::number(image->data[0])));
     }
 
     // Samples of more than 8 bits come down to 8 linearly from the image's own range, one range
