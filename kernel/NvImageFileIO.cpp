@@ -15,7 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <limits>
 
 #include "NvImage.h"
 #include "NvMetadataPacket.h"
@@ -34,12 +34,13 @@ void fillError(NvAppError& error, const QString& location, const QString& messag
     error.setError(NvAppError::CAT_ERROR, 0, 0, nullptr, location, QStringLiteral("NvPhotoEditor"), message);
 }
 
-// Whether the decoded image's buffer (rows of 24-bit pixels padded to 4 bytes) reaches the cap.
-// A header may claim up to 2^32 - 1 in each direction, whose product no 64-bit integer holds: the
-// row is compared with the cap divided by the height instead.
-bool exceedsCap(unsigned width, unsigned height, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES)
+// Whether a buffer of rows of `bitsPerPixel` pixels padded to 4 bytes reaches the cap: by default
+// the decoded image's, of 24-bit pixels. A header may claim up to 2^32 - 1 in each direction, whose
+// product no 64-bit integer holds: the row is compared with the cap divided by the height instead.
+bool exceedsCap(unsigned width, unsigned height, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES,
+                unsigned bitsPerPixel = 24)
 {
-    const qint64 row = (qint64(width) * 3 + 3) / 4 * 4;
+    const qint64 row = (qint64(width) * bitsPerPixel + 31) / 32 * 4;
     return height != 0 && row > (cap - 1) / qint64(height);
 }
 
@@ -728,26 +729,25 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
     return format;
 }
 
+// Pixels of deep images converted at a time: the conversion's copies stay this small, whatever the
+// image's size, beside the decoded samples and the new image.
+const int BAND_PIXELS = 1 << 20;
+
 // An image of more than 8 bits per sample, or of floating-point samples, scaled to 8 bits linearly
 // from its own minimum and maximum, one range over its colour channels (an alpha takes no part),
 // as a new blue-green-red image; null with `error` filled for sample types it does not know.
-// A flat image, whose range is empty, comes out black. The scaling and its range are logged.
+// Not-a-number and infinite samples take no part in the range: positive infinity comes out white,
+// negative infinity and not-a-number black. A flat image, whose range is empty, comes out black.
+// The scaling and its range are logged.
 NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
 {
-    struct Unload
-    {
-        void operator()(FIBITMAP* held) const { FreeImage_Unload(held); }
-    };
-    std::unique_ptr<FIBITMAP, Unload> widened;
     int depth = -1;
     int channels = 1;
+    bool unsigned32 = false;
     const char* kind = "";
     switch (FreeImage_GetImageType(bitmap)) {
     case FIT_UINT32:
-        // No matrix type holds unsigned 32-bit samples; doubles hold them exactly.
-        widened.reset(FreeImage_ConvertToType(bitmap, FIT_DOUBLE, FALSE));
-        bitmap = widened.get();
-        depth = CV_64F, kind = "32-bit grey";
+        depth = CV_32S, unsigned32 = true, kind = "32-bit grey";
         break;
     case FIT_UINT16:
         depth = CV_16U, kind = "16-bit grey";
@@ -779,7 +779,7 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
     default:
         break;
     }
-    if (depth < 0 || !bitmap) {
+    if (depth < 0) {
         fillError(error, location, tr("Error during conversion"));
         return nullptr;
     }
@@ -794,17 +794,56 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
     // FreeImage keeps the bottom row first, and red first in its RGB types.
     const cv::Mat samples(height, width, CV_MAKETYPE(depth, channels), FreeImage_GetBits(bitmap),
                           FreeImage_GetPitch(bitmap));
-    cv::Mat colour = samples;
-    if (channels == 4)
-        cv::cvtColor(samples, colour, cv::COLOR_RGBA2RGB);
+    const int colours = channels == 1 ? 1 : 3;
+    const bool floating = depth == CV_32F || depth == CV_64F;
+    const double largest =
+        depth == CV_32F ? double(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+    const int bandRows = qMax(1, BAND_PIXELS / qMax(width, 1));
+    // The colour samples of the rows from `first` on, one per column: the alpha dropped, unsigned
+    // 32-bit samples (which no matrix type holds) as doubles.
+    auto colourBand = [&](int first) {
+        const cv::Mat band = samples.rowRange(first, qMin(first + bandRows, height));
+        cv::Mat colour = band;
+        if (channels == 4)
+            cv::cvtColor(band, colour, cv::COLOR_RGBA2RGB);
+        if (unsigned32) {
+            band.convertTo(colour, CV_64F);
+            cv::add(colour, cv::Scalar(4294967296.0), colour, band < 0);
+        }
+        return colour.reshape(1);
+    };
+
     double low = 0.0, high = 0.0;
-    cv::minMaxLoc(colour.reshape(1), &low, &high);
+    bool found = false;
+    for (int first = 0; first < height; first += bandRows) {
+        const cv::Mat flat = colourBand(first);
+        cv::Mat finite;
+        if (floating) {
+            cv::inRange(flat, cv::Scalar(-largest), cv::Scalar(largest), finite);
+            if (cv::countNonZero(finite) == 0)
+                continue;
+        }
+        double bandLow = 0.0, bandHigh = 0.0;
+        cv::minMaxLoc(flat, &bandLow, &bandHigh, nullptr, nullptr, finite);
+        low = found ? qMin(low, bandLow) : bandLow;
+        high = found ? qMax(high, bandHigh) : bandHigh;
+        found = true;
+    }
     const double factor = high > low ? 255.0 / (high - low) : 0.0;
-    cv::Mat levels;
-    colour.convertTo(levels, CV_8U, factor, -low * factor);
     cv::Mat pixels = image->cvMat();
-    cv::cvtColor(levels, pixels, channels == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-    cv::flip(pixels, pixels, 0);
+    for (int first = 0; first < height; first += bandRows) {
+        const cv::Mat flat = colourBand(first);
+        cv::Mat levels;
+        flat.convertTo(levels, CV_8U, factor, -low * factor);
+        if (floating) {
+            levels.setTo(255, flat > largest);
+            levels.setTo(0, flat < -largest);
+            levels.setTo(0, flat != flat);
+        }
+        cv::Mat rows;
+        cv::cvtColor(levels.reshape(colours), rows, colours == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
+        cv::flip(rows, pixels.rowRange(height - first - rows.rows, height - first), 0);
+    }
     NvAppError::logError(QStringLiteral("%1 image scaled to 8 bits from its range %2 to %3.")
                              .arg(QLatin1String(kind), QString::number(low), QString::number(high)));
     return image;
@@ -835,7 +874,11 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
             return readFailed();
-        const bool refused = exceedsCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header), maxImageBytes);
+        // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
+        const unsigned width = FreeImage_GetWidth(header);
+        const unsigned height = FreeImage_GetHeight(header);
+        const bool refused = exceedsCap(width, height, maxImageBytes) ||
+                             exceedsCap(width, height, maxImageBytes, FreeImage_GetBPP(header));
         FreeImage_Unload(header);
         if (refused) {
             fillError(error, location, tr("Image too large"));

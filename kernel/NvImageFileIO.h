@@ -54,7 +54,9 @@ bool isCutShort(const void* data, qint64 length);
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
 // (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
 // packet tag, empty when the file has none. Images whose decoded buffer would reach
-// `maxImageBytes` are refused with "Image too large".
+// `maxImageBytes`, the decoder's own (deep samples take up to 16 bytes a pixel) or the new image's,
+// are refused with "Image too large", where the format's header tells the size before the pixels
+// are read; deep images are then scaled a band of rows at a time.
 NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
 // The same for an encoded image of `length` bytes at `data` (location "loadImageBuffer()").

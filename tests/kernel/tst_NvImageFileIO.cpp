@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -178,6 +179,36 @@ QByteArray greyJpeg(quint16 width, quint16 height, int coded)
            jpegSegment(0xc4, QByteArray(1, '\x10') + oneCode + QByteArray(1, '\0')) +
            jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6)) + QByteArray(coded, '\0') +
            QByteArray("\xff\xd9", 2);
+}
+
+// A 16-bit RGBA PNG claiming the given size, whose data chunk is as long as the shortest real one
+// could be (deflate expands at most 1032 times): the readers must refuse it from its header, as it
+// is never decoded.
+QByteArray deepPngHeader(quint32 width, quint32 height)
+{
+    const double pixels = double(width) * height * 8.0;
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x10\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", QByteArray(int(pixels / 1032.0) + 1, '\0')) + pngChunk("IEND", QByteArray());
+}
+
+// A 16-bit RGBA PNG of the given size with a gradient in its colours, written by FreeImage.
+QByteArray encodedDeepPng(int width, int height)
+{
+    Bitmap bitmap(FreeImage_AllocateT(FIT_RGBA16, width, height));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(bitmap.get(), y));
+        for (int x = 0; x < width; ++x)
+            row[x] = {quint16(x * 300), quint16(y * 300), quint16(20000), quint16(65535)};
+    }
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    QByteArray bytes;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(stream);
+    return bytes;
 }
 
 // A 16 x 16 picture as FreeImage's own writer for the format stores it.
@@ -533,6 +564,55 @@ private Q_SLOTS:
         QCOMPARE(greyJpeg(26000, 26000, 21).size(), 161);
     }
 
+    // The cap holds for the decoder's buffer as well as for the image made from it: a 16-bit RGBA
+    // image is decoded at 8 bytes a pixel. Refused from the header, before the pixels are read.
+    void decoderBufferCountsTowardsTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("loads");
+
+        // 100 x 100: rows of 800 bytes decoded, of 300 bytes in the image.
+        const QByteArray small = encodedDeepPng(100, 100);
+        QTest::newRow("16-bit RGBA, decoded buffer just under the cap") << small << qint64(800 * 100 + 1) << true;
+        QTest::newRow("16-bit RGBA, decoded buffer at the cap") << small << qint64(800 * 100) << false;
+        QTest::newRow("16-bit RGBA, image far under the cap") << small << qint64(50000) << false;
+        // At the document's cap of 2 GiB the largest square 16-bit RGBA image is 16383 x 16383.
+        QTest::newRow("16-bit RGBA 16384 x 16384")
+            << deepPngHeader(16384, 16384) << NvImageFileIO::MAX_IMAGE_BYTES << false;
+        QTest::newRow("16-bit RGBA 26000 x 26000")
+            << deepPngHeader(26000, 26000) << NvImageFileIO::MAX_IMAGE_BYTES << false;
+    }
+
+    void decoderBufferCountsTowardsTheCap()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, cap);
+        QFETCH(bool, loads);
+        const QString path = dir.filePath("deep-cap.png");
+        QVERIFY(writeFile(path, bytes));
+        const qint64 memoryBefore = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
+        NvAppError fileError;
+        QByteArray packet;
+        std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, fileError, cap));
+        NvAppError memoryError;
+        std::unique_ptr<NvImage> fromMemory(
+            NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError, cap));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        if (loads) {
+            QVERIFY(fromFile && fromMemory);
+            QCOMPARE(fromFile->width, 100);
+            QVERIFY(samePixels(*fromFile, *fromMemory));
+            return;
+        }
+        QVERIFY(!fromFile && !fromMemory);
+        QCOMPARE(fileError.message, QStringLiteral("Image too large"));
+        QCOMPARE(memoryError.message, QStringLiteral("Image too large"));
+    }
+
     // The contents decide the format; only the document's formats are decoded.
     void formatsByContent_data()
     {
@@ -865,6 +945,76 @@ private Q_SLOTS:
         QCOMPARE(scaled.size(), 1);
         QVERIFY2(scaled.first().contains(QString::number(low)) && scaled.first().contains(QString::number(high)),
                  qPrintable(scaled.first()));
+    }
+
+    // Infinite and not-a-number samples take no part in the range: the finite ones are scaled as
+    // usual, positive infinity shows white, negative infinity and not-a-number black. The second
+    // row holds the first one's samples in reverse.
+    void infiniteSamplesKeepTheFiniteRange_data()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<double>>("samples");
+        QTest::addColumn<QList<int>>("levels");
+        QTest::addColumn<QString>("range");
+        const QList<double> mixed{inf, 10, 20, 61, nan, -inf, 30, 40};
+        const QList<int> scaled{255, 0, 50, 255, 0, 0, 100, 150};
+        QTest::newRow("float grey") << int(FIT_FLOAT) << mixed << scaled << "range 10 to 61";
+        QTest::newRow("float RGB") << int(FIT_RGBF) << mixed << scaled << "range 10 to 61";
+        QTest::newRow("double grey") << int(FIT_DOUBLE) << mixed << scaled << "range 10 to 61";
+        QTest::newRow("the issue's four")
+            << int(FIT_FLOAT) << QList<double>{inf, 10, 20, 30} << QList<int>{255, 0, 128, 255} << "range 10 to 30";
+        QTest::newRow("flat beside infinities")
+            << int(FIT_FLOAT) << QList<double>{inf, 7, -inf, 7} << QList<int>{255, 0, 0, 0} << "range 7 to 7";
+    }
+
+    void infiniteSamplesKeepTheFiniteRange()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<double>, samples);
+        QFETCH(QList<int>, levels);
+        QFETCH(QString, range);
+        const int width = int(samples.size());
+        Bitmap bitmap(FreeImage_AllocateT(FREE_IMAGE_TYPE(type), width, 2));
+        QVERIFY(bitmap);
+        for (int line = 0; line < 2; ++line) {
+            BYTE* bits = FreeImage_GetScanLine(bitmap.get(), 1 - line); // FreeImage keeps the bottom row first
+            for (int x = 0; x < width; ++x) {
+                const double value = samples[line == 0 ? x : width - 1 - x];
+                if (type == FIT_FLOAT)
+                    reinterpret_cast<float*>(bits)[x] = float(value);
+                else if (type == FIT_DOUBLE)
+                    reinterpret_cast<double*>(bits)[x] = value;
+                else
+                    reinterpret_cast<FIRGBF*>(bits)[x] = {float(value), float(value), float(value)};
+            }
+        }
+        const QString path = dir.filePath("infinite.tif");
+        QVERIFY(NvImageFileIO::genericSaver(path, bitmap.get()));
+
+        logLines.clear();
+        NvAppError::theLogCB = collectLog;
+        NvAppError error;
+        QByteArray packet;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        NvAppError::theLogCB = nullptr;
+        QVERIFY2(image, qPrintable(error.message));
+        for (int line = 0; line < 2; ++line) {
+            QList<int> found;
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* pixel = image->data + line * image->step + 3 * x;
+                QCOMPARE(int(pixel[1]), int(pixel[0]));
+                QCOMPARE(int(pixel[2]), int(pixel[0]));
+                found.append(pixel[0]);
+            }
+            if (line == 1)
+                std::reverse(found.begin(), found.end());
+            QCOMPARE(found, levels);
+        }
+        const QStringList scaled = logLines.filter("scaled to 8 bits");
+        QCOMPARE(scaled.size(), 1);
+        QVERIFY2(scaled.first().contains(range), qPrintable(scaled.first()));
     }
 
     void failedSaveKeepsTheOldFile()
