@@ -706,6 +706,12 @@ FREE_IMAGE_FORMAT detectContent(FIMEMORY* stream, const Bytes& bytes)
     return hasRawSignature(bytes) ? FIF_RAW : FIF_UNKNOWN;
 }
 
+void logCutShort(FREE_IMAGE_FORMAT format)
+{
+    NvAppError::logError(QStringLiteral("%1 image refused: a stated length or size runs past the end of the data.")
+                             .arg(formatName(format)));
+}
+
 // The format the document decodes the bytes with: by content, else by `byName`; FIF_UNKNOWN with
 // a log line when the document must not decode them.
 FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_FORMAT byName, bool& unknown)
@@ -722,8 +728,7 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
         return FIF_UNKNOWN;
     }
     if (!statedSizesFit(format, bytes)) {
-        NvAppError::logError(QStringLiteral("%1 image refused: a stated length or size runs past the end of the data.")
-                                 .arg(formatName(format)));
+        logCutShort(format);
         return FIF_UNKNOWN;
     }
     return format;
@@ -849,6 +854,16 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
     return image;
 }
 
+// libjpeg only warns when a scan ends before its blocks do, and FreeImage then shows the missing
+// rows grey. The warning comes through FreeImage's message handler, on the decoding thread.
+thread_local bool jpegEndedEarly = false;
+
+void noteDecoderMessage(FREE_IMAGE_FORMAT format, const char* message)
+{
+    if (format == FIF_JPEG && message && QByteArray(message).toLower().contains("premature end"))
+        jpegEndedEarly = true;
+}
+
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
@@ -886,7 +901,15 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         }
     }
 
+    static const bool handlerSet = (FreeImage_SetOutputMessage(noteDecoderMessage), true);
+    Q_UNUSED(handlerSet);
+    jpegEndedEarly = false;
     FIBITMAP* bitmap = load(0);
+    if (jpegEndedEarly && bitmap) {
+        FreeImage_Unload(bitmap);
+        logCutShort(format);
+        return readFailed();
+    }
     if (!bitmap || !FreeImage_HasPixels(bitmap)) {
         FreeImage_Unload(bitmap);
         return readFailed();

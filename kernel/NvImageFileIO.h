@@ -33,7 +33,8 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // contents decide the format, the name only when no signature matches; data of another format,
 // data whose stated chunk, segment, tag, strip or pixel sizes run past its end, and data whose
 // strips or scans are too short for the pixels it states, are refused before any decoder
-// allocates, with a log line naming the format.
+// allocates, with a log line naming the format. A JPEG whose scans the decoder finds ending early
+// all the same is refused likewise once decoded.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
 // readable. The caller frees the bitmap (freeBitmap).

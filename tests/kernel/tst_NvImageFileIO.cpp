@@ -362,6 +362,15 @@ private Q_SLOTS:
                                         << "File read error";
         QTest::newRow("jpeg without its end marker") << jpeg.left(jpeg.size() - 2) << "File read error"
                                                      << "File read error";
+        // Cut short and closed again: the scan ends before its blocks, which the decoder only warns of.
+        NvImage detailed = patterned(64, 48);
+        QByteArray photo;
+        QBuffer photoBuffer(&photo);
+        photoBuffer.open(QIODevice::WriteOnly);
+        detailed.getQImage().save(&photoBuffer, "JPG", 95);
+        QTest::newRow("jpeg cut short and closed")
+            << photo.left(photo.size() * 6 / 10) + QByteArray("\xff\xd9", 2) << "File read error"
+            << "File read error";
         // The one white-space byte after the header is no pixel.
         QTest::newRow("ppm one byte short")
             << QByteArray("P6\n4 2\n255\n") + QByteArray(23, '\x40') << "File read error"
