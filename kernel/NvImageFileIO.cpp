@@ -212,11 +212,12 @@ double tiffExpansion(quint64 compression)
 
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
 // its entry inside the data, and, for the image's strips or tiles, every piece inside the data.
-// The pieces together must also hold the pixels the directory states (strips and tiles cover at
-// least the image): uncompressed in full, compressed within the largest expansion of their
-// compression; the decoder would fill the missing rows. Reports whether the directory holds a
-// camera maker or a DNG version, and the EXIF and GPS directories it points to.
-bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera, QList<quint64>* subDirectories)
+// With `wholePixels`, the pieces together must also hold the pixels the directory states (strips
+// and tiles cover at least the image): uncompressed in full, compressed within the largest
+// expansion of their compression; the decoder would fill the missing rows. Reports whether the
+// directory holds a camera maker or a DNG version, and the EXIF and GPS directories it points to.
+bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels, bool& namesCamera,
+                       QList<quint64>* subDirectories)
 {
     const Bytes& bytes = tiff.bytes;
     if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
@@ -299,7 +300,7 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
         present = double(bytes.size);
     // Subsampled YCbCr stores fewer samples than pixels: left to the decoder.
     const double expansion = firstValue(photometric, 0) == 6 ? 0.0 : tiffExpansion(firstValue(compression, 1));
-    if (width.count == 0 || height.count == 0 || expansion == 0.0)
+    if (!wholePixels || width.count == 0 || height.count == 0 || expansion == 0.0)
         return true;
     const double columns = double(firstValue(width, 0));
     const double rows = double(firstValue(height, 0));
@@ -313,7 +314,8 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
 
 // The first directory (the image FreeImage reads) and its EXIF and GPS directories. A pointer to
 // a directory outside the data is left alone: the decoder skips such metadata and reads the image.
-bool tiffFits(const Bytes& bytes, bool& namesCamera)
+// `wholePixels` as for tiffDirectoryFits: a camera's raw file is judged by its own decoder.
+bool tiffFits(const Bytes& bytes, bool wholePixels, bool& namesCamera)
 {
     namesCamera = false;
     bool little = false;
@@ -322,11 +324,11 @@ bool tiffFits(const Bytes& bytes, bool& namesCamera)
         return false;
     const TiffLayout tiff{bytes, little, big};
     QList<quint64> subDirectories;
-    if (!tiffDirectoryFits(tiff, tiff.firstDirectory(), namesCamera, &subDirectories))
+    if (!tiffDirectoryFits(tiff, tiff.firstDirectory(), wholePixels, namesCamera, &subDirectories))
         return false;
     bool ignored = false;
     for (quint64 offset : subDirectories) {
-        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, ignored, nullptr))
+        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, false, ignored, nullptr))
             return false;
     }
     return true;
@@ -649,7 +651,7 @@ bool statedSizesFit(FREE_IMAGE_FORMAT format, const Bytes& bytes)
     case FIF_JPEG:
         return jpegSegmentsFit(bytes);
     case FIF_TIFF:
-        return tiffFits(bytes, namesCamera);
+        return tiffFits(bytes, true, namesCamera);
     case FIF_BMP:
         return bmpFits(bytes);
     case FIF_PBM:
@@ -696,7 +698,7 @@ FREE_IMAGE_FORMAT detectContent(FIMEMORY* stream, const Bytes& bytes)
         if (format == FIF_PBM) // the first of the six takes them all
             return pnmKind(bytes);
         bool namesCamera = false;
-        if (format == FIF_TIFF && tiffFits(bytes, namesCamera) && namesCamera) {
+        if (format == FIF_TIFF && tiffFits(bytes, false, namesCamera) && namesCamera) {
             FreeImage_SeekMemory(stream, 0, SEEK_SET);
             if (FreeImage_ValidateFromMemory(FIF_RAW, stream))
                 return FIF_RAW;
