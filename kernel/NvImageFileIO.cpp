@@ -15,7 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <limits>
 
 #include "NvImage.h"
 #include "NvMetadataPacket.h"
@@ -34,12 +34,13 @@ void fillError(NvAppError& error, const QString& location, const QString& messag
     error.setError(NvAppError::CAT_ERROR, 0, 0, nullptr, location, QStringLiteral("NvPhotoEditor"), message);
 }
 
-// Whether the decoded image's buffer (rows of 24-bit pixels padded to 4 bytes) reaches the cap.
-// A header may claim up to 2^32 - 1 in each direction, whose product no 64-bit integer holds: the
-// row is compared with the cap divided by the height instead.
-bool exceedsCap(unsigned width, unsigned height, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES)
+// Whether a buffer of rows of `bitsPerPixel` pixels padded to 4 bytes reaches the cap: by default
+// the decoded image's, of 24-bit pixels. A header may claim up to 2^32 - 1 in each direction, whose
+// product no 64-bit integer holds: the row is compared with the cap divided by the height instead.
+bool exceedsCap(unsigned width, unsigned height, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES,
+                unsigned bitsPerPixel = 24)
 {
-    const qint64 row = (qint64(width) * 3 + 3) / 4 * 4;
+    const qint64 row = (qint64(width) * bitsPerPixel + 31) / 32 * 4;
     return height != 0 && row > (cap - 1) / qint64(height);
 }
 
@@ -166,9 +167,16 @@ qint64 tiffTypeSize(quint64 type)
     return type < sizeof(sizes) / sizeof(sizes[0]) ? sizes[type] : 0;
 }
 
+const quint64 TIFF_WIDTH = 256;
+const quint64 TIFF_HEIGHT = 257;
+const quint64 TIFF_BITS_PER_SAMPLE = 258;
+const quint64 TIFF_COMPRESSION = 259;
+const quint64 TIFF_PHOTOMETRIC = 262;
 const quint64 TIFF_MAKE = 271;
 const quint64 TIFF_STRIP_OFFSETS = 273;
+const quint64 TIFF_SAMPLES_PER_PIXEL = 277;
 const quint64 TIFF_STRIP_BYTE_COUNTS = 279;
+const quint64 TIFF_PLANAR_CONFIGURATION = 284;
 const quint64 TIFF_TILE_OFFSETS = 324;
 const quint64 TIFF_TILE_BYTE_COUNTS = 325;
 const quint64 TIFF_EXIF_DIRECTORY = 34665;
@@ -185,11 +193,31 @@ bool tiffLayout(const Bytes& bytes, bool& little, bool& big)
     return (bytes.startsWith("II", 2) || bytes.startsWith("MM", 2)) && (magic == 42 || (big && bytes.has(0, 16)));
 }
 
+// How many times its size a TIFF's compressed piece can expand to: deflate 1032 times, PackBits
+// 64 times (a run of 128 bytes in 2). Other compressions are left to the decoder: 0.
+double tiffExpansion(quint64 compression)
+{
+    switch (compression) {
+    case 1:
+        return 1.0;
+    case 8:
+    case 32946:
+        return 1032.0;
+    case 32773:
+        return 64.0;
+    default:
+        return 0.0;
+    }
+}
+
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
 // its entry inside the data, and, for the image's strips or tiles, every piece inside the data.
-// Reports whether the directory holds a camera maker or a DNG version, and the EXIF and GPS
-// directories it points to.
-bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera, QList<quint64>* subDirectories)
+// With `wholePixels`, the pieces together must also hold the pixels the directory states (strips
+// and tiles cover at least the image): uncompressed in full, compressed within the largest
+// expansion of their compression; the decoder would fill the missing rows. Reports whether the
+// directory holds a camera maker or a DNG version, and the EXIF and GPS directories it points to.
+bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels, bool& namesCamera,
+                       QList<quint64>* subDirectories)
 {
     const Bytes& bytes = tiff.bytes;
     if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
@@ -205,7 +233,7 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
         quint64 count = 0;
         qint64 at = -1;
         qint64 size = 0;
-    } pieceOffsets, pieceSizes;
+    } pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar;
     for (quint64 i = 0; i < entries; ++i) {
         const qint64 entry = first + qint64(i) * tiff.entrySize();
         const quint64 tag = tiff.u16(entry);
@@ -230,6 +258,20 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
             pieceOffsets = {count, at, typeSize};
         else if (tag == TIFF_STRIP_BYTE_COUNTS || tag == TIFF_TILE_BYTE_COUNTS)
             pieceSizes = {count, at, typeSize};
+        else if (tag == TIFF_WIDTH)
+            width = {count, at, typeSize};
+        else if (tag == TIFF_HEIGHT)
+            height = {count, at, typeSize};
+        else if (tag == TIFF_BITS_PER_SAMPLE)
+            bits = {count, at, typeSize};
+        else if (tag == TIFF_COMPRESSION)
+            compression = {count, at, typeSize};
+        else if (tag == TIFF_PHOTOMETRIC)
+            photometric = {count, at, typeSize};
+        else if (tag == TIFF_SAMPLES_PER_PIXEL)
+            samples = {count, at, typeSize};
+        else if (tag == TIFF_PLANAR_CONFIGURATION)
+            planar = {count, at, typeSize};
         else if (subDirectories && (tag == TIFF_EXIF_DIRECTORY || tag == TIFF_GPS_DIRECTORY) && count == 1)
             subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
     }
@@ -241,19 +283,39 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool& namesCamera
                : values.size == 2 ? tiff.u16(at)
                                   : bytes.data[at];
     };
+    auto firstValue = [&](const Values& values, quint64 absent) {
+        return values.count > 0 ? value(values, 0) : absent;
+    };
     const quint64 pieces = qMin(pieceOffsets.count, pieceSizes.count);
+    double present = 0.0;
     for (quint64 i = 0; i < pieces; ++i) {
         const quint64 start = value(pieceOffsets, i);
         const quint64 length = value(pieceSizes, i);
         if (start > quint64(bytes.size) || length > quint64(bytes.size) - start)
             return false;
+        present += double(length);
     }
-    return true;
+    // Without byte counts the decoder takes the pieces to run to the end of the data.
+    if (pieceSizes.count == 0)
+        present = double(bytes.size);
+    // Subsampled YCbCr stores fewer samples than pixels: left to the decoder.
+    const double expansion = firstValue(photometric, 0) == 6 ? 0.0 : tiffExpansion(firstValue(compression, 1));
+    if (!wholePixels || width.count == 0 || height.count == 0 || expansion == 0.0)
+        return true;
+    const double columns = double(firstValue(width, 0));
+    const double rows = double(firstValue(height, 0));
+    const double sampleBits = double(firstValue(bits, 1));
+    const double perPixel = double(firstValue(samples, 1));
+    const double needed = firstValue(planar, 1) == 2 ? perPixel * rows * std::ceil(columns * sampleBits / 8.0)
+                                                     : rows * std::ceil(columns * sampleBits * perPixel / 8.0);
+    return holdsPixels(quint64(columns), quint64(rows), needed,
+                       present * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
 }
 
 // The first directory (the image FreeImage reads) and its EXIF and GPS directories. A pointer to
 // a directory outside the data is left alone: the decoder skips such metadata and reads the image.
-bool tiffFits(const Bytes& bytes, bool& namesCamera)
+// `wholePixels` as for tiffDirectoryFits: a camera's raw file is judged by its own decoder.
+bool tiffFits(const Bytes& bytes, bool wholePixels, bool& namesCamera)
 {
     namesCamera = false;
     bool little = false;
@@ -262,11 +324,11 @@ bool tiffFits(const Bytes& bytes, bool& namesCamera)
         return false;
     const TiffLayout tiff{bytes, little, big};
     QList<quint64> subDirectories;
-    if (!tiffDirectoryFits(tiff, tiff.firstDirectory(), namesCamera, &subDirectories))
+    if (!tiffDirectoryFits(tiff, tiff.firstDirectory(), wholePixels, namesCamera, &subDirectories))
         return false;
     bool ignored = false;
     for (quint64 offset : subDirectories) {
-        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, ignored, nullptr))
+        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, false, ignored, nullptr))
             return false;
     }
     return true;
@@ -303,13 +365,51 @@ bool pngChunksFit(const Bytes& bytes, bool png)
     return !png || holdsPixels(width, height, imageBytes, double(compressed) * 1032.0 + 65536.0);
 }
 
+// The fewest bits a JPEG's Huffman-coded scans can spend on each 8 x 8 block of a component: a
+// sequential scan codes at least a DC difference and an end of block, a progressive image at least
+// the DC difference of its first scan. 0 where no such floor holds (arithmetic coding, lossless and
+// differential frames, which the decoder refuses or judges itself).
+int jpegBitsPerBlock(uchar frameMarker)
+{
+    return frameMarker == 0xc0 || frameMarker == 0xc1 ? 2 : frameMarker == 0xc2 ? 1 : 0;
+}
+
+// The 8 x 8 blocks of the frame header's components (no padding to whole coding units: a floor).
+double jpegBlocks(const Bytes& bytes, qint64 header, qint64 length)
+{
+    const double height = bytes.be16(header + 3);
+    const double width = bytes.be16(header + 5);
+    const int components = bytes.data[header + 7];
+    if (length < 8 + 3 * components)
+        return 0.0;
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < components; ++i) {
+        const uchar sampling = bytes.data[header + 9 + 3 * i];
+        maxH = qMax(maxH, sampling >> 4);
+        maxV = qMax(maxV, sampling & 0x0f);
+    }
+    double blocks = 0.0;
+    for (int i = 0; i < components; ++i) {
+        const uchar sampling = bytes.data[header + 9 + 3 * i];
+        blocks += std::ceil(std::ceil(width * (sampling >> 4) / maxH) / 8.0) *
+                  std::ceil(std::ceil(height * (sampling & 0x0f) / maxV) / 8.0);
+    }
+    return blocks;
+}
+
 // JPEG: every marker segment inside the data, those of later scans included (the entropy-coded
 // data between them is skipped as a decoder does: stuffed zero bytes and restart markers), and the
 // end-of-image marker after them: without it the data was cut short, and the decoder would fill
-// the missing rows with grey.
+// the missing rows with grey. It does the same when the scans end early, so their coded bytes must
+// also reach the fewest bits the frame's blocks can take.
 bool jpegSegmentsFit(const Bytes& bytes)
 {
     qint64 at = 2;
+    uchar frameMarker = 0;
+    quint64 frameWidth = 0;
+    quint64 frameHeight = 0;
+    double blocks = 0.0;
+    double coded = 0.0;
     while (at < bytes.size) {
         if (bytes.data[at] != 0xff) {
             ++at; // stray bytes: a decoder skips them to the next marker
@@ -323,11 +423,19 @@ bool jpegSegmentsFit(const Bytes& bytes)
         if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
             continue;
         if (marker == 0xd9)
-            return true;
+            return holdsPixels(frameWidth, frameHeight, blocks * jpegBitsPerBlock(frameMarker), coded * 8.0);
         const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
         if (length < 2 || !bytes.has(at, length))
             return false;
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame && frameMarker == 0 && length >= 8) {
+            frameMarker = marker;
+            frameHeight = bytes.be16(at + 3);
+            frameWidth = bytes.be16(at + 5);
+            blocks = jpegBlocks(bytes, at, length);
+        }
         at += length;
+        const qint64 scanStart = at;
         while (marker == 0xda && at + 1 < bytes.size) {
             const void* next = std::memchr(bytes.data + at, 0xff, size_t(bytes.size - at - 1));
             if (!next) {
@@ -340,6 +448,8 @@ bool jpegSegmentsFit(const Bytes& bytes)
                 break;
             at += 2;
         }
+        if (marker == 0xda)
+            coded += double(at - scanStart);
     }
     return false;
 }
@@ -541,7 +651,7 @@ bool statedSizesFit(FREE_IMAGE_FORMAT format, const Bytes& bytes)
     case FIF_JPEG:
         return jpegSegmentsFit(bytes);
     case FIF_TIFF:
-        return tiffFits(bytes, namesCamera);
+        return tiffFits(bytes, true, namesCamera);
     case FIF_BMP:
         return bmpFits(bytes);
     case FIF_PBM:
@@ -588,7 +698,7 @@ FREE_IMAGE_FORMAT detectContent(FIMEMORY* stream, const Bytes& bytes)
         if (format == FIF_PBM) // the first of the six takes them all
             return pnmKind(bytes);
         bool namesCamera = false;
-        if (format == FIF_TIFF && tiffFits(bytes, namesCamera) && namesCamera) {
+        if (format == FIF_TIFF && tiffFits(bytes, false, namesCamera) && namesCamera) {
             FreeImage_SeekMemory(stream, 0, SEEK_SET);
             if (FreeImage_ValidateFromMemory(FIF_RAW, stream))
                 return FIF_RAW;
@@ -596,6 +706,12 @@ FREE_IMAGE_FORMAT detectContent(FIMEMORY* stream, const Bytes& bytes)
         return format;
     }
     return hasRawSignature(bytes) ? FIF_RAW : FIF_UNKNOWN;
+}
+
+void logCutShort(FREE_IMAGE_FORMAT format)
+{
+    NvAppError::logError(QStringLiteral("%1 image refused: a stated length or size runs past the end of the data.")
+                             .arg(formatName(format)));
 }
 
 // The format the document decodes the bytes with: by content, else by `byName`; FIF_UNKNOWN with
@@ -614,33 +730,31 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
         return FIF_UNKNOWN;
     }
     if (!statedSizesFit(format, bytes)) {
-        NvAppError::logError(QStringLiteral("%1 image refused: a stated length or size runs past the end of the data.")
-                                 .arg(formatName(format)));
+        logCutShort(format);
         return FIF_UNKNOWN;
     }
     return format;
 }
 
+// Pixels of deep images converted at a time: the conversion's copies stay this small, whatever the
+// image's size, beside the decoded samples and the new image.
+const int BAND_PIXELS = 1 << 20;
+
 // An image of more than 8 bits per sample, or of floating-point samples, scaled to 8 bits linearly
 // from its own minimum and maximum, one range over its colour channels (an alpha takes no part),
 // as a new blue-green-red image; null with `error` filled for sample types it does not know.
-// A flat image, whose range is empty, comes out black. The scaling and its range are logged.
+// Not-a-number and infinite samples take no part in the range: positive infinity comes out white,
+// negative infinity and not-a-number black. A flat image, whose range is empty, comes out black.
+// The scaling and its range are logged.
 NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
 {
-    struct Unload
-    {
-        void operator()(FIBITMAP* held) const { FreeImage_Unload(held); }
-    };
-    std::unique_ptr<FIBITMAP, Unload> widened;
     int depth = -1;
     int channels = 1;
+    bool unsigned32 = false;
     const char* kind = "";
     switch (FreeImage_GetImageType(bitmap)) {
     case FIT_UINT32:
-        // No matrix type holds unsigned 32-bit samples; doubles hold them exactly.
-        widened.reset(FreeImage_ConvertToType(bitmap, FIT_DOUBLE, FALSE));
-        bitmap = widened.get();
-        depth = CV_64F, kind = "32-bit grey";
+        depth = CV_32S, unsigned32 = true, kind = "32-bit grey";
         break;
     case FIT_UINT16:
         depth = CV_16U, kind = "16-bit grey";
@@ -672,7 +786,7 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
     default:
         break;
     }
-    if (depth < 0 || !bitmap) {
+    if (depth < 0) {
         fillError(error, location, tr("Error during conversion"));
         return nullptr;
     }
@@ -687,20 +801,69 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
     // FreeImage keeps the bottom row first, and red first in its RGB types.
     const cv::Mat samples(height, width, CV_MAKETYPE(depth, channels), FreeImage_GetBits(bitmap),
                           FreeImage_GetPitch(bitmap));
-    cv::Mat colour = samples;
-    if (channels == 4)
-        cv::cvtColor(samples, colour, cv::COLOR_RGBA2RGB);
+    const int colours = channels == 1 ? 1 : 3;
+    const bool floating = depth == CV_32F || depth == CV_64F;
+    const double largest =
+        depth == CV_32F ? double(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
+    const int bandRows = qMax(1, BAND_PIXELS / qMax(width, 1));
+    // The colour samples of the rows from `first` on, one per column: the alpha dropped, unsigned
+    // 32-bit samples (which no matrix type holds) as doubles.
+    auto colourBand = [&](int first) {
+        const cv::Mat band = samples.rowRange(first, qMin(first + bandRows, height));
+        cv::Mat colour = band;
+        if (channels == 4)
+            cv::cvtColor(band, colour, cv::COLOR_RGBA2RGB);
+        if (unsigned32) {
+            band.convertTo(colour, CV_64F);
+            cv::add(colour, cv::Scalar(4294967296.0), colour, band < 0);
+        }
+        return colour.reshape(1);
+    };
+
     double low = 0.0, high = 0.0;
-    cv::minMaxLoc(colour.reshape(1), &low, &high);
+    bool found = false;
+    for (int first = 0; first < height; first += bandRows) {
+        const cv::Mat flat = colourBand(first);
+        cv::Mat finite;
+        if (floating) {
+            cv::inRange(flat, cv::Scalar(-largest), cv::Scalar(largest), finite);
+            if (cv::countNonZero(finite) == 0)
+                continue;
+        }
+        double bandLow = 0.0, bandHigh = 0.0;
+        cv::minMaxLoc(flat, &bandLow, &bandHigh, nullptr, nullptr, finite);
+        low = found ? qMin(low, bandLow) : bandLow;
+        high = found ? qMax(high, bandHigh) : bandHigh;
+        found = true;
+    }
     const double factor = high > low ? 255.0 / (high - low) : 0.0;
-    cv::Mat levels;
-    colour.convertTo(levels, CV_8U, factor, -low * factor);
     cv::Mat pixels = image->cvMat();
-    cv::cvtColor(levels, pixels, channels == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-    cv::flip(pixels, pixels, 0);
+    for (int first = 0; first < height; first += bandRows) {
+        const cv::Mat flat = colourBand(first);
+        cv::Mat levels;
+        flat.convertTo(levels, CV_8U, factor, -low * factor);
+        if (floating) {
+            levels.setTo(255, flat > largest);
+            levels.setTo(0, flat < -largest);
+            levels.setTo(0, flat != flat);
+        }
+        cv::Mat rows;
+        cv::cvtColor(levels.reshape(colours), rows, colours == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
+        cv::flip(rows, pixels.rowRange(height - first - rows.rows, height - first), 0);
+    }
     NvAppError::logError(QStringLiteral("%1 image scaled to 8 bits from its range %2 to %3.")
                              .arg(QLatin1String(kind), QString::number(low), QString::number(high)));
     return image;
+}
+
+// libjpeg only warns when a scan ends before its blocks do, and FreeImage then shows the missing
+// rows grey. The warning comes through FreeImage's message handler, on the decoding thread.
+thread_local bool jpegEndedEarly = false;
+
+void noteDecoderMessage(FREE_IMAGE_FORMAT format, const char* message)
+{
+    if (format == FIF_JPEG && message && QByteArray(message).toLower().contains("premature end"))
+        jpegEndedEarly = true;
 }
 
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
@@ -728,7 +891,11 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
             return readFailed();
-        const bool refused = exceedsCap(FreeImage_GetWidth(header), FreeImage_GetHeight(header), maxImageBytes);
+        // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
+        const unsigned width = FreeImage_GetWidth(header);
+        const unsigned height = FreeImage_GetHeight(header);
+        const bool refused = exceedsCap(width, height, maxImageBytes) ||
+                             exceedsCap(width, height, maxImageBytes, FreeImage_GetBPP(header));
         FreeImage_Unload(header);
         if (refused) {
             fillError(error, location, tr("Image too large"));
@@ -736,7 +903,15 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         }
     }
 
+    static const bool handlerSet = (FreeImage_SetOutputMessage(noteDecoderMessage), true);
+    Q_UNUSED(handlerSet);
+    jpegEndedEarly = false;
     FIBITMAP* bitmap = load(0);
+    if (jpegEndedEarly && bitmap) {
+        FreeImage_Unload(bitmap);
+        logCutShort(format);
+        return readFailed();
+    }
     if (!bitmap || !FreeImage_HasPixels(bitmap)) {
         FreeImage_Unload(bitmap);
         return readFailed();

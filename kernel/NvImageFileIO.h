@@ -31,8 +31,10 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 
 // The readers decode only the formats of findImageFormat's table (Photoshop files excepted). The
 // contents decide the format, the name only when no signature matches; data of another format,
-// and data whose stated chunk, segment, tag, strip or pixel sizes run past its end, are refused
-// before any decoder allocates, with a log line naming the format.
+// data whose stated chunk, segment, tag, strip or pixel sizes run past its end, and data whose
+// strips or scans are too short for the pixels it states, are refused before any decoder
+// allocates, with a log line naming the format. A JPEG whose scans the decoder finds ending early
+// all the same is refused likewise once decoded.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
 // readable. The caller frees the bitmap (freeBitmap).
@@ -44,14 +46,18 @@ void freeBitmap(FIBITMAP* bitmap);
 int contentFormat(const void* data, qint64 length);
 
 // Whether `length` bytes at `data` are of a format the readers decode, by their contents, and
-// state lengths or sizes that run past their end, or end before a JPEG's end-of-image marker:
-// data cut short, which the readers refuse.
+// state lengths or sizes that run past their end, end before a JPEG's end-of-image marker, or hold
+// fewer strip bytes or scan bits than their stated pixels need (uncompressed TIFF strips in full;
+// deflate and PackBits strips and Huffman-coded JPEG scans by the most they can expand to): data
+// cut short, which the readers refuse.
 bool isCutShort(const void* data, qint64 length);
 
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
 // (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
 // packet tag, empty when the file has none. Images whose decoded buffer would reach
-// `maxImageBytes` are refused with "Image too large".
+// `maxImageBytes`, the decoder's own (deep samples take up to 16 bytes a pixel) or the new image's,
+// are refused with "Image too large", where the format's header tells the size before the pixels
+// are read; deep images are then scaled a band of rows at a time.
 NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
 // The same for an encoded image of `length` bytes at `data` (location "loadImageBuffer()").

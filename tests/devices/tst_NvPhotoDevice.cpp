@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
@@ -40,6 +41,37 @@ QImage gradient(int width, int height, QImage::Format format = QImage::Format_RG
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(10 * x, 10 * y, 100));
     return image.convertToFormat(format);
+}
+
+// The JPEG with its frame header stating `height` rows: its scans hold fewer than that.
+QByteArray statingMoreRows(QByteArray jpeg, quint16 height)
+{
+    const int frame = int(jpeg.indexOf("\xff\xc0"));
+    if (frame > 0) {
+        jpeg[frame + 5] = char(height >> 8);
+        jpeg[frame + 6] = char(height & 0xff);
+    }
+    return jpeg;
+}
+
+// An uncompressed 8-bit grey TIFF of side x side pixels stated in one strip of `stripBytes` bytes,
+// all present.
+QByteArray greyTiff(quint32 side, quint32 stripBytes)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint16 entries = 9;
+    out.writeRawData("II", 2);
+    out << quint16(42) << quint32(8) << entries;
+    const quint32 pixels = 8 + 2 + entries * 12 + 4;
+    const quint32 fields[entries][3] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},
+                                        {259, 3, 1},    {262, 3, 1},    {273, 4, pixels},
+                                        {277, 3, 1},    {278, 4, side}, {279, 4, stripBytes}};
+    for (const auto& field : fields)
+        out << quint16(field[0]) << quint16(field[1]) << quint32(1) << quint32(field[2]);
+    out << quint32(0);
+    return bytes + QByteArray(int(stripBytes), '\x40');
 }
 
 // Receives live frames the way the camera panel does: flags the camera busy, copies the frame
@@ -329,6 +361,9 @@ private Q_SLOTS:
             QTest::addRow("%s cut to 60 %%", format) << whole.left(whole.size() * 6 / 10);
             QTest::addRow("%s one byte short", format) << whole.left(whole.size() - 1);
         }
+        // Whole files whose header states more pixels than their strips or scans hold.
+        QTest::newRow("JPEG stating 26000 rows") << statingMoreRows(encoded(gradient(64, 48), "JPG"), 26000);
+        QTest::newRow("TIFF of 64 x 64 in a 300-byte strip") << greyTiff(64, 300);
         // The document refuses these kinds whole or not; Qt's readers judge them.
         const QByteArray narrow = encoded(gradient(3, 48), "BMP");
         QTest::newRow("narrow BMP cut to 60 %") << narrow.left(narrow.size() * 6 / 10);

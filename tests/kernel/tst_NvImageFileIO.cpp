@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -120,22 +121,23 @@ QByteArray pngClaiming(const QByteArray& type, quint32 length, int fileSize)
     return png.left(33) + claim + QByteArray(fileSize - png.size() - claim.size(), 'x') + png.mid(33);
 }
 
-// An uncompressed 4 x 4 grey TIFF in little-endian order; `extra` entries (12 bytes each, in tag
-// order after those here) may be added and the strip's byte count replaced.
-QByteArray tiffFile(quint32 stripBytes = 16, const QList<QByteArray>& extra = {})
+// An uncompressed grey TIFF of side x side pixels in one strip, in little-endian order, holding
+// `pixelBytes` bytes of pixels (4 x 4 and all 16 by default); `extra` entries (12 bytes each, in
+// tag order after those here) may be added and the strip's byte count replaced.
+QByteArray tiffFile(quint32 stripBytes = 16, const QList<QByteArray>& extra = {}, quint32 side = 4, int pixelBytes = 16)
 {
     auto entry = [](quint16 tag, quint16 type, quint32 count, quint32 value) {
         return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(count, 4) + littleEndian(value, 4);
     };
     const int entries = 9 + int(extra.size());
     const quint32 pixels = quint32(8 + 2 + entries * 12 + 4);
-    QByteArray ifd = entry(256, 4, 1, 4) + entry(257, 4, 1, 4) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) +
-                     entry(262, 3, 1, 1) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 1) + entry(278, 4, 1, 4) +
+    QByteArray ifd = entry(256, 4, 1, side) + entry(257, 4, 1, side) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) +
+                     entry(262, 3, 1, 1) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 1) + entry(278, 4, 1, side) +
                      entry(279, 4, 1, stripBytes);
     for (const QByteArray& more : extra)
         ifd += more;
-    QByteArray grey(16, '\0');
-    for (int i = 0; i < 16; ++i)
+    QByteArray grey(pixelBytes, '\0');
+    for (int i = 0; i < pixelBytes; ++i)
         grey[i] = char(i * 16);
     return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(quint32(entries), 2) + ifd + littleEndian(0, 4) +
            grey;
@@ -161,6 +163,52 @@ QByteArray jpegWith(const QByteArray& segment)
 QByteArray jpegSegment(quint8 marker, const QByteArray& body)
 {
     return QByteArray("\xff", 1) + char(marker) + bigEndian(quint32(body.size() + 2)).mid(2) + body;
+}
+
+// A grey baseline JPEG of the given size whose tables give every block the shortest code there is:
+// one bit for a DC difference of 0 and one for the end of block, so `coded` zero bytes hold
+// 4 * coded blocks of mid-grey. Its end-of-image marker follows them.
+QByteArray greyJpeg(quint16 width, quint16 height, int coded)
+{
+    const QByteArray size = bigEndian(height).mid(2) + bigEndian(width).mid(2);
+    QByteArray oneCode(16, '\0');
+    oneCode[0] = 1; // one code of one bit, for the symbol 0
+    return QByteArray("\xff\xd8", 2) + jpegSegment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01')) +
+           jpegSegment(0xc0, QByteArray(1, '\x08') + size + QByteArray("\x01\x01\x11\x00", 4)) +
+           jpegSegment(0xc4, QByteArray(1, '\x00') + oneCode + QByteArray(1, '\0')) +
+           jpegSegment(0xc4, QByteArray(1, '\x10') + oneCode + QByteArray(1, '\0')) +
+           jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6)) + QByteArray(coded, '\0') +
+           QByteArray("\xff\xd9", 2);
+}
+
+// A 16-bit RGBA PNG claiming the given size, whose data chunk is as long as the shortest real one
+// could be (deflate expands at most 1032 times): the readers must refuse it from its header, as it
+// is never decoded.
+QByteArray deepPngHeader(quint32 width, quint32 height)
+{
+    const double pixels = double(width) * height * 8.0;
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x10\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", QByteArray(int(pixels / 1032.0) + 1, '\0')) + pngChunk("IEND", QByteArray());
+}
+
+// A 16-bit RGBA PNG of the given size with a gradient in its colours, written by FreeImage.
+QByteArray encodedDeepPng(int width, int height)
+{
+    Bitmap bitmap(FreeImage_AllocateT(FIT_RGBA16, width, height));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(bitmap.get(), y));
+        for (int x = 0; x < width; ++x)
+            row[x] = {quint16(x * 300), quint16(y * 300), quint16(20000), quint16(65535)};
+    }
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    QByteArray bytes;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(stream);
+    return bytes;
 }
 
 // A 16 x 16 picture as FreeImage's own writer for the format stores it.
@@ -314,6 +362,15 @@ private Q_SLOTS:
                                         << "File read error";
         QTest::newRow("jpeg without its end marker") << jpeg.left(jpeg.size() - 2) << "File read error"
                                                      << "File read error";
+        // Cut short and closed again: the scan ends before its blocks, which the decoder only warns of.
+        NvImage detailed = patterned(64, 48);
+        QByteArray photo;
+        QBuffer photoBuffer(&photo);
+        photoBuffer.open(QIODevice::WriteOnly);
+        detailed.getQImage().save(&photoBuffer, "JPG", 95);
+        QTest::newRow("jpeg cut short and closed")
+            << photo.left(photo.size() * 6 / 10) + QByteArray("\xff\xd9", 2) << "File read error"
+            << "File read error";
         // The one white-space byte after the header is no pixel.
         QTest::newRow("ppm one byte short")
             << QByteArray("P6\n4 2\n255\n") + QByteArray(23, '\x40') << "File read error"
@@ -443,6 +500,14 @@ private Q_SLOTS:
         QTest::newRow("tiff tag of 1e9 bytes") << tiffFile(16, {tiffEntry(305, 2, 1000000000u, 60)}) << "tif";
         QTest::newRow("tiff tag count 2^32 - 1") << tiffFile(16, {tiffEntry(320, 3, 0xffffffffu, 60)}) << "tif";
         QTest::newRow("tiff strip of 1e9 bytes") << tiffFile(1000000000u) << "tif";
+        // Strips and scans that end before the pixels the header states: the decoder would fill
+        // the missing rows.
+        const QByteArray hugeTiff = tiffFile(300, {}, 26000, 300);
+        QTest::newRow("tiff 26000 x 26000 in one 300-byte strip") << hugeTiff << "tif";
+        QTest::newRow("tiff strip a byte short of its pixels") << tiffFile(15) << "tif";
+        QTest::newRow("tiff strip of 16 bytes for 5 x 5 pixels") << tiffFile(16, {}, 5, 16) << "tif";
+        QTest::newRow("jpeg of 26000 x 26000 in 161 bytes") << greyJpeg(26000, 26000, 21) << "jpg";
+        QTest::newRow("jpeg scan a byte short of its blocks") << greyJpeg(64, 64, 15) << "jpg";
         QByteArray bmp = QByteArray("BM") + littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(54, 4) +
                          littleEndian(40, 4) + littleEndian(4000, 4) + littleEndian(4000, 4) + littleEndian(1, 2) +
                          littleEndian(24, 2) + QByteArray(24, '\0');
@@ -502,7 +567,60 @@ private Q_SLOTS:
         QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
     }
 
-    void craftedPngIsTheSizeStated() { QCOMPARE(pngClaiming("iTXt", 1291847379u, 1879).size(), 1879); }
+    void craftedFilesAreTheSizeStated()
+    {
+        QCOMPARE(pngClaiming("iTXt", 1291847379u, 1879).size(), 1879);
+        QCOMPARE(greyJpeg(26000, 26000, 21).size(), 161);
+    }
+
+    // The cap holds for the decoder's buffer as well as for the image made from it: a 16-bit RGBA
+    // image is decoded at 8 bytes a pixel. Refused from the header, before the pixels are read.
+    void decoderBufferCountsTowardsTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("loads");
+
+        // 100 x 100: rows of 800 bytes decoded, of 300 bytes in the image.
+        const QByteArray small = encodedDeepPng(100, 100);
+        QTest::newRow("16-bit RGBA, decoded buffer just under the cap") << small << qint64(800 * 100 + 1) << true;
+        QTest::newRow("16-bit RGBA, decoded buffer at the cap") << small << qint64(800 * 100) << false;
+        QTest::newRow("16-bit RGBA, image far under the cap") << small << qint64(50000) << false;
+        // At the document's cap of 2 GiB the largest square 16-bit RGBA image is 16383 x 16383.
+        QTest::newRow("16-bit RGBA 16384 x 16384")
+            << deepPngHeader(16384, 16384) << NvImageFileIO::MAX_IMAGE_BYTES << false;
+        QTest::newRow("16-bit RGBA 26000 x 26000")
+            << deepPngHeader(26000, 26000) << NvImageFileIO::MAX_IMAGE_BYTES << false;
+    }
+
+    void decoderBufferCountsTowardsTheCap()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, cap);
+        QFETCH(bool, loads);
+        const QString path = dir.filePath("deep-cap.png");
+        QVERIFY(writeFile(path, bytes));
+        const qint64 memoryBefore = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
+        NvAppError fileError;
+        QByteArray packet;
+        std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, fileError, cap));
+        NvAppError memoryError;
+        std::unique_ptr<NvImage> fromMemory(
+            NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError, cap));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        if (loads) {
+            QVERIFY(fromFile && fromMemory);
+            QCOMPARE(fromFile->width, 100);
+            QVERIFY(samePixels(*fromFile, *fromMemory));
+            return;
+        }
+        QVERIFY(!fromFile && !fromMemory);
+        QCOMPARE(fileError.message, QStringLiteral("Image too large"));
+        QCOMPARE(memoryError.message, QStringLiteral("Image too large"));
+    }
 
     // The contents decide the format; only the document's formats are decoded.
     void formatsByContent_data()
@@ -670,6 +788,77 @@ private Q_SLOTS:
         }
     }
 
+    // Files whose pieces hold just the pixels they state, or compress them as far as their coding
+    // goes, still open: flat images, whose scans spend the fewest bits a block can take.
+    void soundFilesAtTheLimitsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("grey"); // the first pixel's level, -1 when not checked
+
+        QTest::newRow("jpeg scan just holding its blocks") << greyJpeg(64, 64, 16) << 64 << 128;
+        QTest::newRow("tiff strip just holding its pixels") << tiffFile() << 4 << 0;
+        QTest::newRow("tiff strip holding more") << tiffFile(20, {}, 4, 20) << 4 << 0;
+        const struct
+        {
+            const char* name;
+            FREE_IMAGE_FORMAT format;
+            int flags;
+            int bitsPerPixel;
+        } written[] = {
+            {"flat jpeg, optimised tables", FIF_JPEG, JPEG_OPTIMIZE | JPEG_SUBSAMPLING_444, 24},
+            {"flat jpeg, optimised tables, 4:2:0", FIF_JPEG, JPEG_OPTIMIZE, 24},
+            {"flat grey jpeg, optimised tables", FIF_JPEG, JPEG_OPTIMIZE, 8},
+            {"flat progressive jpeg", FIF_JPEG, JPEG_OPTIMIZE | JPEG_PROGRESSIVE, 24},
+            {"flat grey progressive jpeg", FIF_JPEG, JPEG_OPTIMIZE | JPEG_PROGRESSIVE, 8},
+            {"flat tiff, deflate", FIF_TIFF, TIFF_DEFLATE, 8},
+            {"flat tiff, Adobe deflate", FIF_TIFF, TIFF_ADOBE_DEFLATE, 24},
+            {"flat tiff, PackBits", FIF_TIFF, TIFF_PACKBITS, 8},
+            {"flat tiff, LZW", FIF_TIFF, TIFF_LZW, 24},
+            {"flat tiff, uncompressed", FIF_TIFF, TIFF_NONE, 24},
+        };
+        for (const auto& file : written) {
+            Bitmap flat(FreeImage_Allocate(1000, 600, file.bitsPerPixel));
+            if (file.bitsPerPixel == 8) {
+                RGBQUAD* palette = FreeImage_GetPalette(flat.get());
+                for (int i = 0; i < 256; ++i)
+                    palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+            }
+            RGBQUAD grey{90, 90, 90, 0};
+            FreeImage_FillBackground(flat.get(), &grey);
+            FIMEMORY* stream = FreeImage_OpenMemory();
+            BYTE* data = nullptr;
+            DWORD size = 0;
+            QVERIFY(FreeImage_SaveToMemory(file.format, flat.get(), stream, file.flags) &&
+                    FreeImage_AcquireMemory(stream, &data, &size));
+            QTest::newRow(file.name) << QByteArray(reinterpret_cast<const char*>(data), int(size)) << 1000 << 90;
+            FreeImage_CloseMemory(stream);
+        }
+        // Files as Debian ships them, where installed.
+        for (const char* path :
+             {"/usr/share/digikam/themes/html5responsive/resources/images/BrownCard/brownCardAlbum.jpg",
+              "/usr/share/digikam/data/lut3d/summer.png"}) {
+            QFile file(QString::fromLatin1(path));
+            if (file.open(QIODevice::ReadOnly))
+                QTest::newRow(path) << file.readAll() << -1 << -1;
+        }
+    }
+
+    void soundFilesAtTheLimitsOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, width);
+        QFETCH(int, grey);
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        if (width >= 0)
+            QCOMPARE(image->width, width);
+        if (grey >= 0)
+            QVERIFY2(qAbs(int(image->data[0]) - grey) <= 2, qPrintable(QString::number(image->data[0])));
+    }
+
     // Samples of more than 8 bits come down to 8 linearly from the image's own range, one range
     // over its colour channels: a 12-bit camera's picture fills the grey scale. The fixture's
     // sample at (x, y) in channel c (red 0, green 1, blue 2; grey takes 0) is
@@ -765,6 +954,76 @@ private Q_SLOTS:
         QCOMPARE(scaled.size(), 1);
         QVERIFY2(scaled.first().contains(QString::number(low)) && scaled.first().contains(QString::number(high)),
                  qPrintable(scaled.first()));
+    }
+
+    // Infinite and not-a-number samples take no part in the range: the finite ones are scaled as
+    // usual, positive infinity shows white, negative infinity and not-a-number black. The second
+    // row holds the first one's samples in reverse.
+    void infiniteSamplesKeepTheFiniteRange_data()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<double>>("samples");
+        QTest::addColumn<QList<int>>("levels");
+        QTest::addColumn<QString>("range");
+        const QList<double> mixed{inf, 10, 20, 61, nan, -inf, 30, 40};
+        const QList<int> scaled{255, 0, 50, 255, 0, 0, 100, 150};
+        QTest::newRow("float grey") << int(FIT_FLOAT) << mixed << scaled << "range 10 to 61";
+        QTest::newRow("float RGB") << int(FIT_RGBF) << mixed << scaled << "range 10 to 61";
+        QTest::newRow("double grey") << int(FIT_DOUBLE) << mixed << scaled << "range 10 to 61";
+        QTest::newRow("the issue's four")
+            << int(FIT_FLOAT) << QList<double>{inf, 10, 20, 30} << QList<int>{255, 0, 128, 255} << "range 10 to 30";
+        QTest::newRow("flat beside infinities")
+            << int(FIT_FLOAT) << QList<double>{inf, 7, -inf, 7} << QList<int>{255, 0, 0, 0} << "range 7 to 7";
+    }
+
+    void infiniteSamplesKeepTheFiniteRange()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<double>, samples);
+        QFETCH(QList<int>, levels);
+        QFETCH(QString, range);
+        const int width = int(samples.size());
+        Bitmap bitmap(FreeImage_AllocateT(FREE_IMAGE_TYPE(type), width, 2));
+        QVERIFY(bitmap);
+        for (int line = 0; line < 2; ++line) {
+            BYTE* bits = FreeImage_GetScanLine(bitmap.get(), 1 - line); // FreeImage keeps the bottom row first
+            for (int x = 0; x < width; ++x) {
+                const double value = samples[line == 0 ? x : width - 1 - x];
+                if (type == FIT_FLOAT)
+                    reinterpret_cast<float*>(bits)[x] = float(value);
+                else if (type == FIT_DOUBLE)
+                    reinterpret_cast<double*>(bits)[x] = value;
+                else
+                    reinterpret_cast<FIRGBF*>(bits)[x] = {float(value), float(value), float(value)};
+            }
+        }
+        const QString path = dir.filePath("infinite.tif");
+        QVERIFY(NvImageFileIO::genericSaver(path, bitmap.get()));
+
+        logLines.clear();
+        NvAppError::theLogCB = collectLog;
+        NvAppError error;
+        QByteArray packet;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        NvAppError::theLogCB = nullptr;
+        QVERIFY2(image, qPrintable(error.message));
+        for (int line = 0; line < 2; ++line) {
+            QList<int> found;
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* pixel = image->data + line * image->step + 3 * x;
+                QCOMPARE(int(pixel[1]), int(pixel[0]));
+                QCOMPARE(int(pixel[2]), int(pixel[0]));
+                found.append(pixel[0]);
+            }
+            if (line == 1)
+                std::reverse(found.begin(), found.end());
+            QCOMPARE(found, levels);
+        }
+        const QStringList scaled = logLines.filter("scaled to 8 bits");
+        QCOMPARE(scaled.size(), 1);
+        QVERIFY2(scaled.first().contains(range), qPrintable(scaled.first()));
     }
 
     void failedSaveKeepsTheOldFile()
