@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "NvKernelObjectData.h"
 #include "NvKernelObjectDataDescr.h"
+#include "NvMetadataPacket.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Read as every reader of such files reads it.
     QDomDocument input;
-    if (!input.setContent(fuzzBytes(data, size)))
+    if (!NvMetadataPacket::setContent(input, fuzzBytes(data, size)))
         return 0;
     int index = 0;
     std::unique_ptr<NvKernelObjectData> read(descr->createObjectDataFromXML(input.documentElement(), index, nullptr));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -56,6 +57,53 @@ void readDocument(const QDomDocument& document, Content& content)
         readObjects(objects, content);
 }
 
+// Attributes are counted in the raw text: the XML reader compares each attribute with every earlier
+// one of its element before it reports the element, so it cannot count them in time. Each attribute
+// of a start tag has its '=' outside quotes between the tag's '<' and its closing '>', and no
+// attribute value holds a '<'; so no tag has more attributes than are counted here.
+template <typename Char> bool attributesWithinBound(const Char* at, const Char* end)
+{
+    bool inTag = false;
+    Char quote = 0;
+    int count = 0;
+    for (; at != end; ++at) {
+        const Char c = *at;
+        if (c == Char('<')) {
+            inTag = true;
+            quote = 0;
+            count = 0;
+        } else if (!inTag) {
+            continue;
+        } else if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == Char('"') || c == Char('\'')) {
+            quote = c;
+        } else if (c == Char('>')) {
+            inTag = false;
+        } else if (c == Char('=') && ++count > MAX_XML_ATTRIBUTES) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Depth is counted on the reader the document is built with, so that entities and encodings count
+// as they are built. Text that does not parse is left for the document to refuse.
+bool depthWithinBound(QXmlStreamReader& reader)
+{
+    reader.setNamespaceProcessing(false); // as the document reads it
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MAX_XML_DEPTH)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
 } // namespace
 
 QString textFromBytes(const QByteArray& bytes)
@@ -74,13 +122,39 @@ QByteArray bytesFromText(const QString& text)
     return text.toUtf8();
 }
 
+bool setContent(QDomDocument& document, const QString& text)
+{
+    const QStringView view(text);
+    if (!attributesWithinBound(view.utf16(), view.utf16() + view.size()))
+        return false;
+    QXmlStreamReader reader(text);
+    return depthWithinBound(reader) && document.setContent(text);
+}
+
+bool setContent(QDomDocument& document, const QByteArray& bytes)
+{
+    // UTF-8 that declares no encoding goes to the parser as it is: handed the decoded text, the
+    // parser encodes it to UTF-8 and decodes it once more, and a large project took a quarter
+    // longer to parse. Anything else is read as text, so that both forms read the same and the
+    // bounds are counted on what is parsed; so is text with a zero byte, which the parser may take
+    // for UTF-16.
+    const bool declared = bytes.startsWith("<?xml") || bytes.startsWith("\xEF\xBB\xBF<?xml");
+    if (declared || bytes.contains('\0') || !QByteArrayView(bytes).isValidUtf8())
+        return setContent(document, textFromBytes(bytes));
+    // Here every byte of markup is the character it stands for.
+    if (!attributesWithinBound(bytes.constData(), bytes.constData() + bytes.size()))
+        return false;
+    QXmlStreamReader reader(bytes);
+    return depthWithinBound(reader) && document.setContent(bytes);
+}
+
 bool parse(const QString& text, Content& content)
 {
     content = Content();
     if (text.isEmpty() || text.size() > MAX_PACKET_BYTES)
         return false;
     QDomDocument document(QStringLiteral("Vantorel_doc"));
-    if (!document.setContent(text))
+    if (!setContent(document, text))
         return false;
     readDocument(document, content);
     return true;
@@ -88,18 +162,11 @@ bool parse(const QString& text, Content& content)
 
 bool parse(const QByteArray& bytes, Content& content)
 {
-    // UTF-8 that declares no encoding goes to the parser as it is: handed the decoded text, the
-    // parser encodes it to UTF-8 and decodes it once more, and a large project took a quarter
-    // longer to parse. Anything else is read as text, so that both forms read the same; so is
-    // text with a zero byte, which the parser may take for UTF-16.
-    const bool declared = bytes.startsWith("<?xml") || bytes.startsWith("\xEF\xBB\xBF<?xml");
-    if (declared || bytes.size() > MAX_PACKET_BYTES || bytes.contains('\0') || !QByteArrayView(bytes).isValidUtf8())
-        return parse(textFromBytes(bytes), content);
     content = Content();
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || bytes.size() > MAX_PACKET_BYTES)
         return false;
     QDomDocument document(QStringLiteral("Vantorel_doc"));
-    if (!document.setContent(bytes))
+    if (!setContent(document, bytes))
         return false;
     readDocument(document, content);
     return true;

@@ -17,6 +17,12 @@ namespace NvMetadataPacket {
 // Packets longer than this (in bytes or characters) are not parsed.
 const qint64 MAX_PACKET_BYTES = qint64(16) << 20;
 
+// XML whose elements nest deeper than this, or where one element has more attributes, is refused
+// before a document is built: the parser's time grows with the square of either. What the program
+// writes nests 7 deep with at most 5 attributes to an element.
+const int MAX_XML_DEPTH = 256;
+const int MAX_XML_ATTRIBUTES = 1024;
+
 struct Family
 {
     int type = 0;
@@ -45,8 +51,14 @@ struct Content
 QString textFromBytes(const QByteArray& bytes);
 QByteArray bytesFromText(const QString& text);
 
+// Fills `document` from XML text; false for text that does not parse or nests or names attributes
+// past the bounds above. Packets, video projects and filter presets are all read through here.
+bool setContent(QDomDocument& document, const QString& text);
+// The same from bytes, read as textFromBytes reads them.
+bool setContent(QDomDocument& document, const QByteArray& bytes);
+
 // Reads "Common" and the "Objects" families. False, with `content` left as default, for an empty
-// text, one over MAX_PACKET_BYTES or one that does not parse as XML.
+// text, one over MAX_PACKET_BYTES or one that setContent refuses.
 bool parse(const QString& text, Content& content);
 // The same from the packet's bytes, read as textFromBytes reads them.
 bool parse(const QByteArray& bytes, Content& content);

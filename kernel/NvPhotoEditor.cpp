@@ -148,6 +148,13 @@ void NvPhotoEditor::installLoadedImage(NvImage* image, const QString& path, cons
 {
     NvMetadataPacket::Content content;
     const bool hasPacket = NvMetadataPacket::parse(packet, content);
+    // A packet that cannot be read costs the objects, not the picture.
+    if (!hasPacket && !packet.isEmpty())
+        NvAppError(NvAppError::CAT_ERROR, 0, -1, nullptr, QStringLiteral("installLoadedImage()"),
+                   QStringLiteral("NvPhotoEditor"),
+                   QStringLiteral("The objects of %1 are not read: its packet is not XML, or too deeply nested, "
+                                  "or an element has too many attributes")
+                       .arg(path));
     if (hasPacket && areFiltersInMetadata(content))
         clearFilters();
     makeCleanState();

@@ -24,6 +24,7 @@
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvKernelObjectData.h"
+#include "NvMetadataPacket.h"
 #include "NvTZKernelData.h"
 #include "NvUserPrompt.h"
 #include "QtColorPicker.h"
@@ -293,7 +294,7 @@ void TzGuiFilterPipeCtrl::slotPresetSelected(int anIndex)
     QDomDocument document(kDocType);
     // Presets are a few kilobytes; anything this large is no preset. A document that does not
     // parse to its end could name only some of the filters.
-    const bool parsed = file.size() <= MAX_PRESET_BYTES && document.setContent(file.readAll());
+    const bool parsed = file.size() <= MAX_PRESET_BYTES && NvMetadataPacket::setContent(document, file.readAll());
     file.close();
     const QDomNode filters = document.documentElement().namedItem(QStringLiteral("Filters"));
     if (!parsed || filters.isNull() || !filters.isElement()) {

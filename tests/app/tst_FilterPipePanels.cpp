@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QDrag>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
@@ -545,6 +546,19 @@ void TestFilterPipePanels::badPresetsLeaveThePipe_data()
     QTest::newRow("no Filters element") << QByteArray("<!DOCTYPE Other><Other><Things/></Other>") << true
                                         << "Load failed|Invalid file";
     QTest::newRow("huge") << QByteArray() << true << "Load failed|Invalid file";
+    // Nesting and attributes of one element cost the parser time with their square: refused at once.
+    const QByteArray deep = "<!DOCTYPE Filter_preset_doc><Filter_preset><Filters>" +
+                            QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) +
+                            "</Filters></Filter_preset>";
+    QTest::newRow("100000 deep") << deep << true << "Load failed|Invalid file";
+    const QString wide = QString::fromLatin1(deep);
+    QTest::newRow("100000 deep in utf-16")
+        << "\xff\xfe" + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2) << true
+        << "Load failed|Invalid file";
+    QByteArray attributes = "<!DOCTYPE Filter_preset_doc><Filter_preset><Filters";
+    for (int i = 0; i < 1000000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    QTest::newRow("1000000 attributes") << attributes + "/></Filter_preset>" << true << "Load failed|Invalid file";
     QTest::newRow("gone") << QByteArray() << false << "Load failed|File open error";
 }
 
@@ -572,7 +586,11 @@ void TestFilterPipePanels::badPresetsLeaveThePipe()
     QVERIFY(bad > 0);
     ScriptedPrompt prompt;
     panel->theCBPreset->setCurrentIndex(bad);
+    QElapsedTimer clock;
+    clock.start();
     Q_EMIT panel->theCBPreset->activated(bad);
+    // Milliseconds for any of them, with room for a loaded machine.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + " ms"));
     QCOMPARE(prompt.seen, QStringList{message});
     QCOMPARE(pipeState(), before);
     QCOMPARE(window->undoStack()->count(), steps);

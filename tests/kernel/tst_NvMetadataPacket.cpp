@@ -1,8 +1,29 @@
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "NvMetadataPacket.h"
 
 using NvMetadataPacket::Content;
+
+namespace {
+
+// A packet whose elements nest `depth` deep, the root counted.
+QByteArray nested(int depth)
+{
+    return "<Vantorel_data>" + QByteArray("<a>").repeated(depth - 1) + QByteArray("</a>").repeated(depth - 1) +
+           "</Vantorel_data>";
+}
+
+// A packet whose Common element has `count` attributes, each with `value`.
+QByteArray attributed(int count, const QByteArray& value)
+{
+    QByteArray xml = "<Vantorel_data><Common";
+    for (int i = 0; i < count; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return xml + "/></Vantorel_data>";
+}
+
+} // namespace
 
 class TestNvMetadataPacket : public QObject
 {
@@ -159,6 +180,43 @@ private Q_SLOTS:
         QVERIFY(!content.hasCommon);
         QVERIFY(!content.hasObjects);
         QCOMPARE(content.zoom, 1.0);
+    }
+
+    // The parser's time grows with the square of the depth and of the attributes of one element:
+    // such text is refused at once, and what lies just within the bounds is still read.
+    void boundsOnNestingAndAttributes_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("parses");
+        const int depth = NvMetadataPacket::MAX_XML_DEPTH;
+        const int attributes = NvMetadataPacket::MAX_XML_ATTRIBUTES;
+        QTest::newRow("100000 deep") << nested(100000) << false;
+        QTest::newRow("one too deep") << nested(depth + 1) << false;
+        QTest::newRow("as deep as allowed") << nested(depth) << true;
+        QTest::newRow("1000000 attributes") << attributed(1000000, "") << false;
+        QTest::newRow("one attribute too many") << attributed(attributes + 1, "") << false;
+        // Quotes, '=' and '>' inside values are no attributes.
+        QTest::newRow("as many attributes as allowed") << attributed(attributes, "=>'=") << true;
+        QTest::newRow("one too many after single quotes")
+            << attributed(attributes + 1, "").replace("\"\"", "''") << false;
+    }
+
+    void boundsOnNestingAndAttributes()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, parses);
+        for (const bool asText : {false, true}) {
+            QElapsedTimer clock;
+            clock.start();
+            Content content;
+            const bool parsed = asText ? NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(xml), content)
+                                       : NvMetadataPacket::parse(xml, content);
+            // Minutes before; milliseconds now, leaving room for a loaded machine.
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+            QCOMPARE(parsed, parses);
+            QCOMPARE(content.document.documentElement().tagName(),
+                     parses ? QStringLiteral("Vantorel_data") : QString());
+        }
     }
 };
 

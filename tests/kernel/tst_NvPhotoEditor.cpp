@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QImage>
@@ -187,6 +188,13 @@ Request load(const QString& path)
     Request request;
     Q_EMIT NvTZSignalCenter::getInstance()->signalMediaLoadRequest(path, true, request.handled, request.error);
     return request;
+}
+
+QStringList logLines;
+
+void keepLogLine(const QString& line)
+{
+    logLines << line;
 }
 
 Request save(const QString& path)
@@ -538,6 +546,60 @@ private Q_SLOTS:
         QCOMPARE(kernelData->currentCalibration, QStringLiteral("huge"));
         undoStack->push(new CmdCurrentCalibration(QString()));
         undoStack->push(new CmdRemoveCalibration("huge"));
+    }
+
+    // A packet whose nesting or attributes would hold the parser for minutes is refused at once:
+    // the picture opens without the objects, and the log says why in one line.
+    void hostilePacketCostsOnlyTheObjects_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("inside");
+        QTest::addColumn<QByteArray>("attributes");
+        const QByteArray deep = QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000);
+        QByteArray many;
+        for (int i = 0; i < 1000000; ++i)
+            many += " a" + QByteArray::number(i) + "=''";
+        for (const char* suffix : {"png", "tif"}) {
+            QTest::addRow("%s 100000 deep", suffix) << suffix << deep << QByteArray();
+            QTest::addRow("%s 1000000 attributes", suffix) << suffix << QByteArray() << many;
+        }
+    }
+
+    void hostilePacketCostsOnlyTheObjects()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, inside);
+        QFETCH(QByteArray, attributes);
+        QVERIFY(load(plainFile("before.png")).handled);
+        const QByteArray packet = "<!DOCTYPE Vantorel_doc><Vantorel_data><Common Zoom=\"2\"" + attributes +
+                                  "/><Objects><Family Type=\"" + QByteArray::number(OBJECT_TYPE) +
+                                  "\"><Object index=\"4\" anim=\"0\"/></Family><Family>" + inside +
+                                  "</Family></Objects></Vantorel_data>";
+        std::unique_ptr<NvImage> image(knownFrame(20, 10));
+        FIBITMAP* bitmap = NvImageFileIO::bitmapFromImage(image.get());
+        const bool attached = NvImageFileIO::attachPacket(bitmap, packet);
+        const QString path = dir.filePath("hostile." + suffix);
+        const bool saved = attached && NvImageFileIO::genericSaver(path, bitmap);
+        NvImageFileIO::freeBitmap(bitmap);
+        QVERIFY(saved);
+
+        kernelData->zoom = 1.0;
+        logLines.clear();
+        NvAppError::theLogCB = keepLogLine;
+        QElapsedTimer clock;
+        clock.start();
+        Request opened = load(path);
+        const qint64 took = clock.elapsed();
+        NvAppError::theLogCB = nullptr;
+        // Minutes before; milliseconds now, leaving room for a loaded machine.
+        QVERIFY2(took < 5000, qPrintable(QString::number(took) + " ms"));
+        QVERIFY(opened.handled);
+        QVERIFY2(opened.error.isOk(), qPrintable(opened.error.message));
+        QVERIFY(shows(image.get(), false));
+        QVERIFY(!kernelData->getObject(OBJECT_TYPE, 4));
+        QCOMPARE(kernelData->zoom, 1.0);
+        QCOMPARE(logLines.size(), 1);
+        QVERIFY2(logLines.first().contains(path), qPrintable(logLines.first()));
     }
 
     // FreeImage would split a longer JPEG packet and read back only its first part.

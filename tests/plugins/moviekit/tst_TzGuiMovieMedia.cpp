@@ -290,6 +290,39 @@ private Q_SLOTS:
         QCOMPARE(undoStack->count(), commands);
     }
 
+    // Nesting and attributes of one element cost the parser time with their square: a project
+    // that would otherwise name the movie is refused at once, as a project that does not parse.
+    void hostileProjectsAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("objects");
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::newRow("100000 deep") << QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)
+                                     << QByteArray();
+        QByteArray many;
+        for (int i = 0; i < 1000000; ++i)
+            many += " a" + QByteArray::number(i) + "=''";
+        QTest::newRow("1000000 attributes") << QByteArray() << many;
+    }
+
+    void hostileProjectsAreRefusedAtOnce()
+    {
+        QFETCH(QByteArray, objects);
+        QFETCH(QByteArray, attributes);
+        const QString project = folder.path() + "/hostile.ccmt";
+        QFile file(project);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE Vantorel_doc><Vantorel_data><Common Zoom=\"1\" Media=\"" + movie.toUtf8() + "\"" +
+                   attributes + "/><Objects>" + objects + "</Objects></Vantorel_data>");
+        file.close();
+        QElapsedTimer clock;
+        clock.start();
+        Answer refused = load(project);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+        QVERIFY(refused.handled);
+        QCOMPARE(refused.error.code, 6);
+        QCOMPARE(refused.error.message, QStringLiteral("File not found"));
+    }
+
     // A load that outlasts the dialog's delay keeps the dialog alive, but lets events through a
     // few times a second: once per keyframe read, a large project crawled from then on.
     void shownProgressLetsEventsThroughSeldom()
