@@ -126,10 +126,10 @@ QStringList squeezed(QWidget* top)
     return found;
 }
 
-// The nearest of `widget` and its parents that has a name.
+// The nearest of `widget` and its parents that has a name of ours.
 QString namedOwner(const QWidget* widget)
 {
-    while (widget && widget->objectName().isEmpty())
+    while (widget && (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))))
         widget = widget->parentWidget();
     return widget ? widget->objectName() : QString();
 }
