@@ -1,7 +1,8 @@
 #include "NvStartup.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QTranslator>
 #include <QWidget>
 
@@ -14,6 +15,18 @@ void prependQtPluginPath(const QString& programFolder)
     folder.cdUp();
     folder.cd(QStringLiteral("plugins"));
     QCoreApplication::addLibraryPath(folder.absolutePath());
+}
+
+void ignoreDesktopLook()
+{
+    QApplication::setDesktopSettingsAware(false);
+}
+
+void setProgramFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSize(10);
+    QApplication::setFont(font);
 }
 
 QStringList translationFiles(const QString& folder, const QString& language)

@@ -11,6 +11,11 @@
 // format and icon engine plug-ins.
 void prependQtPluginPath(const QString& programFolder);
 
+// The program's own look instead of the desktop's: ignoreDesktopLook() before the application
+// object exists, setProgramFont() once it does. The tests that measure the windows set them alike.
+void ignoreDesktopLook();
+void setProgramFont();
+
 // The translation files of a language in `folder`: the plain files whose names match
 // "*_" + language + ".qm", case ignored.
 QStringList translationFiles(const QString& folder, const QString& language);

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPalette>
@@ -41,13 +40,10 @@ QStringList commandWords(int argc, char** argv)
 int main(int argc, char** argv)
 {
     createLogMutex();
-    // Must precede the application object to take effect.
-    QApplication::setDesktopSettingsAware(false);
+    ignoreDesktopLook();
     auto* application = new NvSingleApplication(kApplicationId, argc, argv);
     prependQtPluginPath(QCoreApplication::applicationDirPath());
-    QFont font = QApplication::font();
-    font.setPointSize(10);
-    QApplication::setFont(font);
+    setProgramFont();
 
     if (application->sendMessage(kApplicationId, 5000)) {
         QMessageBox::warning(nullptr, QObject::tr("Warning"),

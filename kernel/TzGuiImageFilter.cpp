@@ -18,6 +18,9 @@ TzGuiImageFilter::TzGuiImageFilter(QWidget* parent, const char* name, Qt::Window
     if (name)
         setObjectName(QString::fromLatin1(name));
     setupUi(this);
+    // The animation group is 50 high at most, unless the font makes its controls need more.
+    theGrBoxAnimation->setMaximumHeight(
+        qMax(theGrBoxAnimation->maximumHeight(), theGrBoxAnimation->minimumSizeHint().height()));
     resize(QSize(230, 188).expandedTo(minimumSizeHint()));
     enableAnimationForMovies();
 }

@@ -27,14 +27,32 @@
 namespace {
 const QString FILLER = QStringLiteral(" ");
 
-// Read-only, whole single rows, columns the user may drag.
+// Widens the columns from `first` to `last` whose label the header cannot show whole; the user may
+// widen them further, and the table scrolls where the window is narrower than its columns.
+void fitLabels(QHeaderView* header, int first, int last)
+{
+    for (int column = first; column <= last; ++column) {
+        const int need = header->sectionSizeHint(column);
+        if (header->sectionSize(column) < need)
+            header->resizeSection(column, need);
+    }
+}
+
+// Read-only, whole single rows, columns the user may drag and wide enough for their labels.
 void setUpTable(QTableWidget* table)
 {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->horizontalHeader()->setSectionsMovable(true);
-    table->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setStretchLastSection(true);
+    fitLabels(header, 0, header->count() - 1);
+    QObject::connect(table->model(), &QAbstractItemModel::headerDataChanged, header,
+                     [header](Qt::Orientation orientation, int first, int last) {
+                         if (orientation == Qt::Horizontal)
+                             fitLabels(header, first, last);
+                     });
 }
 
 void setCell(QTableWidget* table, int row, int column, const QString& text)

@@ -6,7 +6,9 @@
 
 namespace {
 const int kMaxWidth = 260;
-}
+const int kHeight = 140;
+const int kAdvancedHeight = 270;
+} // namespace
 
 TzGuiTrack::TzGuiTrack(QWidget* parent, const char* name, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
@@ -18,9 +20,8 @@ TzGuiTrack::TzGuiTrack(QWidget* parent, const char* name, Qt::WindowFlags flags)
     theCBMethod->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     theCBMethod->setMinimumContentsLength(8);
     fillMethods();
-    // 260 wide at most, unless the font makes the controls wider: none of them is ever squeezed.
-    setMaximumWidth(qMax(kMaxWidth, layout()->totalMinimumSize().width()));
-    setFixedHeight(140);
+    // Starts in the basic mode's height, with the advanced controls that would not fit it hidden.
+    slotUpdateSize(false);
     connect(theGBCheck, &QGroupBox::toggled, this, &TzGuiTrack::slotUpdateSize);
     connect(theChBTrackOnly, &QCheckBox::toggled, theSBTrackFrames, &QSpinBox::setEnabled);
 }
@@ -37,7 +38,30 @@ void TzGuiTrack::fillMethods()
 
 void TzGuiTrack::slotUpdateSize(bool anAdvancedMode)
 {
-    setFixedHeight(anAdvancedMode ? 270 : 140);
+    advancedMode = anAdvancedMode;
+    theGBAdvanced->setVisible(anAdvancedMode);
+    // The group's new need reaches the window's layout at once, not after the group's own
+    // layout has run.
+    theGBCheck->updateGeometry();
+    fitSize();
+}
+
+// 260 wide at most and 140 high, 270 with the advanced controls, unless the font makes the
+// controls need more: none of them is ever squeezed.
+void TzGuiTrack::fitSize()
+{
+    const QSize least = layout()->totalMinimumSize();
+    setMaximumWidth(qMax(kMaxWidth, least.width()));
+    setFixedHeight(qMax(advancedMode ? kAdvancedHeight : kHeight, least.height()));
+}
+
+// The controls' needs change with the style, the font and the texts.
+bool TzGuiTrack::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitSize();
+    return done;
 }
 
 // Where no window manager places a tool window it opens at the screen's corner, over the main

@@ -22,13 +22,17 @@ protected Q_SLOTS:
     void slotUpdateSize(bool anAdvancedMode);
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void fillMethods();
+    void fitSize();
     void placeOverParent();
+
+    bool advancedMode = false;
 };
 
 #endif

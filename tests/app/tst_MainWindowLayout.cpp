@@ -1,7 +1,8 @@
 // The main window as a user sees it, with every plug-in of the build loaded from the plug-in
 // folders beside the program: the rulers meet the image, and no visible control of the window, its
-// docks, its panels or the plug-ins' windows is squeezed below what it needs to show. Runs from the
-// build's bin folder.
+// docks, its panels or the plug-ins' windows is squeezed below what it needs to show, and no table
+// header cuts its labels. Runs from the build's bin folder, on the offscreen platform and on a real X
+// server, whose fonts measure differently.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -34,6 +37,7 @@
 #include "NvFilterManipulator.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
+#include "NvStartup.h"
 #include "NvTZKernelData.h"
 #include "QtwRuler.h"
 #include "ScriptedPrompt.h"
@@ -122,6 +126,65 @@ QStringList squeezed(QWidget* top)
     return found;
 }
 
+// The nearest of `widget` and its parents that has a name of ours.
+QString namedOwner(const QWidget* widget)
+{
+    while (widget && (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))))
+        widget = widget->parentWidget();
+    return widget ? widget->objectName() : QString();
+}
+
+// Every section of a visible item-view header of `top` that is too small for its label, along the
+// header (a column narrower than its title) or across it (a row header narrower than its labels).
+QStringList cutHeaders(QWidget* top)
+{
+    QStringList found;
+    for (QHeaderView* header : top->findChildren<QHeaderView*>()) {
+        if (!header->isVisible())
+            continue;
+        const bool horizontal = header->orientation() == Qt::Horizontal;
+        const int across = horizontal ? header->height() : header->width();
+        const QSize thick = header->sizeHint();
+        if (across < (horizontal ? thick.height() : thick.width()))
+            found << QStringLiteral("%1 header of %2 in %3: %4 across < %5")
+                         .arg(horizontal ? QStringLiteral("column") : QStringLiteral("row"), namedOwner(header),
+                              header->window()->objectName())
+                         .arg(across)
+                         .arg(horizontal ? thick.height() : thick.width());
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const int need = header->sectionSizeHint(section);
+            if (header->sectionSize(section) >= need)
+                continue;
+            found << QStringLiteral("header section \"%1\" of %2 in %3: %4 < %5")
+                         .arg(header->model()->headerData(section, header->orientation()).toString(),
+                              namedOwner(header), header->window()->objectName())
+                         .arg(header->sectionSize(section))
+                         .arg(need);
+        }
+    }
+    return found;
+}
+
+// What `top` squeezes or cuts: its widgets and its headers, on every page of its tab widgets.
+QStringList cutOrSqueezed(QWidget* top)
+{
+    QStringList found = squeezed(top) + cutHeaders(top);
+    for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible())
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QTest::qWait(20);
+            found << squeezed(tabs) << cutHeaders(tabs);
+        }
+        tabs->setCurrentIndex(shown);
+    }
+    return found;
+}
+
 // The position along `ruler` (global) where its scale reads 0.
 int rulerZero(const QtwRuler* ruler)
 {
@@ -142,7 +205,7 @@ bool walkModal(const std::function<void()>& open, QStringList& found)
         if (!modal || !modal->isVisible())
             return;
         seen = true;
-        found << squeezed(modal);
+        found << cutOrSqueezed(modal);
         modal->reject();
     });
     watch.start();
@@ -293,7 +356,16 @@ QStringList TestMainWindowLayout::walkPluginWindows()
                 found << QStringLiteral("%1 opens %2 \"%3\" away from the main window")
                              .arg(action->text(), QString::fromLatin1(top->metaObject()->className()),
                                   top->objectName());
-            found << squeezed(top);
+            found << cutOrSqueezed(top);
+            // A window that folds controls away in a checkable group needs room for them unfolded.
+            for (QGroupBox* group : top->findChildren<QGroupBox*>()) {
+                if (!group->isVisible() || !group->isCheckable() || group->isChecked())
+                    continue;
+                group->setChecked(true);
+                QTest::qWait(20);
+                found << cutOrSqueezed(top);
+                group->setChecked(false);
+            }
             top->close();
         }
     }
@@ -356,7 +428,7 @@ void TestMainWindowLayout::controlsKeepWhatTheyNeed()
     fillPipe(3);
     QTest::qWait(50);
 
-    QStringList found = squeezed(window);
+    QStringList found = cutOrSqueezed(window);
     // Each page of the pipe shows its filter's panel when it is the current one.
     QToolBox* pipe = window->theFilterPipeCtrl->theTBFilters;
     for (int page = 0; page < pipe->count(); ++page) {
@@ -366,7 +438,7 @@ void TestMainWindowLayout::controlsKeepWhatTheyNeed()
     }
     for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
         if (dock->isFloating())
-            found << squeezed(dock);
+            found << cutOrSqueezed(dock);
     }
     found << walkPluginWindows();
     found << walkLabelProperties();
@@ -384,5 +456,15 @@ void TestMainWindowLayout::controlsKeepWhatTheyNeed()
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TestMainWindowLayout)
+// The application is set up as the program sets up its own, font and dots per inch included.
+int main(int argc, char** argv)
+{
+    ignoreDesktopLook();
+    QApplication application(argc, argv);
+    setProgramFont();
+    TestMainWindowLayout test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_MainWindowLayout.moc"
