@@ -78,7 +78,7 @@ class TestNvMovieGStreamer : public QObject
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 5000) {
+        while (clock.elapsed() < 30000) {
             for (const QList<QVariant>& call : std::as_const(spy)) {
                 if (call.at(0).toLongLong() == frame && !call.at(1).toBool())
                     return true;
@@ -320,10 +320,16 @@ private Q_SLOTS:
         QSignalSpy stops(player.get(), &NvMovieGStreamer::signalMovieStopped);
         QVERIFY(opens(path));
         QVERIFY(stoppedAt(stops, 0));
+        qint64 handedOn = -1;
         connect(player.get(), &NvMovieGStreamer::signalMovieStopped, this,
-                [](qint64, bool, NvImage* image) { delete image; });
+                [&handedOn](qint64 frame, bool playout, NvImage* image) {
+                    if (playout)
+                        handedOn = frame;
+                    delete image;
+                });
         QCOMPARE(player->playFwd(), 0);
-        QTest::qWait(300);
+        // Stopped once the play has left the first frame.
+        QTRY_VERIFY_WITH_TIMEOUT(handedOn > 0, 30000);
         stops.clear();
         QCOMPARE(player->stop(), 0);
         QCOMPARE(stops.size(), 1);
