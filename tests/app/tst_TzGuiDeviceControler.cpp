@@ -861,16 +861,19 @@ void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
 void TestTzGuiDeviceControler::rawFramesAreSizeChecked()
 {
     makePanel({stillCamera(), videoCamera()});
-    driver()->setLiveFrames(SimFrameKind::Raw, QSize(16, 12), 1);
+    // One camera frame, the next only after the test: no camera frame takes the place of the bad
+    // one while it waits for a busy pipe.
+    driver()->setLiveFrames(SimFrameKind::Raw, QSize(16, 12), 0.01);
     choose(panel->theCbDevices, kVideo);
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_COMPARE(documentSize(), QSize(16, 12));
+    QTRY_COMPARE_WITH_TIMEOUT(documentSize(), QSize(16, 12), 30000);
     QSignalSpy playout(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFrameReadyPlayout);
     LogCapture log;
-    // A frame that claims more rows than its bytes hold.
+    // A frame that claims more rows than its bytes hold. It is checked when the pipe takes it,
+    // which a busy pipe does only after its frame is done.
     QCoreApplication::sendEvent(panel,
                                 std::unique_ptr<PreviewReadyEvent>(byteFrame(QByteArray(100, 'x'), 64, 48)).get());
-    QCOMPARE(log.count("Raw preview frame refused"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("Raw preview frame refused"), 1, 30000);
     QCOMPARE(documentSize(), QSize(16, 12));
     QVERIFY(playout.isEmpty());
 }
