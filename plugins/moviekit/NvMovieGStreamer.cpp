@@ -137,6 +137,8 @@ bool NvMovieGStreamer::changeState(int state)
 
 void NvMovieGStreamer::seek(qint64 start, qint64 stop)
 {
+    // Counted before the seek: the new segment may end before the seek returns.
+    ++segment;
     // Accurate: every container, inter-coded streams included, lands on the asked frame.
     gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                      GST_SEEK_TYPE_SET, start, GST_SEEK_TYPE_SET, stop);
@@ -565,7 +567,7 @@ void NvMovieGStreamer::onEndOfStream(GstAppSink*, void* player)
         self->endOfStreamSeen = true;
         return;
     }
-    postEventFromThread(self, new MovieEndOfStreamEvent);
+    postEventFromThread(self, new MovieEndOfStreamEvent(self->segment));
 }
 
 void NvMovieGStreamer::customEvent(QEvent* event)
@@ -585,6 +587,10 @@ void NvMovieGStreamer::customEvent(QEvent* event)
         }
         debugLine(QStringLiteral("NvMovieGStreamer::customEvent(). After signalMovieStopped. Frame: ") + number);
     } else if (event->type() == MovieEndOfStreamEvent::TYPE && active) {
+        // The end of a segment sought before the last seek, handled only now: what plays now has
+        // not ended.
+        if (static_cast<MovieEndOfStreamEvent*>(event)->segment != segment)
+            return;
         const qint64 frame = frameShown(currentFrame);
         // A positioning onto the frame stood on announces nothing; the end of a play always
         // ends the play, also where it started.

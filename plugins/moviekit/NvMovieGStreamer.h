@@ -17,7 +17,9 @@ class MovieEndOfStreamEvent : public QEvent
 {
 public:
     static const QEvent::Type TYPE = QEvent::Type(2001);
-    MovieEndOfStreamEvent() : QEvent(TYPE) {}
+    explicit MovieEndOfStreamEvent(quint64 segment) : QEvent(TYPE), segment(segment) {}
+    // The number of the seek whose segment ended.
+    const quint64 segment;
 };
 
 // The movie player on GStreamer: a "playbin" whose video goes into an app sink as BGR rows.
@@ -115,6 +117,9 @@ private:
     std::atomic<bool> stopped{false};
     std::atomic<bool> handingOn{false};
     std::atomic<bool> delivering{false};
+    // Counts the seeks: an end of stream belongs to the segment of the seek made last before it,
+    // and one that a later seek overtook is not the end of what is playing now.
+    std::atomic<quint64> segment{0};
     // The stream's own frame rate (the media description holds it rounded up to whole frames):
     // frame times and numbers follow it, or at 30000/1001 they drift a frame every 500 frames.
     // Written before the pipeline delivers, read by the streaming thread.

@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <functional>
 
 #include "NvAppError.h"
@@ -164,7 +165,7 @@ void TestFilterPipePanels::init()
     while (NvImageFilter* filter = kernel->filterPipe->getFilter(0))
         kernel->getFilterManipulator(filter->rtti())->removeFilter(qobject_cast<TzGuiImageFilter*>(pipe->widget(0)));
     window->undoStack()->clear();
-    QTRY_COMPARE(pipe->count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pipe->count(), 0, 30000);
     logged.clear();
 }
 
@@ -276,7 +277,7 @@ void TestFilterPipePanels::contextMenuBuildsAndEmptiesThePipe()
     QCOMPARE(stack->undoText(), QStringLiteral("Remove filters"));
     QCOMPARE(stack->index(), before + 1);
     QCOMPARE(pipeState(), PipeState{});
-    QTRY_COMPARE(pipe->count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pipe->count(), 0, 30000);
 
     stack->undo();
     stack->undo();
@@ -382,7 +383,14 @@ void TestFilterPipePanels::titleDragsMoveAndRemove()
     // The drop lands on the widget before the title drag's outcome is applied.
     if (dropped)
         sendDrop(dragged == 0 ? "Test level" : "Test gain", QPoint(10, pipe->height() - 2), true);
-    QTest::qWait(TzGuiFilterPipe::DRAG_DROP_MS + 50);
+    // The drag's outcome is applied once its title is back or gone: the title stays hidden until
+    // then.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            const QList<QWidget*> titles = pipe->createButtonList();
+            return std::none_of(titles.cbegin(), titles.cend(), [](const QWidget* title) { return title->isHidden(); });
+        }(),
+        30000);
     QList<int> now;
     for (const auto& filter : pipeState())
         now << filter.first;

@@ -81,12 +81,12 @@ void TestNvSingleApplication::secondInstanceReachesTheFirst()
         NvInstanceChannel second(kProgramId);
         QVERIFY(second.isRunning());
         QVERIFY(!second.isListening());
-        QVERIFY(second.sendMessage(kProgramId, 5000));
+        QVERIFY(second.sendMessage(kProgramId, 30000));
     }
-    QTRY_COMPARE(received, QStringList{kProgramId});
+    QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{kProgramId}, 30000);
 
     firstThread.quit();
-    QVERIFY(firstThread.wait(5000));
+    QVERIFY(firstThread.wait(30000));
 
     // Once the first instance has gone, a new one is the first again.
     NvInstanceChannel next(kProgramId);

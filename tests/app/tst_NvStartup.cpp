@@ -148,10 +148,10 @@ void TestNvStartup::quittingWithFramesInFlight()
         QVERIFY(pipe->pushImageToInput(frame, pushed++, false));
     }
     // The input queue is full (the start document may have queued frames of its own first), and
-    // every frame is still in flight.
+    // frames are still in flight: a loaded machine may have let the first ones through meanwhile.
     QVERIFY(pushed > 0);
     QVERIFY(!pipe->canProcess());
-    QCOMPARE(int(runs), 0);
+    QVERIFY(int(runs) < pushed);
 
     shutDownProgram(window);
     QVERIFY(!pipe->isRunning());

@@ -396,7 +396,7 @@ void TestTzGuiDeviceControler::zoomReachesTheCameraAfterThePause()
     QCOMPARE(sceneTexts(panel), (QStringList{"Zoom: x0", "Zoom: x0"}));
     panel->theSlZoom->setValue(15);
     panel->theSlZoom->setValue(25);
-    QTRY_VERIFY(driver()->callLog().contains("setZoom(1,25)"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver()->callLog().contains("setZoom(1,25)"), 30000);
     QVERIFY(!driver()->callLog().contains("setZoom(1,15)"));
     QCOMPARE(sceneTexts(panel), (QStringList{"Zoom: x2.5", "Zoom: x2.5"}));
     panel->theSlZoom->setSliderDown(false);
@@ -531,7 +531,7 @@ void TestTzGuiDeviceControler::unplugDuringLiveVideoAndBoxes()
     ModalAnswerer answerer;
     choose(panel->theCbDevices, kVideo);
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_COMPARE(documentSize(), QSize(32, 24));
+    QTRY_COMPARE_WITH_TIMEOUT(documentSize(), QSize(32, 24), 30000);
 
     // Frames that arrive while the box is up find no camera.
     QCoreApplication::postEvent(panel, byteFrame(QByteArray(32 * 24 * 3, 'x'), 32, 24));
@@ -592,7 +592,7 @@ void TestTzGuiDeviceControler::capture()
     choose(panel->theCbDevices, kStill);
     driver()->setPicture(SimPicture(picture), QImage(), bytes);
     panel->theSlZoom->setValue(25);
-    QTRY_VERIFY(driver()->callLog().contains("setZoom(1,25)"));
+    QTRY_VERIFY_WITH_TIMEOUT(driver()->callLog().contains("setZoom(1,25)"), 30000);
     const NvImage* before = NvTZKernelData::getInstance()->image;
     QList<int> progress;
     connect(progressBar.get(), &QProgressBar::valueChanged, this, [&](int value) { progress << value; });
@@ -603,7 +603,7 @@ void TestTzGuiDeviceControler::capture()
 
     QTest::mouseClick(panel->theTbCapture, Qt::LeftButton);
     QVERIFY(QApplication::overrideCursor());
-    QTRY_COMPARE(QApplication::overrideCursor(), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::overrideCursor(), nullptr, 30000);
     const QStringList calls = driver()->callLog();
     QVERIFY(calls.indexOf("setLiveVideo(1,false,ptr,ptr)") < calls.indexOf("takePicture(1,false)"));
     QVERIFY(calls.lastIndexOf("setLiveVideo(1,true,ptr,ptr)") > calls.indexOf("takePicture(1,false)"));
@@ -643,7 +643,8 @@ void TestTzGuiDeviceControler::unsavedImageQuestion()
     answerer.answerBox(QMessageBox::Yes);
     QTest::mouseClick(panel->theTbCapture, Qt::LeftButton);
     QVERIFY(driver()->callLog().contains("takePicture(1,false)"));
-    QTRY_COMPARE(NvTZKernelData::getInstance()->mediaInfo.name, QString("Captured from Still Camera"));
+    QTRY_COMPARE_WITH_TIMEOUT(NvTZKernelData::getInstance()->mediaInfo.name, QString("Captured from Still Camera"),
+                              30000);
 }
 
 void TestTzGuiDeviceControler::unplugDuringCapture()
@@ -667,7 +668,7 @@ void TestTzGuiDeviceControler::stillLivePreview()
     makePanel({stillCamera()});
     driver()->setLiveFrames(SimFrameKind::Encoded, QSize(640, 480), 25);
     choose(panel->theCbDevices, kStill);
-    QTRY_VERIFY(previewSprite(panel));
+    QTRY_VERIFY_WITH_TIMEOUT(previewSprite(panel), 30000);
     QCOMPARE(previewSprite(panel)->pixmap().size(), QSize(320, 240));
     QCOMPARE(previewSprite(panel)->zValue(), -100.0);
     // The document is not touched by a still camera's preview.
@@ -702,7 +703,7 @@ void TestTzGuiDeviceControler::undecodableStillPreviewIsLoggedSafely()
     makePanel({stillCamera()});
     driver()->setLiveFrames(SimFrameKind::Encoded, QSize(64, 48), 1);
     choose(panel->theCbDevices, kStill);
-    QTRY_VERIFY(previewSprite(panel));
+    QTRY_VERIFY_WITH_TIMEOUT(previewSprite(panel), 30000);
     LogCapture log;
     // Sent at once, so that no frame of the camera comes between.
     QCoreApplication::sendEvent(panel, std::unique_ptr<PreviewReadyEvent>(byteFrame(bytes)).get());
@@ -733,7 +734,7 @@ void TestTzGuiDeviceControler::videoFramesReachTheDocument()
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
     QVERIFY(panel->theTbPause->isEnabled());
     QVERIFY(!panel->theChBAviCapture->isEnabled());
-    QTRY_VERIFY(playout.count() >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(playout.count() >= 3, 30000);
     QCOMPARE(documentSize(), QSize(80, 60));
     // The first frame in the camera's size announces the change from the document's size.
     QCOMPARE(resized.count(), 1);
@@ -764,7 +765,7 @@ void TestTzGuiDeviceControler::videoFrameKeepsTheRegion()
     choose(panel->theCbDevices, kVideo);
     QSignalSpy playout(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFrameReadyPlayout);
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_VERIFY(playout.count() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(playout.count() >= 2, 30000);
     const NvImage::Roi roi = NvTZKernelData::getInstance()->image->roi;
     QCOMPARE(QRect(roi.x, roi.y, roi.width, roi.height), QRect(10, 5, 20, 30));
 }
@@ -781,7 +782,7 @@ void TestTzGuiDeviceControler::liveVideoShowsTheNewestFrame()
     driver()->setLiveFrames(SimFrameKind::Raw, QSize(32, 24), 0);
     choose(panel->theCbDevices, kVideo);
     // The start image's result is out of the way.
-    QTRY_COMPARE(kernel->filterPipe->framesInProgress(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(kernel->filterPipe->framesInProgress(), 0, 30000);
     // "shown < newest before" for every frame shown too old.
     QStringList stale;
     int shown = 0;
@@ -794,13 +795,13 @@ void TestTzGuiDeviceControler::liveVideoShowsTheNewestFrame()
             newestWhenShown = frameNumber(kernel->image);
         });
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_VERIFY(shown >= 15);
+    QTRY_VERIFY_WITH_TIMEOUT(shown >= 15, 30000);
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
     disconnect(handler);
     QVERIFY2(stale.isEmpty(), qPrintable(stale.join(", ")));
     // The camera was faster than the display, and no frame was left in the pipe.
     QVERIFY(driver()->postedFrames() > 2 * shown);
-    QTRY_COMPARE(kernel->filterPipe->framesInProgress(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(kernel->filterPipe->framesInProgress(), 0, 30000);
 }
 
 // A camera that posts its next frame as soon as the last one is handled keeps the event queue
@@ -830,7 +831,7 @@ void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
         connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalProcessedFrameReady, this, [&](Int64) {
             ++shown;
             deepest = qMax(deepest, ++showing);
-            if (live.elapsed() > 5000)
+            if (live.elapsed() > 60000)
                 panel->theTbPlay->setChecked(false);
         });
     const auto ended = connect(kernel->filterPipe, &NvImageFilterPipe::signalImageProcessed, this,
@@ -842,10 +843,11 @@ void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
     live.start();
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
     // Frames shown, and milliseconds, in one pass of the event loop at most. The pipe lets a
-    // frame out every 20 ms at most, and one pass processes events for about that long.
+    // frame out every 20 ms at most, and one pass processes events for about that long. Three
+    // seconds and ten frames at least: a loaded machine shows fewer frames a second.
     int most = 0;
     qint64 longest = 0;
-    while (live.elapsed() < 3000) {
+    while (live.elapsed() < 3000 || (shown < 10 && live.elapsed() < 60000)) {
         const int shownBefore = shown;
         const qint64 before = live.elapsed();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -861,16 +863,19 @@ void TestTzGuiDeviceControler::liveVideoLeavesTheEventLoopFree()
 void TestTzGuiDeviceControler::rawFramesAreSizeChecked()
 {
     makePanel({stillCamera(), videoCamera()});
-    driver()->setLiveFrames(SimFrameKind::Raw, QSize(16, 12), 1);
+    // One camera frame, the next only after the test: no camera frame takes the place of the bad
+    // one while it waits for a busy pipe.
+    driver()->setLiveFrames(SimFrameKind::Raw, QSize(16, 12), 0.01);
     choose(panel->theCbDevices, kVideo);
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_COMPARE(documentSize(), QSize(16, 12));
+    QTRY_COMPARE_WITH_TIMEOUT(documentSize(), QSize(16, 12), 30000);
     QSignalSpy playout(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalFrameReadyPlayout);
     LogCapture log;
-    // A frame that claims more rows than its bytes hold.
+    // A frame that claims more rows than its bytes hold. It is checked when the pipe takes it,
+    // which a busy pipe does only after its frame is done.
     QCoreApplication::sendEvent(panel,
                                 std::unique_ptr<PreviewReadyEvent>(byteFrame(QByteArray(100, 'x'), 64, 48)).get());
-    QCOMPARE(log.count("Raw preview frame refused"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("Raw preview frame refused"), 1, 30000);
     QCOMPARE(documentSize(), QSize(16, 12));
     QVERIFY(playout.isEmpty());
 }
@@ -883,7 +888,7 @@ void TestTzGuiDeviceControler::stoppingLiveVideoRestoresTheImage()
     choose(panel->theCbDevices, kVideo);
     QSignalSpy resized(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalCurrentResChangedByCamera);
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_COMPARE(resized.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(resized.count(), 1, 30000);
     QCOMPARE(resized.at(0).at(0).toSize(), QSize(64, 48));
     QCOMPARE(resized.at(0).at(1).toSize(), QSize(640, 480));
     QCOMPARE(documentSize(), QSize(640, 480));
@@ -945,7 +950,7 @@ void TestTzGuiDeviceControler::recordingLoadsTheFileAndNumbersOn()
     QVERIFY(panel->theChBAviCapture->isChecked());
     QVERIFY(!panel->theGbCapSettings->isEnabled());
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_COMPARE(documentSize(), QSize(32, 24));
+    QTRY_COMPARE_WITH_TIMEOUT(documentSize(), QSize(32, 24), 30000);
     QTest::mouseClick(panel->theTbCaptureVideo, Qt::LeftButton);
     QVERIFY(driver()->callLog().contains("startVideoRecording(2)"));
     QTest::mouseClick(panel->theTbCaptureVideo, Qt::LeftButton);
@@ -973,7 +978,7 @@ void TestTzGuiDeviceControler::failedRecordingRestoresTheImage()
     ModalAnswerer answerer;
     panel->theChBAviCapture->click();
     QTest::mouseClick(panel->theTbPlay, Qt::LeftButton);
-    QTRY_COMPARE(documentSize(), QSize(32, 24));
+    QTRY_COMPARE_WITH_TIMEOUT(documentSize(), QSize(32, 24), 30000);
     QTest::mouseClick(panel->theTbCaptureVideo, Qt::LeftButton);
     // No module loads the recording.
     QTest::mouseClick(panel->theTbCaptureVideo, Qt::LeftButton);

@@ -121,7 +121,7 @@ void TestTzGuiMainWindow::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // The pointer is the current tool at start (later cases make other tools current).
     NvCvEditor* view = window->cvEditor();
-    QTRY_VERIFY(view->getCurrentTool());
+    QTRY_VERIFY_WITH_TIMEOUT(view->getCurrentTool(), 30000);
     QCOMPARE(view->getCurrentTool()->objectName(), QString("NvCvManipPointer"));
 }
 
@@ -433,7 +433,7 @@ void TestTzGuiMainWindow::helpWindowKeepsItsGeometry()
 
     help->setGeometry(60, 70, 400, 500);
     help->close();
-    QTRY_VERIFY(!window->findChild<TzGuiHelp*>()); // it deletes itself
+    QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<TzGuiHelp*>(), 30000); // it deletes itself
     QCOMPARE(QRect(NvAppSettings::theHelpX, NvAppSettings::theHelpY, NvAppSettings::theHelpWidth,
                    NvAppSettings::theHelpHeight),
              QRect(60, 70, 400, 500));
@@ -443,7 +443,7 @@ void TestTzGuiMainWindow::helpWindowKeepsItsGeometry()
     QVERIFY(help);
     QCOMPARE(help->geometry(), QRect(60, 70, 400, 500));
     help->close();
-    QTRY_VERIFY(!window->findChild<TzGuiHelp*>());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<TzGuiHelp*>(), 30000);
 }
 
 void TestTzGuiMainWindow::manualPath_data()

@@ -323,7 +323,7 @@ private Q_SLOTS:
             device->isError(text);
             device->setLiveVideo(false, &receiver, nullptr);
         }
-        QTRY_COMPARE(connected.count() + disconnected.count(), plug || throughFacade ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count() + disconnected.count(), plug || throughFacade ? 1 : 0, 30000);
         QCoreApplication::processEvents();
 
         QCOMPARE(director->getPhotoDeviceNameList(),

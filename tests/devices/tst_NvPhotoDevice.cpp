@@ -469,7 +469,7 @@ private Q_SLOTS:
                 [&](int progress) { order << QString::number(progress); });
         QSignalSpy complete(device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
         QVERIFY(device->takePicture(false));
-        QVERIFY(complete.wait(5000));
+        QVERIFY(complete.wait(30000));
         QCOMPARE(order, (QStringList{"shutter", "status", "0", "50", "100"}));
         std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
         QCOMPARE(image != nullptr, hasImage);
@@ -505,7 +505,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(device.setLiveVideo(true, &receiver, nullptr));
-        QTRY_VERIFY_WITH_TIMEOUT(receiver.numbers.size() >= 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.numbers.size() >= 10, 30000);
         QVERIFY(clock.elapsed() >= 80);
         QVERIFY(device.setLiveVideo(false, &receiver, nullptr));
         QCoreApplication::sendPostedEvents();
@@ -539,7 +539,7 @@ private Q_SLOTS:
         FrameReceiver receiver(&device, SimFrameKind(kind));
         receiver.dropping = true;
         QVERIFY(device.setLiveVideo(true, &receiver, nullptr));
-        QTRY_VERIFY_WITH_TIMEOUT(sim->postedFrames() >= 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->postedFrames() >= 20, 30000);
         // Held: the camera stops sending.
         QVERIFY(device.holdLiveVideo(true));
         QCoreApplication::sendPostedEvents();

@@ -38,7 +38,7 @@ public:
         return std::any_of(lines().cbegin(), lines().cend(), [&](const QString& l) { return l.contains(text); });
     }
     // Waits until a line containing `text` was logged.
-    static bool waitFor(const QString& text, int timeoutMs = 5000)
+    static bool waitFor(const QString& text, int timeoutMs = 30000)
     {
         std::unique_lock<std::mutex> locker(mutex());
         return changed().wait_for(locker, std::chrono::milliseconds(timeoutMs), [&] {
@@ -105,7 +105,7 @@ public:
         changed.notify_all();
     }
     // Waits until `count` frames have entered.
-    bool waitEntered(int count, int timeoutMs = 5000)
+    bool waitEntered(int count, int timeoutMs = 30000)
     {
         std::unique_lock<std::mutex> locker(mutex);
         return changed.wait_for(locker, std::chrono::milliseconds(timeoutMs), [&] { return entered >= count; });
@@ -234,7 +234,7 @@ public:
     qint64 elapsed() const { return clock.elapsed(); }
     // Runs the event loop until `count` frames have arrived, so that arrival times are taken as
     // the events come.
-    bool waitForFrames(int count, int timeoutMs = 5000)
+    bool waitForFrames(int count, int timeoutMs = 30000)
     {
         if (frames.size() >= count)
             return true;

@@ -141,7 +141,7 @@ void TestNvCvEditor::init()
         each->getButton()->setChecked(false);
     }
     tool->makeCurrent();
-    QTRY_COMPARE(view->getCurrentTool(), tool);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), tool, 30000);
 }
 
 void TestNvCvEditor::cleanup()
@@ -261,22 +261,22 @@ void TestNvCvEditor::keysGoToCurrentToolFirst()
 void TestNvCvEditor::switchKeyMakesToolCurrentUntilReleased()
 {
     otherTool->makeCurrent();
-    QTRY_COMPARE(view->getCurrentTool(), otherTool);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), otherTool, 30000);
     sendShortcutOverride(Qt::Key_Z);
-    QTRY_COMPARE(view->getCurrentTool(), tool);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), tool, 30000);
     QVERIFY(tool->getButton()->isChecked());
     QVERIFY(!otherTool->getButton()->isChecked());
     // The switch key is no key for the tools.
     QVERIFY(tool->keysPressed.isEmpty());
 
     QTest::keyRelease(view, Qt::Key_Z);
-    QTRY_COMPARE(view->getCurrentTool(), otherTool);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), otherTool, 30000);
 
     // A tool that takes a double click while switched in also hands back.
     sendShortcutOverride(Qt::Key_Z);
-    QTRY_COMPARE(view->getCurrentTool(), tool);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), tool, 30000);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-    QTRY_COMPARE(view->getCurrentTool(), otherTool);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), otherTool, 30000);
 }
 
 void TestNvCvEditor::setCurrentTrackRules()

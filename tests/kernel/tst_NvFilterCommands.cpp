@@ -307,13 +307,13 @@ private Q_SLOTS:
             ++processed;
         });
         QVERIFY(pipe->pushImageToInput(new NvImage(8, 8, 3, nullptr), 1, true));
-        QVERIFY(filter->entered.tryAcquire(1, 5000));
+        QVERIFY(filter->entered.tryAcquire(1, 30000));
 
         stack.undo();  // out of the pipe, while a worker is inside it
         stack.clear(); // the command lets go of it
         QCOMPARE(FakeFilter::alive.load(), 1);
         filter->proceed.release();
-        QTRY_COMPARE_WITH_TIMEOUT(processed, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(processed, 1, 30000);
         QCOMPARE(FakeFilter::alive.load(), 0);
     }
 

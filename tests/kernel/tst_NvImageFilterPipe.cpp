@@ -375,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(pipe->pushImageToInput(makeFrame(), 1, true));
         QVERIFY(receiver.waitForFrames(1));
         // The worker that took the frame reports working, then waiting again.
-        QTRY_VERIFY(states.size() >= workerCount(*pipe) + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(states.size() >= workerCount(*pipe) + 2, 30000);
         QList<int> reported;
         for (const QList<QVariant>& state : std::as_const(states))
             reported.append(state.at(0).toInt());
@@ -422,7 +422,7 @@ private Q_SLOTS:
         QVERIFY(!destroyed);
         gate.openAll();
         QVERIFY(receiver.waitForFrames(1));
-        QTRY_VERIFY(destroyed);
+        QTRY_VERIFY_WITH_TIMEOUT(destroyed, 30000);
 
         std::atomic<bool> idleDestroyed(false);
         auto* idle = new GateFilter(&gate, &idleDestroyed);
@@ -456,7 +456,7 @@ private Q_SLOTS:
             QVERIFY(LogCapture::waitFor(QStringLiteral(" Frame:1 taken from output.")));
             pipe.reset();
         }
-        QTRY_VERIFY(probeReturnedToPool());
+        QTRY_VERIFY_WITH_TIMEOUT(probeReturnedToPool(), 30000);
         QVERIFY(receiver.frames.isEmpty());
     }
 
@@ -519,15 +519,15 @@ private Q_SLOTS:
         QVERIFY(receiver.waitForFrames(3));
         QVERIFY2(receiver.arrivals[2] - pushed >= 2 * 39, qPrintable(QString::number(receiver.arrivals[2] - pushed)));
 
-        // Two seconds between frames: a parameter change does not wait for them.
-        kernelData->mediaInfo.fps = 0.5;
+        // A minute between frames: a parameter change does not wait for them.
+        kernelData->mediaInfo.fps = 1.0 / 60;
         Q_EMIT NvTZSignalCenter::getInstance()->signalMediaLoaded();
         kernelData->mediaInfo = before;
         receiver.clear();
         QVERIFY(pipe->pushImageToInput(makeFrame(), 6, true));
         QVERIFY(receiver.waitForFrames(1));
         QVERIFY(pipe->pushImageToInput(makeFrame(), 7, true));
-        QVERIFY(receiver.waitForFrames(2, 1500));
+        QVERIFY(receiver.waitForFrames(2));
     }
 
     // Stopping wakes every waiting thread, whichever permit it takes.

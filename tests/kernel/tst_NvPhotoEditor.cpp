@@ -628,14 +628,14 @@ private Q_SLOTS:
         QVERIFY(load(plainFile("preview.png", 8, 2)).handled);
         document->clearFilters();
         QVERIFY(filterTool->createFilter(0));
-        QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 2, 30000);
         processed.clear();
         TestFilter::firstPixel = -1;
         NvImage* current = kernelData->image;
         QVERIFY(document->processMainImage(0, false));
         // Style 0 shows the unprocessed image at once; the result is still computed and stored.
         QVERIFY(shows(current, false));
-        QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 1, 30000);
         // The pipe got red and blue swapped: the first pixel is red 100, green 10, blue 0.
         QCOMPARE(TestFilter::firstPixel.load(), 100 | 10 << 8 | 0 << 16);
         NvImage* result = kernelData->imageSegmented;

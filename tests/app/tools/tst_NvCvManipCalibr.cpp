@@ -283,7 +283,7 @@ void TestNvCvManipCalibr::rename()
     list()->lineEdit()->setText("Objective 10x");
     QTest::keyClick(list()->lineEdit(), Qt::Key_Return);
     QCOMPARE(entries(), (QStringList{"None", "Objective 10x"}));
-    QTRY_VERIFY(kernel->calibrations.contains("Objective 10x"));
+    QTRY_VERIFY_WITH_TIMEOUT(kernel->calibrations.contains("Objective 10x"), 30000);
     QCOMPARE(kernel->currentCalibration, QString("Objective 10x"));
     QCOMPARE(stack->text(stack->count() - 1), QString("Rename calibration"));
     stack->undo();
@@ -322,7 +322,7 @@ void TestNvCvManipCalibr::renameRefusesSeparators()
     answerer.answerBox(QMessageBox::Ok);
     list()->lineEdit()->setText(name);
     QTest::keyClick(list()->lineEdit(), Qt::Key_Return);
-    QTRY_COMPARE(answerer.seen.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen.size(), 1, 30000);
     QCOMPARE(entries(), (QStringList{"None", "New calibration1"}));
     QCOMPARE(stack->count(), before);
     QVERIFY(kernel->calibrations.contains("New calibration1"));

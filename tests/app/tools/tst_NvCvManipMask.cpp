@@ -816,7 +816,7 @@ void TestNvCvManipMask::refreshQueuesTheImage()
                 [&processed](NvImage* image, Int64) { processed.reset(image); });
     kernel->filterPipe->blockInput(false);
     tool->slotShowMasks(masksOn);
-    QTRY_VERIFY(processed);
+    QTRY_VERIFY_WITH_TIMEOUT(processed, 30000);
     kernel->filterPipe->blockInput(true);
     disconnect(connection);
 
@@ -838,7 +838,7 @@ void TestNvCvManipMask::previewStyleHandsOverToThePointerTool()
 
     kernel->previewStyle = PREVIEW_ON;
     Q_EMIT NvTZSignalCenter::getInstance()->signalPreviewSettingsChanged(PREVIEW_ON, QColor());
-    QTRY_COMPARE(view->getCurrentTool(), &pointer);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), &pointer, 30000);
     QVERIFY(!tool->getButton()->isEnabled());
     QVERIFY(!outline(1)->isVisible());
     QCOMPARE(view->getCurrentObject(), nullptr);

@@ -98,7 +98,7 @@ void TestNvCvManipPointer::initTestCase()
         tool->setCvEditor(view);
     }
     pointer->makeCurrent();
-    QTRY_COMPARE(view->getCurrentTool(), pointer);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), pointer, 30000);
 }
 
 void TestNvCvManipPointer::cleanupTestCase()

@@ -61,7 +61,7 @@ void TestNvCvManipZoom::initTestCase()
     zoom = new NvCvManipZoom(toolBar, nullptr);
     zoom->setCvEditor(view);
     zoom->makeCurrent();
-    QTRY_COMPARE(view->getCurrentTool(), zoom);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getCurrentTool(), zoom, 30000);
 }
 
 void TestNvCvManipZoom::cleanupTestCase()
@@ -78,7 +78,7 @@ void TestNvCvManipZoom::init()
     view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     view->resize(400, 300);
     setScale(1.0);
-    QTRY_COMPARE(view->size(), QSize(400, 300));
+    QTRY_COMPARE_WITH_TIMEOUT(view->size(), QSize(400, 300), 30000);
 }
 
 void TestNvCvManipZoom::setScale(double value)

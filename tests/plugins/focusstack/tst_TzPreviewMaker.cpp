@@ -109,8 +109,8 @@ private Q_SLOTS:
         maker.putFileForPreview(file, QSize(320, 240), 7, 1, true);
         maker.putFileForPreview(file, QSize(320, 240), 8, 1, true);
         maker.start();
-        QTRY_COMPARE(recorder.frames.size(), 3);
-        QTRY_COMPARE(maker.kindInHand(), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.frames.size(), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(maker.kindInHand(), -1, 30000);
 
         QCOMPARE(recorder.frames[0].index, qint64(8));
         QCOMPARE(recorder.frames[0].kind, 1);

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "MovieTestKit.h"
@@ -10,6 +11,28 @@
 #include "NvMovieGStreamer.h"
 
 Q_DECLARE_METATYPE(NvImage*)
+
+// Runs `action` just before `player` handles its `nth` end of stream from now on.
+class BeforeEndOfStream : public QObject
+{
+public:
+    BeforeEndOfStream(QObject* player, int nth, std::function<void()> action)
+        : remaining(nth), action(std::move(action))
+    {
+        player->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == MovieEndOfStreamEvent::TYPE && remaining > 0 && --remaining == 0)
+            action();
+        return false;
+    }
+
+private:
+    int remaining;
+    std::function<void()> action;
+};
 
 // The GStreamer movie player on movies the test makes itself.
 class TestNvMovieGStreamer : public QObject
@@ -55,7 +78,7 @@ class TestNvMovieGStreamer : public QObject
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 5000) {
+        while (clock.elapsed() < 30000) {
             for (const QList<QVariant>& call : std::as_const(spy)) {
                 if (call.at(0).toLongLong() == frame && !call.at(1).toBool())
                     return true;
@@ -256,16 +279,57 @@ private Q_SLOTS:
         }
     }
 
+    // The positioning that makes the sink hold the last frame again after a play ends has an end
+    // of its own, which may still be queued when play is pressed again. The new play still hands on
+    // its frame before it ends: the late end must not end it.
+    void aLateEndOfTheLastPositioningDoesNotEndTheNextPlay()
+    {
+        const QString path = made("play.mkv", "matroskamux", 15, 32, 24, 25);
+        QSignalSpy stops(player.get(), &NvMovieGStreamer::signalMovieStopped);
+        QVERIFY(opens(path));
+        QVERIFY(stoppedAt(stops, 0));
+        QCOMPARE(player->goToFrame(13), 0);
+        QVERIFY(stoppedAt(stops, 13));
+        QStringList notes;
+        connect(player.get(), &NvMovieGStreamer::signalMovieStopped, this,
+                [&notes](qint64 frame, bool playout, NvImage* image) {
+                    notes << QStringLiteral("%1 %2").arg(playout ? "frame" : "stop").arg(frame);
+                    delete image;
+                });
+        // The second end after the play is that of the positioning onto the last frame: play is
+        // pressed just before the player handles it.
+        qsizetype replayedAt = -1;
+        int replayed = -1;
+        BeforeEndOfStream replay(player.get(), 2, [&] {
+            replayedAt = notes.size();
+            replayed = player->playFwd();
+        });
+        QCOMPARE(player->playFwd(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            replayedAt >= 0 && notes.size() > replayedAt && notes.last().startsWith(QLatin1String("stop")),
+            qPrintable(QStringLiteral("play again at %1 of: %2").arg(replayedAt).arg(notes.join(", "))), 30000);
+        QCOMPARE(replayed, 0);
+        QCOMPARE(notes.mid(0, replayedAt).last(), QStringLiteral("stop 14"));
+        QCOMPARE(notes.mid(replayedAt), (QStringList{"frame 14", "stop 14"}));
+        QCOMPARE(player->currentFrame, qint64(14));
+    }
+
     void stopsWhereItIs()
     {
         const QString path = made("long.mkv", "matroskamux", 100, 16, 16, 25);
         QSignalSpy stops(player.get(), &NvMovieGStreamer::signalMovieStopped);
         QVERIFY(opens(path));
         QVERIFY(stoppedAt(stops, 0));
+        qint64 handedOn = -1;
         connect(player.get(), &NvMovieGStreamer::signalMovieStopped, this,
-                [](qint64, bool, NvImage* image) { delete image; });
+                [&handedOn](qint64 frame, bool playout, NvImage* image) {
+                    if (playout)
+                        handedOn = frame;
+                    delete image;
+                });
         QCOMPARE(player->playFwd(), 0);
-        QTest::qWait(300);
+        // Stopped once the play has left the first frame.
+        QTRY_VERIFY_WITH_TIMEOUT(handedOn > 0, 30000);
         stops.clear();
         QCOMPARE(player->stop(), 0);
         QCOMPARE(stops.size(), 1);

@@ -254,7 +254,7 @@ private Q_SLOTS:
         QPointer<QDialog> closed = editor;
         editor->close();
         QVERIFY(answers.seen.isEmpty());
-        QTRY_VERIFY(!closed);
+        QTRY_VERIFY_WITH_TIMEOUT(!closed, 30000);
 
         // A report made from the saved template gets its picture.
         QDialog* chooser = kit->window->findChild<QDialog*>(QStringLiteral("report selector"));

@@ -226,9 +226,9 @@ private Q_SLOTS:
         QCOMPARE(ReportKitTestKit::readFile(folder + "/my report.htm"),
                  QByteArray("<p><img id=TEMPLATE_IMG src=\"my_report.jpg\" width=640></p>"));
         const QString called = kit->settingsDir.path() + "/stub-called.txt";
-        QTRY_VERIFY(QFile::exists(called));
-        QTRY_COMPARE(QString::fromUtf8(ReportKitTestKit::readFile(called)).split('\n'),
-                     (QStringList{QDir(folder).canonicalPath(), "my report.htm", ""}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(called), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(ReportKitTestKit::readFile(called)).split('\n'),
+                                  (QStringList{QDir(folder).canonicalPath(), "my report.htm", ""}), 30000);
 
         // The chosen program is remembered when the chooser goes.
         const QString stub = kit->settingsDir.path() + "/stub-editor.sh";

@@ -80,7 +80,7 @@ void tst_QtColorPicker::popupChoosesColour()
 
     QCOMPARE(changed.count(), 1);
     QCOMPARE(picker.currentColor(), QColor(Qt::red));
-    QTRY_VERIFY(!popup || !popup->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!popup || !popup->isVisible(), 30000);
 }
 
 void tst_QtColorPicker::moreOpensTheDialog_data()

@@ -334,7 +334,7 @@ void tst_QtwColorComponentButton::pointerWrapsAtScreenEdges()
     // At the top edge the pointer jumps to the bottom and the count goes on from there.
     send(QEvent::MouseMove, QPoint(pressGlobal.x(), area.top()));
     QCOMPARE(button.getColor().getValue(), 100 * 256);
-    QTRY_COMPARE(QCursor::pos(button.screen()).y(), area.top() + travel);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(button.screen()).y(), area.top() + travel, 30000);
     send(QEvent::MouseMove, QPoint(pressGlobal.x(), area.top() + travel));
     QCOMPARE(button.getColor().getValue(), 100 * 256);
     send(QEvent::MouseMove, QPoint(pressGlobal.x(), area.top() + travel - 10));
@@ -342,7 +342,7 @@ void tst_QtwColorComponentButton::pointerWrapsAtScreenEdges()
     // At the bottom edge it jumps to the top and counts down again.
     send(QEvent::MouseMove, QPoint(pressGlobal.x(), area.bottom()));
     QCOMPARE(button.getColor().getValue(), 100 * 256 - (area.bottom() - area.top() - travel) * 256);
-    QTRY_COMPARE(QCursor::pos(button.screen()).y(), area.top() + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(button.screen()).y(), area.top() + 1, 30000);
     send(QEvent::MouseButtonRelease, QPoint(pressGlobal.x(), area.top() + 1));
 }
 
