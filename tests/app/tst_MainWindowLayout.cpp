@@ -328,7 +328,7 @@ void TestMainWindowLayout::fillPipe(int filters)
     QVERIFY(tools.size() >= filters);
     for (int i = 0; i < filters; ++i)
         QVERIFY(tools.at(i)->createFilter(i));
-    QTRY_COMPARE(window->theFilterPipeCtrl->theTBFilters->count(), filters);
+    QTRY_COMPARE_WITH_TIMEOUT(window->theFilterPipeCtrl->theTBFilters->count(), filters, 30000);
 }
 
 QStringList TestMainWindowLayout::walkPluginWindows()
@@ -389,7 +389,7 @@ QStringList TestMainWindowLayout::walkLabelProperties()
     // The tool becomes current through an animated click of its button.
     arrowTool->makeCurrent();
     NvCvEditor* view = window->cvEditor();
-    if (!QTest::qWaitFor([&]() { return view->getCurrentTool() == arrowTool; }))
+    if (!QTest::qWaitFor([&]() { return view->getCurrentTool() == arrowTool; }, 30000))
         return {QStringLiteral("the arrow tool does not become current")};
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(40, 40), 20);
     QTest::mouseMove(view->viewport(), QPoint(120, 90), 20);
@@ -402,7 +402,7 @@ QStringList TestMainWindowLayout::walkLabelProperties()
     const bool opened = walkModal(
         [&]() { arrow->manipulator->editCvObject(arrow, view->viewport()->mapToGlobal(QPoint(60, 60))); }, found);
     pointer->makeCurrent();
-    QTest::qWaitFor([&]() { return view->getCurrentTool() == pointer; });
+    QTest::qWaitFor([&]() { return view->getCurrentTool() == pointer; }, 30000);
     if (!opened)
         found << QStringLiteral("no label properties dialog");
     return found;

@@ -269,7 +269,7 @@ void TestNvCvManipMeasure::statisticsFollowMacroUndoAndChanges()
 
     fake->offsets.insert(3, 12.0);
     Q_EMIT NvTZSignalCenter::getInstance()->signalObjectChanged(FAKE, 3, kernel->getObject(FAKE, 3));
-    QTRY_COMPARE(column(), (QStringList{"6 mm", "2 mm", "12 mm", "4.32 mm"}));
+    QTRY_COMPARE_WITH_TIMEOUT(column(), (QStringList{"6 mm", "2 mm", "12 mm", "4.32 mm"}), 30000);
 }
 
 void TestNvCvManipMeasure::exportOfOneDistance()

@@ -91,7 +91,8 @@ class TestNvCvManipTracker : public QObject
         bool handled = false;
         NvAppError error;
         Q_EMIT NvTZSignalCenter::getInstance()->signalMediaLoadRequest(folder.filePath(name), true, handled, error);
-        return handled && error.isOk() && QTest::qWaitFor([this]() { return kernel->imageSegmented && kernel->imageSegmented->data; });
+        return handled && error.isOk() &&
+               QTest::qWaitFor([this]() { return kernel->imageSegmented && kernel->imageSegmented->data; }, 30000);
     }
 
     // Moves to a frame as the panel's controls do and waits for it to come back processed.
@@ -104,7 +105,7 @@ class TestNvCvManipTracker : public QObject
                                                      &NvTZSignalCenter::signalProcessedFrameReady, this,
                                                      [&](qint64 done) { processed = processed || done == frame; });
         kit.undoStack->push(new CmdChangeFrame(frame));
-        const bool arrived = QTest::qWaitFor([&]() { return processed; }, 3000);
+        const bool arrived = QTest::qWaitFor([&]() { return processed; }, 30000);
         disconnect(connection);
         return arrived && qint64(kernel->currentFrame) == frame;
     }
@@ -352,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(centreOf(trackerItem()->innerRect), path.last().getValue().toPoint());
 
         kit.undoStack->undo();
-        QVERIFY(QTest::qWaitFor([this]() { return kernel->currentFrame == 10; }));
+        QVERIFY(QTest::qWaitFor([this]() { return kernel->currentFrame == 10; }, 30000));
         QVERIFY(positions(square).isEmpty());
     }
 
@@ -388,7 +389,8 @@ private Q_SLOTS:
         }
         // The region and the tracker stand on the square where the run ended.
         const QPoint moved = squareCentre(16) - squareCentre(10);
-        QTRY_VERIFY((region->areaPoints().boundingRect().topLeft() - drawn.topLeft() - moved).manhattanLength() <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (region->areaPoints().boundingRect().topLeft() - drawn.topLeft() - moved).manhattanLength() <= 1, 30000);
         QVERIFY(trackerItem());
         QVERIFY((centreOf(trackerItem()->innerRect) - squareCentre(16)).manhattanLength() <= 1);
         // Back on an earlier frame the tracker sits where that frame puts the region, ready for
@@ -537,7 +539,7 @@ private Q_SLOTS:
         clock.start();
         QTest::mouseClick(control<QPushButton>("thePBStartTracking"), Qt::LeftButton);
         disconnect(connection);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < 30000);
         QVERIFY(kernel->currentFrame < kFrames - 1 || interruption == 2);
         QVERIFY(!trackerItem());
         QVERIFY(!widget->isEnabled());

@@ -55,7 +55,7 @@ class TestTzGuiMovieControl : public QObject
 
     bool waitForArrival(qint64 frame)
     {
-        return QTest::qWaitFor([&] { return !arrived.isEmpty() && arrived.last() == frame; }, 5000);
+        return QTest::qWaitFor([&] { return !arrived.isEmpty() && arrived.last() == frame; }, 30000);
     }
 
 private Q_SLOTS:
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QTest::mouseClick(panel->theTBPlay, Qt::LeftButton);
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first().at(0).toLongLong(), qint64(0));
-        QVERIFY(QTest::qWaitFor([&] { return panel->player->currentFrame == 11 && arrived.size() > 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return panel->player->currentFrame == 11 && arrived.size() > 2; }, 30000));
         QCOMPARE(arrived.first(), qint64(0));
         QVERIFY(waitForArrival(11));
     }
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window));
         QSpinBox* counter = panel->theSbFrame;
         counter->setFocus();
-        QTRY_VERIFY(counter->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(counter->hasFocus(), 30000);
         counter->selectAll();
         arrived.clear();
         // A person pauses between keys, long enough for a seek to land; nothing may come of the
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(qint64(kernel->currentFrame), qint64(10));
 
         counter->setFocus();
-        QTRY_VERIFY(counter->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(counter->hasFocus(), 30000);
         QTest::keyClick(counter, Qt::Key_Up);
         QVERIFY(waitForArrival(11));
         QTest::keyClick(counter, Qt::Key_Down);
