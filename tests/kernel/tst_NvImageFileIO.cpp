@@ -241,6 +241,17 @@ void collectLog(const QString& line)
     logLines.append(line);
 }
 
+// The image read from `path` with the lines it logs in logLines.
+NvImage* readFileLogged(const QString& path, NvAppError& error)
+{
+    logLines.clear();
+    NvAppError::theLogCB = collectLog;
+    QByteArray packet;
+    NvImage* image = NvImageFileIO::readFile(path, packet, error);
+    NvAppError::theLogCB = nullptr;
+    return image;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -923,12 +934,8 @@ private Q_SLOTS:
         const QString path = dir.filePath("deep." + suffix);
         QVERIFY(NvImageFileIO::genericSaver(path, bitmap.get()));
 
-        logLines.clear();
-        NvAppError::theLogCB = collectLog;
         NvAppError error;
-        QByteArray packet;
-        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
-        NvAppError::theLogCB = nullptr;
+        std::unique_ptr<NvImage> image(readFileLogged(path, error));
         QVERIFY2(image, qPrintable(error.message));
         QCOMPARE(image->width, width);
         QCOMPARE(image->height, height);
@@ -1002,12 +1009,8 @@ private Q_SLOTS:
         const QString path = dir.filePath("infinite.tif");
         QVERIFY(NvImageFileIO::genericSaver(path, bitmap.get()));
 
-        logLines.clear();
-        NvAppError::theLogCB = collectLog;
         NvAppError error;
-        QByteArray packet;
-        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
-        NvAppError::theLogCB = nullptr;
+        std::unique_ptr<NvImage> image(readFileLogged(path, error));
         QVERIFY2(image, qPrintable(error.message));
         for (int line = 0; line < 2; ++line) {
             QList<int> found;
