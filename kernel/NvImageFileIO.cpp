@@ -302,14 +302,16 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
     const double expansion = firstValue(photometric, 0) == 6 ? 0.0 : tiffExpansion(firstValue(compression, 1));
     if (!wholePixels || width.count == 0 || height.count == 0 || expansion == 0.0)
         return true;
-    const double columns = double(firstValue(width, 0));
-    const double rows = double(firstValue(height, 0));
+    // The sizes stay integers for the cap: a BigTIFF's may not survive the way through a double.
+    const quint64 columnCount = firstValue(width, 0);
+    const quint64 rowCount = firstValue(height, 0);
+    const double columns = double(columnCount);
+    const double rows = double(rowCount);
     const double sampleBits = double(firstValue(bits, 1));
     const double perPixel = double(firstValue(samples, 1));
     const double needed = firstValue(planar, 1) == 2 ? perPixel * rows * std::ceil(columns * sampleBits / 8.0)
                                                      : rows * std::ceil(columns * sampleBits * perPixel / 8.0);
-    return holdsPixels(quint64(columns), quint64(rows), needed,
-                       present * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
+    return holdsPixels(columnCount, rowCount, needed, present * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
 }
 
 // The first directory (the image FreeImage reads) and its EXIF and GPS directories. A pointer to
