@@ -38,6 +38,7 @@
 #include "NvImageFilterPipe.h"
 #include "NvKernelObjectData.h"
 #include "NvTZKernelData.h"
+#include "HostileXml.h"
 #include "QtColorPicker.h"
 #include "ScriptedPrompt.h"
 #include "TestKitIds.h"
@@ -563,10 +564,9 @@ void TestFilterPipePanels::badPresetsLeaveThePipe_data()
     QTest::newRow("100000 deep in utf-16")
         << "\xff\xfe" + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2) << true
         << "Load failed|Invalid file";
-    QByteArray attributes = "<!DOCTYPE Filter_preset_doc><Filter_preset><Filters";
-    for (int i = 0; i < 1000000; ++i)
-        attributes += " a" + QByteArray::number(i) + "=''";
-    QTest::newRow("1000000 attributes") << attributes + "/></Filter_preset>" << true << "Load failed|Invalid file";
+    QTest::newRow("1000000 attributes")
+        << "<!DOCTYPE Filter_preset_doc><Filter_preset><Filters" + manyAttributes(1000000) + "/></Filter_preset>"
+        << true << "Load failed|Invalid file";
     QTest::newRow("gone") << QByteArray() << false << "Load failed|File open error";
 }
 

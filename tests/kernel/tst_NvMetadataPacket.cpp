@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "HostileXml.h"
 #include "NvMetadataPacket.h"
 
 using NvMetadataPacket::Content;
@@ -10,17 +11,13 @@ namespace {
 // A packet whose elements nest `depth` deep, the root counted.
 QByteArray nested(int depth)
 {
-    return "<Vantorel_data>" + QByteArray("<a>").repeated(depth - 1) + QByteArray("</a>").repeated(depth - 1) +
-           "</Vantorel_data>";
+    return "<Vantorel_data>" + nestedElements(depth - 1) + "</Vantorel_data>";
 }
 
 // A packet whose Common element has `count` attributes, each with `value`.
 QByteArray attributed(int count, const QByteArray& value)
 {
-    QByteArray xml = "<Vantorel_data><Common";
-    for (int i = 0; i < count; ++i)
-        xml += " a" + QByteArray::number(i) + "=\"" + value + "\"";
-    return xml + "/></Vantorel_data>";
+    return "<Vantorel_data><Common" + manyAttributes(count, '"' + value + '"') + "/></Vantorel_data>";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "HostileXml.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
 #include "NvCanvasImage.h"
@@ -555,10 +556,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QByteArray>("inside");
         QTest::addColumn<QByteArray>("attributes");
-        const QByteArray deep = QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000);
-        QByteArray many;
-        for (int i = 0; i < 1000000; ++i)
-            many += " a" + QByteArray::number(i) + "=''";
+        const QByteArray deep = nestedElements(100000);
+        const QByteArray many = manyAttributes(1000000);
         for (const char* suffix : {"png", "tif"}) {
             QTest::addRow("%s 100000 deep", suffix) << suffix << deep << QByteArray();
             QTest::addRow("%s 1000000 attributes", suffix) << suffix << QByteArray() << many;

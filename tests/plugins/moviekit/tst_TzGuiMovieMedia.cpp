@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include "HostileXml.h"
 #include "MovieTestKit.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
@@ -296,12 +297,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("objects");
         QTest::addColumn<QByteArray>("attributes");
-        QTest::newRow("100000 deep") << QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)
-                                     << QByteArray();
-        QByteArray many;
-        for (int i = 0; i < 1000000; ++i)
-            many += " a" + QByteArray::number(i) + "=''";
-        QTest::newRow("1000000 attributes") << QByteArray() << many;
+        QTest::newRow("100000 deep") << nestedElements(100000) << QByteArray();
+        QTest::newRow("1000000 attributes") << QByteArray() << manyAttributes(1000000);
     }
 
     void hostileProjectsAreRefusedAtOnce()
