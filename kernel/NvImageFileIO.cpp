@@ -179,6 +179,8 @@ const quint64 TIFF_STRIP_BYTE_COUNTS = 279;
 const quint64 TIFF_PLANAR_CONFIGURATION = 284;
 const quint64 TIFF_TILE_OFFSETS = 324;
 const quint64 TIFF_TILE_BYTE_COUNTS = 325;
+const quint64 TIFF_SUB_DIRECTORIES = 330;
+const quint64 TIFF_SAMPLE_FORMAT = 339;
 const quint64 TIFF_EXIF_DIRECTORY = 34665;
 const quint64 TIFF_GPS_DIRECTORY = 34853;
 const quint64 TIFF_DNG_VERSION = 50706;
@@ -210,14 +212,34 @@ double tiffExpansion(quint64 compression)
     }
 }
 
+// FreeImage 3.18's TIFF reader copies samples in whole bytes by the pixel layout it picks, and Debian
+// builds it with assertions: it aborts the program on samples of fewer than 8 bits that come more
+// than one a pixel or in planes (a copy of 0 bytes), on CMYK of floating-point samples, and on two
+// 8-bit inks in planes; it writes through a palette it never made for palette indices that are not
+// unsigned integers (found by fuzzing). None of these is read correctly by it, so none reaches it.
+bool sampleLayoutDecodable(quint64 bits, quint64 samples, quint64 planar, quint64 photometric, quint64 sampleFormat)
+{
+    const quint64 PALETTE = 3;
+    const quint64 CMYK = 5;
+    const quint64 UNSIGNED = 1;
+    const quint64 FLOATING_POINT = 3;
+    if (bits < 8 && (samples > 1 || planar == 2))
+        return false;
+    if (photometric == CMYK && (sampleFormat == FLOATING_POINT || (bits == 8 && samples == 2 && planar == 2)))
+        return false;
+    return photometric != PALETTE || sampleFormat == UNSIGNED;
+}
+
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
 // its entry inside the data, and, for the image's strips or tiles, every piece inside the data.
 // With `wholePixels`, the pieces together must also hold the pixels the directory states (strips
 // and tiles cover at least the image): uncompressed in full, compressed within the largest
 // expansion of their compression; the decoder would fill the missing rows. Reports whether the
-// directory holds a camera maker or a DNG version, and the EXIF and GPS directories it points to.
+// directory holds a camera maker or a DNG version, the EXIF and GPS directories it points to and,
+// in `decodable`, whether FreeImage has a way to read its samples (see sampleLayoutDecodable). As
+// the decoder does, the first of repeated tags counts.
 bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels, bool& namesCamera,
-                       QList<quint64>* subDirectories)
+                       QList<quint64>* subDirectories, bool* decodable = nullptr)
 {
     const Bytes& bytes = tiff.bytes;
     if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
@@ -233,7 +255,11 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
         quint64 count = 0;
         qint64 at = -1;
         qint64 size = 0;
-    } pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar;
+    } pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar, sampleFormat;
+    auto keepFirst = [](Values& values, const Values& found) {
+        if (values.at < 0)
+            values = found;
+    };
     for (quint64 i = 0; i < entries; ++i) {
         const qint64 entry = first + qint64(i) * tiff.entrySize();
         const quint64 tag = tiff.u16(entry);
@@ -255,23 +281,25 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
         if (tag == TIFF_MAKE || tag == TIFF_DNG_VERSION)
             namesCamera = true;
         else if (tag == TIFF_STRIP_OFFSETS || tag == TIFF_TILE_OFFSETS)
-            pieceOffsets = {count, at, typeSize};
+            keepFirst(pieceOffsets, {count, at, typeSize});
         else if (tag == TIFF_STRIP_BYTE_COUNTS || tag == TIFF_TILE_BYTE_COUNTS)
-            pieceSizes = {count, at, typeSize};
+            keepFirst(pieceSizes, {count, at, typeSize});
         else if (tag == TIFF_WIDTH)
-            width = {count, at, typeSize};
+            keepFirst(width, {count, at, typeSize});
         else if (tag == TIFF_HEIGHT)
-            height = {count, at, typeSize};
+            keepFirst(height, {count, at, typeSize});
         else if (tag == TIFF_BITS_PER_SAMPLE)
-            bits = {count, at, typeSize};
+            keepFirst(bits, {count, at, typeSize});
         else if (tag == TIFF_COMPRESSION)
-            compression = {count, at, typeSize};
+            keepFirst(compression, {count, at, typeSize});
         else if (tag == TIFF_PHOTOMETRIC)
-            photometric = {count, at, typeSize};
+            keepFirst(photometric, {count, at, typeSize});
         else if (tag == TIFF_SAMPLES_PER_PIXEL)
-            samples = {count, at, typeSize};
+            keepFirst(samples, {count, at, typeSize});
         else if (tag == TIFF_PLANAR_CONFIGURATION)
-            planar = {count, at, typeSize};
+            keepFirst(planar, {count, at, typeSize});
+        else if (tag == TIFF_SAMPLE_FORMAT)
+            keepFirst(sampleFormat, {count, at, typeSize});
         else if (subDirectories && (tag == TIFF_EXIF_DIRECTORY || tag == TIFF_GPS_DIRECTORY) && count == 1)
             subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
     }
@@ -286,6 +314,9 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
     auto firstValue = [&](const Values& values, quint64 absent) {
         return values.count > 0 ? value(values, 0) : absent;
     };
+    if (decodable)
+        *decodable = sampleLayoutDecodable(firstValue(bits, 1), firstValue(samples, 1), firstValue(planar, 1),
+                                           firstValue(photometric, 0), firstValue(sampleFormat, 1));
     const quint64 pieces = qMin(pieceOffsets.count, pieceSizes.count);
     double present = 0.0;
     for (quint64 i = 0; i < pieces; ++i) {
@@ -331,6 +362,53 @@ bool tiffFits(const Bytes& bytes, bool wholePixels, bool& namesCamera)
     bool ignored = false;
     for (quint64 offset : subDirectories) {
         if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, false, ignored, nullptr))
+            return false;
+    }
+    return true;
+}
+
+// The directories FreeImage reads besides the first, as its thumbnail: the next one when the first
+// points to EXIF data, and the first of its sub-directories. The first directory has been walked
+// (tiffFits): its entries and values lie inside the data.
+QList<quint64> tiffThumbnailDirectories(const TiffLayout& tiff)
+{
+    const quint64 offset = tiff.firstDirectory();
+    const quint64 entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
+    const qint64 first = qint64(offset) + tiff.countSize();
+    QList<quint64> thumbnails;
+    for (quint64 i = 0; i < entries; ++i) {
+        const qint64 entry = first + qint64(i) * tiff.entrySize();
+        const quint64 tag = tiff.u16(entry);
+        const qint64 typeSize = tiffTypeSize(tiff.u16(entry + 2));
+        const quint64 count = tiff.big ? tiff.u64(entry + 4) : tiff.u32(entry + 4);
+        const qint64 valueField = entry + (tiff.big ? 12 : 8);
+        if (tag == TIFF_EXIF_DIRECTORY) {
+            thumbnails.append(tiff.offsetAt(first + qint64(entries) * tiff.entrySize()));
+        } else if (tag == TIFF_SUB_DIRECTORIES && count > 0 && (typeSize == 4 || typeSize == 8)) {
+            const qint64 at =
+                qint64(count) * typeSize > tiff.inlineSize() ? qint64(tiff.offsetAt(valueField)) : valueField;
+            thumbnails.append(typeSize == 8 ? tiff.u64(at) : tiff.u32(at));
+        }
+    }
+    return thumbnails;
+}
+
+// Whether FreeImage can read the samples of the TIFF's first directory (the image it reads) and of
+// those it reads as its thumbnail.
+bool tiffSamplesDecodable(const Bytes& bytes)
+{
+    bool little = false;
+    bool big = false;
+    if (!tiffLayout(bytes, little, big))
+        return true;
+    const TiffLayout tiff{bytes, little, big};
+    const QList<quint64> directories = QList<quint64>{tiff.firstDirectory()} + tiffThumbnailDirectories(tiff);
+    for (quint64 offset : directories) {
+        bool namesCamera = false;
+        bool decodable = true;
+        if (offset != 0 && offset < quint64(bytes.size))
+            tiffDirectoryFits(tiff, offset, false, namesCamera, nullptr, &decodable);
+        if (!decodable)
             return false;
     }
     return true;
@@ -733,6 +811,10 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
     }
     if (!statedSizesFit(format, bytes)) {
         logCutShort(format);
+        return FIF_UNKNOWN;
+    }
+    if (format == FIF_TIFF && !tiffSamplesDecodable(bytes)) {
+        NvAppError::logError(QStringLiteral("TIFF image refused: its decoder has no way to read its sample layout."));
         return FIF_UNKNOWN;
     }
     return format;

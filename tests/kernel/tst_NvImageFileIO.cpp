@@ -148,6 +148,52 @@ QByteArray tiffEntry(quint16 tag, quint16 type, quint32 count, quint32 value)
     return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(count, 4) + littleEndian(value, 4);
 }
 
+// An uncompressed 8 x 2 TIFF of the given sample layout, in little-endian order, whose strips hold
+// its pixels exactly: `planar` 2 stores each sample in its own strip. A `photometric` of 3 comes
+// with a grey colour map; a `sampleFormat` of 0 leaves the tag out. `extra` entries (12 bytes each)
+// follow the others, out of tag order.
+QByteArray tiffOfSamples(quint32 bits, quint32 samples, quint32 planar, quint32 photometric, quint32 sampleFormat = 0,
+                         const QList<QByteArray>& extra = {})
+{
+    const quint32 width = 8;
+    const quint32 height = 2;
+    const quint32 strips = planar == 2 ? samples : 1;
+    const quint32 stripBytes = height * ((width * bits * (planar == 2 ? 1 : samples) + 7) / 8);
+    const bool palette = photometric == 3;
+    const int entries = 10 + (palette ? 1 : 0) + (sampleFormat ? 1 : 0) + int(extra.size());
+    // After the directory: the strips' offsets and byte counts, the colour map, the pixels.
+    const quint32 arrays = quint32(8 + 2 + entries * 12 + 4);
+    const quint32 colourMap = arrays + 8 * strips;
+    const quint32 pixels = colourMap + (palette ? 6u << bits : 0u);
+    QByteArray offsets;
+    QByteArray counts;
+    for (quint32 i = 0; i < strips; ++i) {
+        offsets += littleEndian(pixels + i * stripBytes, 4);
+        counts += littleEndian(stripBytes, 4);
+    }
+    QByteArray levels;
+    for (quint32 i = 0; palette && i < 3u << bits; ++i)
+        levels += littleEndian((i % (1u << bits)) * 0xffffu / ((1u << bits) - 1), 2);
+    const bool oneStrip = strips == 1;
+    QByteArray ifd = tiffEntry(256, 4, 1, width) + tiffEntry(257, 4, 1, height) + tiffEntry(258, 3, 1, bits) +
+                     tiffEntry(259, 3, 1, 1) + tiffEntry(262, 3, 1, photometric) +
+                     tiffEntry(273, 4, strips, oneStrip ? pixels : arrays) + tiffEntry(277, 3, 1, samples) +
+                     tiffEntry(278, 4, 1, height) +
+                     tiffEntry(279, 4, strips, oneStrip ? stripBytes : arrays + 4 * strips) +
+                     tiffEntry(284, 3, 1, planar);
+    if (palette)
+        ifd += tiffEntry(320, 3, 3u << bits, colourMap);
+    if (sampleFormat)
+        ifd += tiffEntry(339, 3, 1, sampleFormat);
+    for (const QByteArray& more : extra)
+        ifd += more;
+    QByteArray data(int(strips * stripBytes), '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 37);
+    return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(quint32(entries), 2) + ifd + littleEndian(0, 4) +
+           offsets + counts + levels + data;
+}
+
 // A JPEG written by Qt with `segment` placed right after its start marker.
 QByteArray jpegWith(const QByteArray& segment)
 {
@@ -394,6 +440,33 @@ private Q_SLOTS:
         QTest::newRow("claims 2147483647 x 2147483647")
             << QByteArray("P6\n2147483647 2147483647\n255\n") << "Image too large"
             << "Image too large";
+        // Sample layouts FreeImage's TIFF reader has no way to copy: it aborts or writes through a
+        // palette it never made.
+        QTest::newRow("tiff of eight 1-bit samples a pixel") << tiffOfSamples(1, 8, 1, 1) << "File read error"
+                                                             << "File read error";
+        QTest::newRow("tiff of 1-bit pixels in planes") << tiffOfSamples(1, 1, 2, 1) << "File read error"
+                                                        << "File read error";
+        QTest::newRow("tiff of 4-bit grey and alpha in planes") << tiffOfSamples(4, 2, 2, 1) << "File read error"
+                                                                << "File read error";
+        QTest::newRow("tiff of floating-point CMYK") << tiffOfSamples(32, 4, 1, 5, 3) << "File read error"
+                                                     << "File read error";
+        QTest::newRow("tiff of two 8-bit inks in planes") << tiffOfSamples(8, 2, 2, 5) << "File read error"
+                                                          << "File read error";
+        QTest::newRow("tiff of signed palette indices with alpha") << tiffOfSamples(8, 2, 1, 3, 2) << "File read error"
+                                                                   << "File read error";
+        // The decoder reads a sub-directory's image as the thumbnail.
+        const QByteArray thumbnail = littleEndian(9, 2) + tiffEntry(256, 4, 1, 8) + tiffEntry(257, 4, 1, 2) +
+                                     tiffEntry(258, 3, 1, 1) + tiffEntry(259, 3, 1, 1) + tiffEntry(262, 3, 1, 1) +
+                                     tiffEntry(273, 4, 1, 150 + 114) + tiffEntry(277, 3, 1, 8) +
+                                     tiffEntry(278, 4, 1, 2) + tiffEntry(279, 4, 1, 16) + littleEndian(0, 4) +
+                                     QByteArray(16, '\x5a');
+        QTest::newRow("tiff of a thumbnail of eight 1-bit samples a pixel")
+            << tiffFile(16, {tiffEntry(330, 4, 1, 150)}) + thumbnail << "File read error"
+            << "File read error";
+        // The decoder takes the first of repeated tags.
+        QTest::newRow("tiff of eight 1-bit samples, then of one")
+            << tiffOfSamples(1, 8, 1, 1, 0, {tiffEntry(277, 3, 1, 1)}) << "File read error"
+            << "File read error";
         // FreeImage's Photoshop reader overruns its buffers on crafted files: none reach it.
         QTest::newRow("photoshop") << photoshopFile(8, 6) << "File read error"
                                    << "File read error";
@@ -810,6 +883,12 @@ private Q_SLOTS:
         QTest::newRow("jpeg scan just holding its blocks") << greyJpeg(64, 64, 16) << 64 << 128;
         QTest::newRow("tiff strip just holding its pixels") << tiffFile() << 4 << 0;
         QTest::newRow("tiff strip holding more") << tiffFile(20, {}, 4, 20) << 4 << 0;
+        // Sample layouts beside the refused ones that FreeImage reads.
+        QTest::newRow("tiff of 1-bit pixels") << tiffOfSamples(1, 1, 1, 1) << 8 << -1;
+        QTest::newRow("tiff of 8-bit grey and alpha") << tiffOfSamples(8, 2, 1, 1) << 8 << -1;
+        QTest::newRow("tiff of palette indices with alpha") << tiffOfSamples(8, 2, 1, 3, 1) << 8 << -1;
+        QTest::newRow("tiff of 8-bit CMYK in planes") << tiffOfSamples(8, 4, 2, 5) << 8 << -1;
+        QTest::newRow("tiff of floating-point grey") << tiffOfSamples(32, 1, 1, 1, 3) << 8 << -1;
         const struct
         {
             const char* name;
