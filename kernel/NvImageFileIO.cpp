@@ -256,9 +256,23 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
         qint64 at = -1;
         qint64 size = 0;
     } pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar, sampleFormat;
-    auto keepFirst = [](Values& values, const Values& found) {
-        if (values.at < 0)
-            values = found;
+    const std::pair<quint64, Values*> keptTags[] = {{TIFF_STRIP_OFFSETS, &pieceOffsets},
+                                                    {TIFF_TILE_OFFSETS, &pieceOffsets},
+                                                    {TIFF_STRIP_BYTE_COUNTS, &pieceSizes},
+                                                    {TIFF_TILE_BYTE_COUNTS, &pieceSizes},
+                                                    {TIFF_WIDTH, &width},
+                                                    {TIFF_HEIGHT, &height},
+                                                    {TIFF_BITS_PER_SAMPLE, &bits},
+                                                    {TIFF_COMPRESSION, &compression},
+                                                    {TIFF_PHOTOMETRIC, &photometric},
+                                                    {TIFF_SAMPLES_PER_PIXEL, &samples},
+                                                    {TIFF_PLANAR_CONFIGURATION, &planar},
+                                                    {TIFF_SAMPLE_FORMAT, &sampleFormat}};
+    auto kept = [&keptTags](quint64 tag) -> Values* {
+        for (const auto& [keptTag, values] : keptTags)
+            if (keptTag == tag)
+                return values;
+        return nullptr;
     };
     for (quint64 i = 0; i < entries; ++i) {
         const qint64 entry = first + qint64(i) * tiff.entrySize();
@@ -280,26 +294,8 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
         }
         if (tag == TIFF_MAKE || tag == TIFF_DNG_VERSION)
             namesCamera = true;
-        else if (tag == TIFF_STRIP_OFFSETS || tag == TIFF_TILE_OFFSETS)
-            keepFirst(pieceOffsets, {count, at, typeSize});
-        else if (tag == TIFF_STRIP_BYTE_COUNTS || tag == TIFF_TILE_BYTE_COUNTS)
-            keepFirst(pieceSizes, {count, at, typeSize});
-        else if (tag == TIFF_WIDTH)
-            keepFirst(width, {count, at, typeSize});
-        else if (tag == TIFF_HEIGHT)
-            keepFirst(height, {count, at, typeSize});
-        else if (tag == TIFF_BITS_PER_SAMPLE)
-            keepFirst(bits, {count, at, typeSize});
-        else if (tag == TIFF_COMPRESSION)
-            keepFirst(compression, {count, at, typeSize});
-        else if (tag == TIFF_PHOTOMETRIC)
-            keepFirst(photometric, {count, at, typeSize});
-        else if (tag == TIFF_SAMPLES_PER_PIXEL)
-            keepFirst(samples, {count, at, typeSize});
-        else if (tag == TIFF_PLANAR_CONFIGURATION)
-            keepFirst(planar, {count, at, typeSize});
-        else if (tag == TIFF_SAMPLE_FORMAT)
-            keepFirst(sampleFormat, {count, at, typeSize});
+        else if (Values* values = kept(tag); values && values->at < 0)
+            *values = {count, at, typeSize};
         else if (subDirectories && (tag == TIFF_EXIF_DIRECTORY || tag == TIFF_GPS_DIRECTORY) && count == 1)
             subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
     }
