@@ -167,6 +167,23 @@ qint64 tiffTypeSize(quint64 type)
     return type < sizeof(sizes) / sizeof(sizes[0]) ? sizes[type] : 0;
 }
 
+// Entry `index` of the directory whose entries start at `first`: its tag, the size of its type, its
+// count and where its value or the offset of its value stands.
+struct TiffEntry
+{
+    quint64 tag;
+    qint64 typeSize;
+    quint64 count;
+    qint64 valueField;
+};
+
+TiffEntry tiffEntry(const TiffLayout& tiff, qint64 first, quint64 index)
+{
+    const qint64 entry = first + qint64(index) * tiff.entrySize();
+    return {tiff.u16(entry), tiffTypeSize(tiff.u16(entry + 2)), tiff.big ? tiff.u64(entry + 4) : tiff.u32(entry + 4),
+            entry + (tiff.big ? 12 : 8)};
+}
+
 const quint64 TIFF_WIDTH = 256;
 const quint64 TIFF_HEIGHT = 257;
 const quint64 TIFF_BITS_PER_SAMPLE = 258;
@@ -275,11 +292,7 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
         return nullptr;
     };
     for (quint64 i = 0; i < entries; ++i) {
-        const qint64 entry = first + qint64(i) * tiff.entrySize();
-        const quint64 tag = tiff.u16(entry);
-        const qint64 typeSize = tiffTypeSize(tiff.u16(entry + 2));
-        const quint64 count = tiff.big ? tiff.u64(entry + 4) : tiff.u32(entry + 4);
-        const qint64 valueField = entry + (tiff.big ? 12 : 8);
+        const auto [tag, typeSize, count, valueField] = tiffEntry(tiff, first, i);
         if (typeSize == 0)
             continue;
         if (count > quint64(bytes.size) / quint64(typeSize) + 1)
@@ -373,11 +386,7 @@ QList<quint64> tiffThumbnailDirectories(const TiffLayout& tiff)
     const qint64 first = qint64(offset) + tiff.countSize();
     QList<quint64> thumbnails;
     for (quint64 i = 0; i < entries; ++i) {
-        const qint64 entry = first + qint64(i) * tiff.entrySize();
-        const quint64 tag = tiff.u16(entry);
-        const qint64 typeSize = tiffTypeSize(tiff.u16(entry + 2));
-        const quint64 count = tiff.big ? tiff.u64(entry + 4) : tiff.u32(entry + 4);
-        const qint64 valueField = entry + (tiff.big ? 12 : 8);
+        const auto [tag, typeSize, count, valueField] = tiffEntry(tiff, first, i);
         if (tag == TIFF_EXIF_DIRECTORY) {
             thumbnails.append(tiff.offsetAt(first + qint64(entries) * tiff.entrySize()));
         } else if (tag == TIFF_SUB_DIRECTORIES && count > 0 && (typeSize == 4 || typeSize == 8)) {
