@@ -238,6 +238,19 @@ QByteArray deepPngHeader(quint32 width, quint32 height)
            pngChunk("IDAT", QByteArray(int(pixels / 1032.0) + 1, '\0')) + pngChunk("IEND", QByteArray());
 }
 
+// The bytes FreeImage's writer stores for the bitmap in the format; empty when it fails.
+QByteArray savedToMemory(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
+{
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    QByteArray bytes;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (FreeImage_SaveToMemory(format, bitmap, stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(stream);
+    return bytes;
+}
+
 // A 16-bit RGBA PNG of the given size with a gradient in its colours, written by FreeImage.
 QByteArray encodedDeepPng(int width, int height)
 {
@@ -247,14 +260,7 @@ QByteArray encodedDeepPng(int width, int height)
         for (int x = 0; x < width; ++x)
             row[x] = {quint16(x * 300), quint16(y * 300), quint16(20000), quint16(65535)};
     }
-    FIMEMORY* stream = FreeImage_OpenMemory();
-    QByteArray bytes;
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
-        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(stream);
-    return bytes;
+    return savedToMemory(bitmap.get(), FIF_PNG);
 }
 
 // A 16 x 16 picture as FreeImage's own writer for the format stores it.
@@ -264,14 +270,7 @@ QByteArray writtenByFreeImage(FREE_IMAGE_FORMAT format)
     Bitmap colour(NvImageFileIO::bitmapFromImage(&pixels));
     Bitmap bitmap(format == FIF_GIF ? FreeImage_ColorQuantize(colour.get(), FIQ_WUQUANT)
                                     : FreeImage_Clone(colour.get()));
-    FIMEMORY* stream = FreeImage_OpenMemory();
-    QByteArray bytes;
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (FreeImage_SaveToMemory(format, bitmap.get(), stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
-        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(stream);
-    return bytes;
+    return savedToMemory(bitmap.get(), format);
 }
 
 qint64 peakMemoryKb()

@@ -228,6 +228,21 @@ class TestNvCvManipTracker : public QObject
         kit.undoStack->clear();
     }
 
+    // The canvas tool `name` of the plug-in file in the program's folder, made and set up on the
+    // window as the program does; null when the plug-in does not load or has no such tool.
+    NvCvManipulator* loadTool(QPluginLoader& loader, const char* file, const QString& name)
+    {
+        loader.setFileName(QStringLiteral(CORVANTA_BIN_DIR) + QLatin1String(file));
+        auto* plugin = qobject_cast<NvCvManipulatorPluginInterface*>(loader.instance());
+        NvCvManipulator* tool = nullptr;
+        if (!plugin || !plugin->createManipulator(name, &tool, kit.window) || !tool)
+            return nullptr;
+        tool->initManipulator(kit.toolBar);
+        tool->setUndoStack(kit.undoStack);
+        tool->setCvEditor(kit.view);
+        return tool;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -243,21 +258,10 @@ private Q_SLOTS:
         widget = kit.window->findChild<QWidget*>("Tracking widget", Qt::FindDirectChildrenOnly);
         QVERIFY(widget);
 
-        shapeKit.setFileName(CORVANTA_BIN_DIR "/Manipulators/libShapeKit.so");
-        auto* shapes = qobject_cast<NvCvManipulatorPluginInterface*>(shapeKit.instance());
-        QVERIFY2(shapes, qPrintable(shapeKit.errorString()));
-        QVERIFY(shapes->createManipulator(QStringLiteral("Ellipse"), &ellipses, kit.window));
-        ellipses->initManipulator(kit.toolBar);
-        ellipses->setUndoStack(kit.undoStack);
-        ellipses->setCvEditor(kit.view);
-
-        measureKit.setFileName(CORVANTA_BIN_DIR "/Manipulators/libMeasureKit.so");
-        auto* measures = qobject_cast<NvCvManipulatorPluginInterface*>(measureKit.instance());
-        QVERIFY2(measures, qPrintable(measureKit.errorString()));
-        QVERIFY(measures->createManipulator(QStringLiteral("Region"), &regions, kit.window));
-        regions->initManipulator(kit.toolBar);
-        regions->setUndoStack(kit.undoStack);
-        regions->setCvEditor(kit.view);
+        ellipses = loadTool(shapeKit, "/Manipulators/libShapeKit.so", QStringLiteral("Ellipse"));
+        QVERIFY2(ellipses, qPrintable(shapeKit.errorString()));
+        regions = loadTool(measureKit, "/Manipulators/libMeasureKit.so", QStringLiteral("Region"));
+        QVERIFY2(regions, qPrintable(measureKit.errorString()));
 
         stdFilters.setFileName(CORVANTA_BIN_DIR "/Filters/libStdFilters.so");
         auto* filters = qobject_cast<NvFilterManipulatorPluginInterface*>(stdFilters.instance());
