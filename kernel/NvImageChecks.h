@@ -1,0 +1,58 @@
+#ifndef NVIMAGECHECKS_H
+#define NVIMAGECHECKS_H
+
+// Checks made on an image file's bytes before any decoder sees them: stated lengths, sizes and
+// offsets that run past the data, and pixel data too short for the image its header states (by
+// the most its coding can expand). FreeImage allocates by what a header says and fills what the
+// data lacks, so a few hundred crafted bytes could otherwise cost gigabytes and minutes.
+//
+// Threads: pure functions of the bytes; any thread.
+
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace NvImageChecks {
+
+// Bounds-checked reads of the file's bytes; every check asks `has` before it reads.
+struct Bytes
+{
+    const uchar* data;
+    qint64 size;
+
+    bool has(qint64 offset, qint64 count) const
+    {
+        return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
+    }
+    quint32 be16(qint64 at) const { return quint32(data[at]) << 8 | data[at + 1]; }
+    quint32 be32(qint64 at) const { return be16(at) << 16 | be16(at + 2); }
+    quint32 le16(qint64 at) const { return quint32(data[at + 1]) << 8 | data[at]; }
+    quint32 le32(qint64 at) const { return le16(at + 2) << 16 | le16(at); }
+    bool startsWith(const char* text, qint64 count, qint64 at = 0) const
+    {
+        return has(at, count) && std::memcmp(data + at, text, size_t(count)) == 0;
+    }
+};
+
+// Whether a buffer of rows of `bitsPerPixel` pixels padded to 4 bytes reaches `cap` bytes.
+bool exceedsCap(unsigned width, unsigned height, qint64 cap, unsigned bitsPerPixel = 24);
+
+// Whether bytes of the FREE_IMAGE_FORMAT `format` state lengths or sizes that run past their end,
+// or hold too little pixel data for the image they state: data cut short, which the readers
+// refuse. Formats without such checks are never cut short.
+bool isCutShort(int format, const Bytes& bytes);
+
+// Camera formats of the raw decoder that announce themselves in their first bytes.
+bool hasRawSignature(const Bytes& bytes);
+
+// Whether a TIFF's first directory lies inside the data and names a camera maker or a DNG
+// version: most camera raw formats are TIFF inside.
+bool tiffNamesCamera(const Bytes& bytes);
+
+// Whether FreeImage has a way to read the samples of the TIFF's first directory and of those it
+// reads as its thumbnail; true for data that is not TIFF.
+bool tiffSamplesDecodable(const Bytes& bytes);
+
+} // namespace NvImageChecks
+
+#endif
