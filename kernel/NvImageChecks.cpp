@@ -20,7 +20,8 @@ bool exceedsCap(unsigned width, unsigned height, qint64 cap, unsigned bitsPerPix
 // Images over the size cap pass: they are refused for their size, which says more.
 bool holdsPixels(quint64 width, quint64 height, double needed, double present)
 {
-    if (width <= UINT_MAX && height <= UINT_MAX && exceedsCap(unsigned(width), unsigned(height), NvImageFileIO::MAX_IMAGE_BYTES))
+    if (width <= UINT_MAX && height <= UINT_MAX &&
+        exceedsCap(unsigned(width), unsigned(height), NvImageFileIO::MAX_IMAGE_BYTES))
         return true;
     return present >= needed;
 }

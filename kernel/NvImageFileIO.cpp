@@ -78,7 +78,6 @@ QString formatName(FREE_IMAGE_FORMAT format)
     return name ? QString::fromLatin1(name) : QString::number(int(format));
 }
 
-
 // FreeImage registers one check for all six portable-anymap kinds: the second byte tells them apart.
 FREE_IMAGE_FORMAT pnmKind(const Bytes& bytes)
 {
