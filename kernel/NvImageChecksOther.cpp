@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace NvImageChecks {
@@ -128,8 +129,8 @@ SgiHeader sgiHeader(const Bytes& bytes)
 } // namespace
 
 // SGI: the plain channel planes, or the run-length tables and the runs they point to. A run codes
-// at most 127 samples, in 2 bytes (4 for 2-byte samples); rows may share their runs, so each start
-// the tables name counts once.
+// at most 127 samples, in 2 bytes (4 for 2-byte samples), and every row needs its own: bytes that
+// several rows point to count once.
 bool sgiFits(const Bytes& bytes)
 {
     if (!bytes.has(0, 512))
@@ -141,16 +142,23 @@ bool sgiFits(const Bytes& bytes)
                            double(bytes.size - 512));
     if (!bytes.has(512, rows * 8))
         return false;
-    std::vector<quint32> starts(size_t(rows), 0);
+    std::vector<std::pair<qint64, qint64>> runs(static_cast<size_t>(rows));
     for (qint64 row = 0; row < rows; ++row) {
-        starts[size_t(row)] = bytes.be32(512 + row * 4);
-        if (!bytes.has(starts[size_t(row)], bytes.be32(512 + rows * 4 + row * 4)))
+        const qint64 start = bytes.be32(512 + row * 4);
+        const qint64 length = bytes.be32(512 + rows * 4 + row * 4);
+        if (!bytes.has(start, length))
             return false;
+        runs[size_t(row)] = {start, start + length};
     }
-    std::sort(starts.begin(), starts.end());
-    const auto distinct = std::unique(starts.begin(), starts.end()) - starts.begin();
+    std::sort(runs.begin(), runs.end());
+    qint64 covered = 0;
+    qint64 end = 0;
+    for (const auto& run : runs) {
+        covered += qMax<qint64>(0, run.second - qMax(run.first, end));
+        end = qMax(end, run.second);
+    }
     const double rowBytes = std::ceil(header.width / 127.0) * 2.0 * header.bytesPerSample;
-    return holdsPixels(header.width, header.height, double(distinct) * rowBytes, double(bytes.size - 512 - rows * 8));
+    return holdsPixels(header.width, header.height, double(rows) * rowBytes, double(covered));
 }
 
 // FreeImage decodes SGI to 8, 24 or 32 bits (grey with alpha as RGBA) per byte of a sample.
