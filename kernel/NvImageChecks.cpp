@@ -57,9 +57,9 @@ bool isCutShort(int format, const Bytes& bytes)
 {
     switch (FREE_IMAGE_FORMAT(format)) {
     case FIF_PNG:
-        return !pngChunksFit(bytes, true);
+        return !pngChunksFit(bytes);
     case FIF_MNG:
-        return !pngChunksFit(bytes, false);
+        return !mngChunksFit(bytes);
     case FIF_JPEG:
         return !jpegSegmentsFit(bytes);
     case FIF_TIFF:
@@ -80,9 +80,31 @@ bool isCutShort(int format, const Bytes& bytes)
     case FIF_JP2:
         return !jp2BoxesFit(bytes);
     case FIF_PICT:
-        return !pictVersionPresent(bytes);
+        return !pictVersionPresent(bytes) || !pictFits(bytes);
+    case FIF_PCX:
+        return !pcxFits(bytes);
+    case FIF_HDR:
+        return !hdrFits(bytes);
+    case FIF_PCD:
+        return !pcdFits(bytes);
     default:
         return false;
+    }
+}
+
+StatedSize statedSize(int format, const Bytes& bytes)
+{
+    switch (FREE_IMAGE_FORMAT(format)) {
+    case FIF_MNG:
+        return mngStatedSize(bytes);
+    case FIF_SGI:
+        return sgiStatedSize(bytes);
+    case FIF_JP2:
+        return jp2StatedSize(bytes);
+    case FIF_PICT:
+        return pictStatedSize(bytes);
+    default:
+        return StatedSize();
     }
 }
 

@@ -42,6 +42,18 @@ bool exceedsCap(unsigned width, unsigned height, qint64 cap, unsigned bitsPerPix
 // refuse. Formats without such checks are never cut short.
 bool isCutShort(int format, const Bytes& bytes);
 
+// The size of the image that bytes of the FREE_IMAGE_FORMAT `format` state, for the formats whose
+// decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT), and the bits per pixel of the
+// largest buffer that decoder allocates for it; all zero where the bytes state no size the decoder
+// takes. The readers check the size cap on it before FreeImage allocates.
+struct StatedSize
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned bitsPerPixel = 0;
+};
+StatedSize statedSize(int format, const Bytes& bytes);
+
 // Camera formats of the raw decoder that announce themselves in their first bytes.
 bool hasRawSignature(const Bytes& bytes);
 

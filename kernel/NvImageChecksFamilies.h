@@ -13,14 +13,25 @@ bool holdsPixels(quint64 width, quint64 height, double needed, double present);
 
 bool tiffFits(const Bytes& bytes);
 bool jpegSegmentsFit(const Bytes& bytes);
-bool pngChunksFit(const Bytes& bytes, bool png);
+// The size of a JPEG's first frame header, before its first scan; false when it has none.
+bool jpegFrameSize(const Bytes& bytes, unsigned& width, unsigned& height);
+bool pngChunksFit(const Bytes& bytes);
+bool mngChunksFit(const Bytes& bytes);
+StatedSize mngStatedSize(const Bytes& bytes);
 bool bmpFits(const Bytes& bytes);
 bool pnmFits(const Bytes& bytes);
 bool targaFits(const Bytes& bytes);
 bool rasterFits(const Bytes& bytes);
 bool sgiFits(const Bytes& bytes);
+StatedSize sgiStatedSize(const Bytes& bytes);
 bool jp2BoxesFit(const Bytes& bytes);
+StatedSize jp2StatedSize(const Bytes& bytes);
 bool pictVersionPresent(const Bytes& bytes);
+bool pictFits(const Bytes& bytes);
+StatedSize pictStatedSize(const Bytes& bytes);
+bool pcxFits(const Bytes& bytes);
+bool hdrFits(const Bytes& bytes);
+bool pcdFits(const Bytes& bytes);
 
 } // namespace NvImageChecks
 

@@ -100,4 +100,34 @@ bool jpegSegmentsFit(const Bytes& bytes)
     return false;
 }
 
+// The frame header that the decoder takes: the first, before any scan, among the segments that
+// the walk above skips the same way.
+bool jpegFrameSize(const Bytes& bytes, unsigned& width, unsigned& height)
+{
+    qint64 at = 2;
+    while (at < bytes.size) {
+        if (bytes.data[at] != 0xff) {
+            ++at;
+            continue;
+        }
+        while (at < bytes.size && bytes.data[at] == 0xff)
+            ++at;
+        if (at >= bytes.size)
+            return false;
+        const uchar marker = bytes.data[at++];
+        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
+        if (marker == 0xd9 || marker == 0xda || length < 2 || !bytes.has(at, length))
+            return false;
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc && length >= 8) {
+            height = bytes.be16(at + 3);
+            width = bytes.be16(at + 5);
+            return true;
+        }
+        at += length;
+    }
+    return false;
+}
+
 } // namespace NvImageChecks

@@ -2,8 +2,13 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace NvImageChecks {
 
@@ -102,26 +107,68 @@ bool rasterFits(const Bytes& bytes)
                        bytes.be32(20) == 2 ? present * 256.0 / 3.0 + 256.0 : present);
 }
 
-// SGI: run-length tables and the runs they point to, or the plain channel planes.
+namespace {
+
+// An SGI header as FreeImage's reader takes it: fewer dimensions mean one row or one channel.
+struct SgiHeader
+{
+    quint32 width;
+    quint32 height;
+    quint32 channels;
+    quint32 bytesPerSample;
+    bool runLength;
+};
+
+SgiHeader sgiHeader(const Bytes& bytes)
+{
+    const quint32 dimensions = bytes.be16(4);
+    return {bytes.be16(6), dimensions < 2 ? 1 : bytes.be16(8), dimensions < 3 ? 1 : bytes.be16(10), bytes.data[3],
+            bytes.data[2] == 1};
+}
+
+} // namespace
+
+// SGI: the plain channel planes, or the run-length tables and the runs they point to. A run codes
+// at most 127 samples, in 2 bytes (4 for 2-byte samples), and every row needs its own: bytes that
+// several rows point to count once.
 bool sgiFits(const Bytes& bytes)
 {
     if (!bytes.has(0, 512))
         return false;
-    const qint64 bytesPerSample = bytes.data[3];
-    const qint64 width = bytes.be16(6);
-    const qint64 rows = qint64(bytes.be16(8)) * qMax<quint32>(bytes.be16(10), 1);
-    if (bytes.data[2] == 0)
-        return holdsPixels(quint64(width), bytes.be16(8), double(width * rows * bytesPerSample),
+    const SgiHeader header = sgiHeader(bytes);
+    const qint64 rows = qint64(header.height) * header.channels;
+    if (!header.runLength)
+        return holdsPixels(header.width, header.height, double(header.width) * rows * header.bytesPerSample,
                            double(bytes.size - 512));
     if (!bytes.has(512, rows * 8))
         return false;
+    std::vector<std::pair<qint64, qint64>> runs(static_cast<size_t>(rows));
     for (qint64 row = 0; row < rows; ++row) {
         const qint64 start = bytes.be32(512 + row * 4);
         const qint64 length = bytes.be32(512 + rows * 4 + row * 4);
         if (!bytes.has(start, length))
             return false;
+        runs[size_t(row)] = {start, start + length};
     }
-    return true;
+    std::sort(runs.begin(), runs.end());
+    qint64 covered = 0;
+    qint64 end = 0;
+    for (const auto& run : runs) {
+        covered += qMax<qint64>(0, run.second - qMax(run.first, end));
+        end = qMax(end, run.second);
+    }
+    const double rowBytes = std::ceil(header.width / 127.0) * 2.0 * header.bytesPerSample;
+    return holdsPixels(header.width, header.height, double(rows) * rowBytes, double(covered));
+}
+
+// FreeImage decodes SGI to 8, 24 or 32 bits (grey with alpha as RGBA) per byte of a sample.
+StatedSize sgiStatedSize(const Bytes& bytes)
+{
+    if (!bytes.has(0, 512))
+        return StatedSize();
+    const SgiHeader header = sgiHeader(bytes);
+    const quint32 channels = header.channels == 2 ? 4 : header.channels;
+    return {header.width, header.height, 8 * header.bytesPerSample * channels};
 }
 
 // JPEG 2000: every top-level box inside the data.
@@ -142,6 +189,111 @@ bool jp2BoxesFit(const Bytes& bytes)
         at += qint64(length);
     }
     return true;
+}
+
+// JPEG 2000: the size in the codestream's first marker segment, which follows the start of the
+// first codestream box. The decoder keeps every sample of every component in 32 bits.
+StatedSize jp2StatedSize(const Bytes& bytes)
+{
+    qint64 at = 0;
+    while (bytes.has(at, 8)) {
+        quint64 length = bytes.be32(at);
+        qint64 header = 8;
+        if (length == 1 && bytes.has(at, 16)) {
+            length = quint64(bytes.be32(at + 8)) << 32 | bytes.be32(at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = quint64(bytes.size - at);
+        }
+        if (bytes.startsWith("jp2c", 4, at + 4)) {
+            const qint64 code = at + header;
+            if (!bytes.startsWith("\xff\x4f\xff\x51", 4, code) || !bytes.has(code, 42))
+                return StatedSize();
+            const quint32 width = bytes.be32(code + 8);
+            const quint32 height = bytes.be32(code + 12);
+            const quint32 left = bytes.be32(code + 16);
+            const quint32 top = bytes.be32(code + 20);
+            if (width <= left || height <= top)
+                return StatedSize();
+            return {width - left, height - top, 32 * bytes.be16(code + 40)};
+        }
+        if (length < quint64(header) || length > quint64(bytes.size - at))
+            return StatedSize();
+        at += qint64(length);
+    }
+    return StatedSize();
+}
+
+// PCX: rows at least as long as the image's, and their pixels: uncompressed in full, run-length
+// coded at most 63 bytes in 2. FreeImage reads rows shorter than the image past their end.
+bool pcxFits(const Bytes& bytes)
+{
+    if (!bytes.has(0, 128))
+        return false;
+    const quint32 left = bytes.le16(4);
+    const quint32 top = bytes.le16(6);
+    const quint32 right = bytes.le16(8);
+    const quint32 bottom = bytes.le16(10);
+    if (left >= right || top >= bottom)
+        return true; // the decoder refuses the window itself
+    const quint64 width = right - left + 1;
+    const quint64 height = bottom - top + 1;
+    const quint64 bitsPerPlane = bytes.data[3];
+    const quint64 rowBytes = bytes.le16(66);
+    if (rowBytes * 8 < width * bitsPerPlane)
+        return false;
+    const double coded = double(height) * double(rowBytes) * bytes.data[65];
+    return holdsPixels(width, height, bytes.data[2] == 1 ? coded * 2.0 / 63.0 : coded, double(bytes.size - 128));
+}
+
+namespace {
+
+// The start of the line after the one at `at`, as FreeImage's Radiance reader reads lines of at
+// most 256 bytes; -1 when there is none.
+qint64 hdrNextLine(const Bytes& bytes, qint64 at)
+{
+    const qint64 limit = qMin<qint64>(bytes.size - at, 256);
+    const void* end = limit > 0 ? std::memchr(bytes.data + at, '\n', size_t(limit)) : nullptr;
+    return end ? static_cast<const uchar*>(end) - bytes.data + 1 : -1;
+}
+
+// The fewest bytes FreeImage's reader takes for a scanline: 8 to 32767 pixels may be run-length
+// coded, each component in runs of at most 127 in 2 bytes after a 4-byte mark, any other scanline
+// takes 4 bytes a pixel. Older run-length coding it reads as plain pixels.
+double hdrScanlineBytes(quint32 width)
+{
+    return width >= 8 && width <= 0x7fff ? 4.0 + 8.0 * std::ceil(width / 127.0) : 4.0 * width;
+}
+
+} // namespace
+
+// Radiance HDR: the header's lines up to an empty one, the size line, then the scanlines.
+bool hdrFits(const Bytes& bytes)
+{
+    qint64 at = hdrNextLine(bytes, 0);
+    while (at >= 0 && bytes.has(at, 1) && bytes.data[at] != '\n' && bytes.data[at] != 0)
+        at = hdrNextLine(bytes, at);
+    const qint64 sizeLine = at >= 0 ? hdrNextLine(bytes, at) : -1;
+    const qint64 pixels = sizeLine >= 0 ? hdrNextLine(bytes, sizeLine) : -1;
+    if (pixels < 0)
+        return true; // no header the decoder reads
+    char line[257] = {};
+    std::memcpy(line, bytes.data + sizeLine, size_t(pixels - sizeLine));
+    int height = 0;
+    int width = 0;
+    if (std::sscanf(line, "-Y %d +X %d", &height, &width) < 2 && std::sscanf(line, "+X %d +Y %d", &height, &width) < 2)
+        return true;
+    // The reader keeps the numbers unsigned.
+    const quint32 columns = quint32(width);
+    const quint32 rows = quint32(height);
+    return holdsPixels(columns, rows, double(rows) * hdrScanlineBytes(columns), double(bytes.size - pixels));
+}
+
+// Kodak Photo CD: FreeImage reads the 768 x 512 base image, a luma row pair and their chroma in
+// 3 x 768 bytes, at a fixed offset.
+bool pcdFits(const Bytes& bytes)
+{
+    return bytes.has(0x30000, 256 * 3 * 768);
 }
 
 // PICT: after its 522-byte header the decoder skips zero bytes up to the version opcode, and at

@@ -276,6 +276,19 @@ void noteDecoderMessage(FREE_IMAGE_FORMAT format, const char* message)
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
+// Whether the image that the stream's bytes state reaches the cap, at 24 bits or at its decoder's
+// depth: for the formats whose header FreeImage cannot read alone, from their bytes.
+bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 maxImageBytes)
+{
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (!FreeImage_AcquireMemory(stream, &data, &length))
+        return false;
+    const NvImageChecks::StatedSize size = NvImageChecks::statedSize(format, Bytes{data, qint64(length)});
+    return exceedsCap(size.width, size.height, maxImageBytes) ||
+           exceedsCap(size.width, size.height, maxImageBytes, size.bitsPerPixel);
+}
+
 // The decoding steps that files and memory images share, on a stream over their bytes. The header
 // alone is read first when the format can give it, so that the size is checked before FreeImage
 // allocates the pixels.
@@ -308,6 +321,11 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
             fillError(error, location, tr("Image too large"));
             return nullptr;
         }
+    }
+
+    if (!FreeImage_FIFSupportsNoPixels(format) && statedSizeReachesCap(stream, format, maxImageBytes)) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
     }
 
     static const bool handlerSet = (FreeImage_SetOutputMessage(noteDecoderMessage), true);

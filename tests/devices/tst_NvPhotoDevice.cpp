@@ -74,6 +74,58 @@ QByteArray greyTiff(quint32 side, quint32 stripBytes)
     return bytes + QByteArray(int(stripBytes), '\x40');
 }
 
+// A run-length PCX of 8-bit pixels stating width x height, holding 50 runs of black.
+QByteArray pcxStating(quint16 width, quint16 height)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint8(0x0a) << quint8(5) << quint8(1) << quint8(8) << quint16(0) << quint16(0) << quint16(width - 1)
+        << quint16(height - 1);
+    bytes += QByteArray(65 - bytes.size(), '\0');
+    out.device()->seek(65);
+    out << quint8(1) << quint16(width + (width & 1)) << quint16(1);
+    bytes += QByteArray(128 - bytes.size(), '\0');
+    for (int i = 0; i < 50; ++i)
+        bytes += QByteArray("\xff\x00", 2);
+    return bytes;
+}
+
+// A run-length grey SGI of side x side pixels whose rows all point to one row's runs.
+QByteArray sgiSharingRuns(quint16 side)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint16(474) << quint8(1) << quint8(1) << quint16(2) << side << side << quint16(1);
+    bytes += QByteArray(512 - bytes.size(), '\0');
+    out.device()->seek(512);
+    const int runs = (side + 126) / 127;
+    for (int row = 0; row < side; ++row)
+        out << quint32(512 + side * 8);
+    for (int row = 0; row < side; ++row)
+        out << quint32(runs * 2);
+    for (int run = 0; run < runs; ++run)
+        out << quint8(127) << quint8(0x80);
+    return bytes;
+}
+
+// A PICT of side x side 32-bit direct pixels whose rows are missing.
+QByteArray pictWithoutRows(quint16 side)
+{
+    QByteArray bytes(512 + 10, '\0');
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.device()->seek(bytes.size());
+    out << quint16(0x0011) << quint16(0x02ff) << quint16(0x0c00);
+    out.writeRawData(QByteArray(24, '\0').constData(), 24);
+    const quint16 rowBytes = 0x8000 | ((side * 4) & 0x7fff);
+    out << quint16(0x9a) << quint32(0xff) << rowBytes << quint32(0) << side << side;
+    out << quint16(0) << quint16(4) << quint32(0) << quint32(0x480000) << quint32(0x480000) << quint16(16)
+        << quint16(32) << quint16(3) << quint16(8) << quint32(0) << quint32(0) << quint32(0);
+    out << quint32(0) << side << side << quint32(0) << side << side << quint16(0);
+    out.writeRawData(QByteArray(100, '\0').constData(), 100);
+    return bytes;
+}
+
 // Receives live frames the way the camera panel does: flags the camera busy, copies the frame
 // into its own image and notes the frame number; in drop mode it leaves every frame to its event.
 class FrameReceiver : public QWidget
@@ -364,6 +416,10 @@ private Q_SLOTS:
         // Whole files whose header states more pixels than their strips or scans hold.
         QTest::newRow("JPEG stating 26000 rows") << statingMoreRows(encoded(gradient(64, 48), "JPG"), 26000);
         QTest::newRow("TIFF of 64 x 64 in a 300-byte strip") << greyTiff(64, 300);
+        // Formats whose reader fills what the data lacks: too little run-length data for the size.
+        QTest::newRow("PCX of 4000 x 4000 in 228 bytes") << pcxStating(4000, 4000);
+        QTest::newRow("SGI of 4000 x 4000 whose rows share one row of runs") << sgiSharingRuns(4000);
+        QTest::newRow("PICT of 2000 x 2000 direct pixels without their rows") << pictWithoutRows(2000);
         // The document refuses these kinds whole or not; Qt's readers judge them.
         const QByteArray narrow = encoded(gradient(3, 48), "BMP");
         QTest::newRow("narrow BMP cut to 60 %") << narrow.left(narrow.size() * 6 / 10);

@@ -304,6 +304,241 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 } // namespace
 
+// Files of the formats whose decoder reads no header alone, and of the run-length formats, made
+// byte by byte where no library at hand writes them.
+namespace {
+
+// An MNG holding the given chunks between its header and its end.
+QByteArray mngOf(const QByteArray& chunks)
+{
+    return QByteArray("\x8aMNG\r\n\x1a\n", 8) + pngChunk("MHDR", QByteArray(28, '\0')) + chunks +
+           pngChunk("MEND", QByteArray());
+}
+
+// The chunks of a PNG or JNG file, after its signature.
+QByteArray chunksOf(const QByteArray& file)
+{
+    return file.mid(8);
+}
+
+// A zlib stream of unfiltered 8-bit rows of the given level.
+QByteArray deflatedRows(int width, int height, char level)
+{
+    QByteArray rows;
+    for (int y = 0; y < height; ++y)
+        rows += QByteArray(1, '\0') + QByteArray(width, level);
+    return qCompress(rows).mid(4);
+}
+
+// A JNG's chunks: header, the JPEG in a JDAT chunk and, when given, a deflated 8-bit alpha plane.
+QByteArray jngChunks(quint32 width, quint32 height, const QByteArray& jpeg, const QByteArray& alpha = QByteArray())
+{
+    const QByteArray header =
+        bigEndian(width) + bigEndian(height) +
+        QByteArray(alpha.isEmpty() ? "\x0a\x08\x08\x00\x00\x00\x00\x00" : "\x0e\x08\x08\x00\x08\x00\x00\x00", 8);
+    QByteArray chunks = pngChunk("JHDR", header) + pngChunk("JDAT", jpeg);
+    if (!alpha.isEmpty())
+        chunks += pngChunk("IDAT", alpha);
+    return chunks + pngChunk("IEND", QByteArray());
+}
+
+// A PCX of 8 bits a sample in `planes` planes of `rowBytes` bytes a row, then `data` as given.
+QByteArray pcxFile(quint16 width, quint16 height, int planes, quint16 rowBytes, bool runLength, const QByteArray& data)
+{
+    QByteArray header(128, '\0');
+    header[0] = 0x0a;
+    header[1] = 5;
+    header[2] = char(runLength);
+    header[3] = 8;
+    header.replace(8, 2, littleEndian(width - 1u, 2));
+    header.replace(10, 2, littleEndian(height - 1u, 2));
+    header[65] = char(planes);
+    header.replace(66, 2, littleEndian(rowBytes, 2));
+    header.replace(68, 2, littleEndian(1, 2));
+    return header + data;
+}
+
+// PCX run-length coding: runs of up to 63 bytes, and bytes from 0xc0 up always as runs.
+QByteArray pcxRuns(const QByteArray& raw)
+{
+    QByteArray coded;
+    for (int at = 0; at < raw.size();) {
+        int run = 1;
+        while (at + run < raw.size() && run < 63 && raw[at + run] == raw[at])
+            ++run;
+        if (run > 1 || quint8(raw[at]) >= 0xc0)
+            coded += char(0xc0 | run);
+        coded += raw[at];
+        at += run;
+    }
+    return coded;
+}
+
+// The header of a Radiance file stating the size, followed by `data`.
+QByteArray hdrFile(const QByteArray& sizeLine, const QByteArray& data)
+{
+    return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + sizeLine + "\n" + data;
+}
+
+// A run-length SGI of 1-byte samples whose rows (channel by channel) start at `starts` with
+// `lengths`, followed by `runs`.
+QByteArray sgiFile(quint16 width, quint16 height, quint16 channels, const QList<quint32>& starts,
+                   const QList<quint32>& lengths, const QByteArray& runs)
+{
+    QByteArray header = QByteArray("\x01\xda\x01\x01\x00\x03", 6) + bigEndian(width).mid(2) + bigEndian(height).mid(2) +
+                        bigEndian(channels).mid(2);
+    header += QByteArray(512 - header.size(), '\0');
+    for (quint32 start : starts)
+        header += bigEndian(start);
+    for (quint32 length : lengths)
+        header += bigEndian(length);
+    return header + runs;
+}
+
+// An SGI whose every row is coded on its own in runs of the row's level (y * 20 + channel * 60).
+QByteArray sgiRuns(quint16 width, quint16 height, quint16 channels)
+{
+    const quint32 rows = quint32(height) * channels;
+    QList<quint32> starts;
+    QList<quint32> lengths;
+    QByteArray runs;
+    for (quint32 row = 0; row < rows; ++row) {
+        QByteArray coded;
+        for (int left = width; left > 0; left -= 127)
+            coded += QByteArray(1, char(qMin(left, 127))) + char((row % height) * 20 + row / height * 60);
+        coded += '\0';
+        starts.append(512 + rows * 8 + quint32(runs.size()));
+        lengths.append(quint32(coded.size()));
+        runs += coded;
+    }
+    return sgiFile(width, height, channels, starts, lengths, runs);
+}
+
+QByteArray bigEndian16(quint32 value)
+{
+    return bigEndian(value).mid(2);
+}
+
+// A version 2 PICT: the empty 512-byte header, size, frame, version and extended header, then
+// `opcodes`, then the end.
+QByteArray pictFile(const QByteArray& opcodes)
+{
+    return QByteArray(512, '\0') + QByteArray(10, '\0') + QByteArray("\x00\x11\x02\xff\x0c\x00", 6) +
+           QByteArray(24, '\0') + opcodes + QByteArray("\x00\xff", 2);
+}
+
+// The fields of a pixel map after its bounds.
+QByteArray pixelMap(quint16 packType, quint16 pixelSize, quint16 components)
+{
+    return bigEndian16(0) + bigEndian16(packType) + bigEndian(0) + bigEndian(0x480000) + bigEndian(0x480000) +
+           bigEndian16(pixelSize > 8 ? 16 : 0) + bigEndian16(pixelSize) + bigEndian16(components) +
+           bigEndian16(pixelSize > 8 ? 8 : pixelSize) + bigEndian(0) + bigEndian(0) + bigEndian(0);
+}
+
+QByteArray pictRect(quint16 width, quint16 height)
+{
+    return bigEndian(0) + bigEndian16(height) + bigEndian16(width);
+}
+
+// PackBits: literal runs of up to 128 bytes.
+QByteArray packBits(const QByteArray& row)
+{
+    QByteArray coded;
+    for (int at = 0; at < row.size(); at += 128) {
+        const QByteArray part = row.mid(at, 128);
+        coded += char(part.size() - 1) + part;
+    }
+    return coded;
+}
+
+// Packed rows, each after its byte count (two bytes past 250 row bytes).
+QByteArray packedRows(const QList<QByteArray>& rows, int rowBytes)
+{
+    QByteArray coded;
+    for (const QByteArray& row : rows) {
+        const QByteArray packed = packBits(row);
+        coded += (rowBytes > 250 ? bigEndian16(quint32(packed.size())) : QByteArray(1, char(packed.size()))) + packed;
+    }
+    return coded;
+}
+
+// An 8-bit PICT pixel map of grey levels whose row y holds (x * 7 + y * 30) & 0xff, packed.
+QByteArray pictGrey(quint16 width, quint16 height)
+{
+    const quint16 rowBytes = (width + 1) & ~1;
+    QByteArray table = bigEndian(0) + bigEndian16(0x8000) + bigEndian16(255);
+    for (int i = 0; i < 256; ++i)
+        table += bigEndian16(quint32(i)) + bigEndian16(quint32(i * 257)) + bigEndian16(quint32(i * 257)) +
+                 bigEndian16(quint32(i * 257));
+    QList<QByteArray> rows;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < width; ++x)
+            row[x] = char((x * 7 + y * 30) & 0xff);
+        rows.append(row);
+    }
+    return pictFile(bigEndian16(0x98) + bigEndian16(0x8000 | rowBytes) + pictRect(width, height) + pixelMap(0, 8, 1) +
+                    table + pictRect(width, height) + pictRect(width, height) + bigEndian16(0) +
+                    (rowBytes < 8 ? rows.join() : packedRows(rows, rowBytes)));
+}
+
+// A 32-bit PICT of direct pixels followed by `rows`.
+QByteArray pictDirectWith(quint16 width, quint16 height, const QByteArray& rows)
+{
+    return pictFile(bigEndian16(0x9a) + bigEndian(0xff) + bigEndian16(0x8000 | ((width * 4) & 0x7fff)) +
+                    pictRect(width, height) + pixelMap(4, 32, 3) + pictRect(width, height) + pictRect(width, height) +
+                    bigEndian16(0) + rows);
+}
+
+// A 32-bit PICT of direct pixels, red x * 9, green y * 40, blue 200, packed plane by plane.
+QByteArray pictDirect(quint16 width, quint16 height)
+{
+    QList<QByteArray> rows;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row;
+        for (int x = 0; x < width; ++x)
+            row += char(x * 9);
+        row += QByteArray(width, char(y * 40)) + QByteArray(width, char(200));
+        rows.append(row);
+    }
+    return pictDirectWith(width, height, packedRows(rows, width * 4));
+}
+
+// The bytes FreeImage's writer stores for `bitmap` in the format with the flags; empty on failure.
+QByteArray savedWithFlags(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags)
+{
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    QByteArray bytes;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (FreeImage_SaveToMemory(format, bitmap, stream, flags) && FreeImage_AcquireMemory(stream, &data, &size))
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(stream);
+    return bytes;
+}
+
+// A floating-point RGB image of the given size as FreeImage's Radiance writer stores it.
+QByteArray hdrWritten(int width, int height)
+{
+    Bitmap bitmap(FreeImage_AllocateT(FIT_RGBF, width, height));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap.get(), y));
+        for (int x = 0; x < width; ++x)
+            row[x] = {float(x) / width, float(y + 1) / height, 0.5f};
+    }
+    return savedToMemory(bitmap.get(), FIF_HDR);
+}
+
+// The patterned picture as FreeImage's writer stores it, in the format with the flags.
+QByteArray patternedWritten(int width, int height, FREE_IMAGE_FORMAT format, int flags = 0)
+{
+    NvImage pixels = patterned(width, height);
+    Bitmap bitmap(NvImageFileIO::bitmapFromImage(&pixels));
+    return savedWithFlags(bitmap.get(), format, flags);
+}
+
+} // namespace
+
 class TestNvImageFileIO : public QObject
 {
     Q_OBJECT
@@ -1105,6 +1340,235 @@ private Q_SLOTS:
         const QStringList scaled = logLines.filter("scaled to 8 bits");
         QCOMPARE(scaled.size(), 1);
         QVERIFY2(scaled.first().contains(range), qPrintable(scaled.first()));
+    }
+
+    // Files of the formats without a header-only load, and of the run-length formats, that cannot
+    // hold the image they state, or that would make their decoder loop forever or write outside
+    // its buffers, are refused at once with memory flat; images over the cap for their size,
+    // before FreeImage allocates them.
+    void otherFormatsStatingTooMuchAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("memoryMessage"); // a Photo CD has no signature to be found by
+
+        const QString cutShort = "File read error";
+        const QString tooLarge = "Image too large";
+        // MNG: its reader decodes the PNG or JNG inside by their own headers.
+        const QByteArray deepHeader =
+            pngChunk("IHDR", bigEndian(26000) + bigEndian(26000) + QByteArray("\x10\x06\0\0\0", 5));
+        QTest::newRow("mng of a 16-bit RGBA PNG of 26000 x 26000 in 535 bytes")
+            << mngOf(deepHeader + pngChunk("IDAT", QByteArray(426, '\0')) + pngChunk("IEND", QByteArray())) << "mng"
+            << cutShort << cutShort;
+        QTest::newRow("mng of the 16-bit RGBA PNG of 26000 x 26000 that holds its pixels")
+            << mngOf(chunksOf(deepPngHeader(26000, 26000))) << "mng" << tooLarge << tooLarge;
+        QTest::newRow("jng of a JPEG of 26000 x 26000 in 161 bytes")
+            << mngOf(jngChunks(26000, 26000, greyJpeg(26000, 26000, 21))) << "mng" << cutShort << cutShort;
+        QTest::newRow("jng of a Photoshop file")
+            << mngOf(jngChunks(8, 6, photoshopFile(8, 6))) << "mng" << cutShort << cutShort;
+        QTest::newRow("jng of an alpha plane of 26000 x 26000 in 40 bytes")
+            << mngOf(jngChunks(26000, 26000, jpegWith(QByteArray()), QByteArray(40, '\0'))) << "mng" << cutShort
+            << cutShort;
+        // PCX: runs of at most 63 bytes in 2.
+        QByteArray blackRuns;
+        for (int i = 0; i < 50; ++i)
+            blackRuns += QByteArray("\xff\x00", 2);
+        QTest::newRow("pcx of 25999 x 25999 in 228 bytes")
+            << pcxFile(25999, 25999, 1, 26000, true, blackRuns) << "pcx" << cutShort << cutShort;
+        QTest::newRow("pcx rows a byte short")
+            << pcxFile(8, 4, 1, 8, false, QByteArray(31, '\x40')) << "pcx" << cutShort << cutShort;
+        QTest::newRow("pcx of 24-bit rows shorter than the image")
+            << pcxFile(64, 2, 3, 8, false, QByteArray(48, '\x40')) << "pcx" << cutShort << cutShort;
+        // Radiance: runs of at most 127 in 2 bytes for each component of a scanline.
+        QTest::newRow("hdr of 13000 x 13000 in 153 bytes")
+            << hdrFile("-Y 13000 +X 13000", QByteArray(100, '\x02')) << "hdr" << cutShort << cutShort;
+        QTest::newRow("hdr of plain 40000-pixel scanlines in 100 bytes")
+            << hdrFile("-Y 4000 +X 40000", QByteArray(100, '\x02')) << "hdr" << cutShort << cutShort;
+        // SGI: no header-only load; rows sharing their runs count them once.
+        QTest::newRow("sgi of 65535 x 65535")
+            << sgiFile(65535, 65535, 1, {}, {}, QByteArray(64, '\0')).replace(2, 1, QByteArray(1, '\0')) << "sgi"
+            << tooLarge << tooLarge;
+        QByteArray sharedRuns;
+        for (int i = 0; i < 63; ++i)
+            sharedRuns += QByteArray("\x7f\x80", 2);
+        const QList<quint32> sharedStarts(8000, 512 + 8000 * 8);
+        const QList<quint32> sharedLengths(8000, quint32(sharedRuns.size()));
+        QTest::newRow("sgi of 8000 x 8000 whose rows share one row of runs")
+            << sgiFile(8000, 8000, 1, sharedStarts, sharedLengths, sharedRuns) << "sgi" << cutShort << cutShort;
+        // PICT: the reader's walk to its image, its rows and its colour tables.
+        QTest::newRow("pict looking for a JPEG to the end")
+            << pictFile(bigEndian16(0x8200) + bigEndian(1000) + "xyz") << "pct" << cutShort << cutShort;
+        QTest::newRow("pict opcodes going round")
+            << pictFile(bigEndian16(0xd0) + bigEndian(0) + bigEndian16(0xd0) + bigEndian(quint32(-12))) << "pct"
+            << cutShort << cutShort;
+        QByteArray longTable = bigEndian(0) + bigEndian16(0x8000) + bigEndian16(299);
+        for (int i = 0; i < 300; ++i)
+            longTable += QByteArray(8, '\x11');
+        QTest::newRow("pict colour table of 300 entries")
+            << pictFile(bigEndian16(0x98) + bigEndian16(0x8008) + pictRect(8, 1) + pixelMap(0, 8, 1) + longTable +
+                        pictRect(8, 1) + pictRect(8, 1) + bigEndian16(0) +
+                        QByteArray("\x07\x01\x02\x03\x04\x05\x06\x07\x08", 9))
+            << "pct" << cutShort << cutShort;
+        const QByteArray twoColours = bigEndian(0) + bigEndian16(0x8000) + bigEndian16(1) + QByteArray(16, '\x22');
+        QTest::newRow("pict 8-bit row packed past its row")
+            << pictFile(bigEndian16(0x98) + bigEndian16(0x8008) + pictRect(4, 1) + pixelMap(0, 8, 1) + twoColours +
+                        pictRect(4, 1) + pictRect(4, 1) + bigEndian16(0) + QByteArray("\x02\x81\x55", 3))
+            << "pct" << cutShort << cutShort;
+        QTest::newRow("pict of 20000 x 20000 direct pixels without their rows")
+            << pictDirectWith(20000, 20000, QByteArray(100, '\0')) << "pct" << cutShort << cutShort;
+        QTest::newRow("pict of a 1-bit bit map")
+            << pictFile(bigEndian16(0x90) + bigEndian16(2) + pictRect(16, 2) + pictRect(16, 2) + pictRect(16, 2) +
+                        bigEndian16(0) + QByteArray(4, '\x5a'))
+            << "pct" << cutShort << cutShort;
+        QTest::newRow("pict of a JPEG of 26000 x 26000 in 161 bytes")
+            << pictFile(bigEndian16(0x8200) + bigEndian(200) + greyJpeg(26000, 26000, 21)) << "pct" << cutShort
+            << cutShort;
+        // Photo CD: the base image at its fixed place.
+        QTest::newRow("pcd cut short") << QByteArray(0x30000 + 1000, '\x40') << "pcd" << cutShort
+                                       << "Unknow image format";
+    }
+
+    void otherFormatsStatingTooMuchAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QString, message);
+        QFETCH(QString, memoryMessage);
+        const QString path = dir.filePath("stating." + suffix);
+        QVERIFY(writeFile(path, bytes));
+        const qint64 memoryBefore = peakMemoryKb();
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) { // the fastest of three: the machine may be busy
+            QElapsedTimer timer;
+            timer.start();
+            NvAppError fileError;
+            QByteArray packet;
+            QVERIFY(!NvImageFileIO::readFile(path, packet, fileError));
+            NvAppError memoryError;
+            QVERIFY(!NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
+            best = qMin(best, timer.nsecsElapsed());
+            QCOMPARE(fileError.message, message);
+            QCOMPARE(memoryError.message, memoryMessage);
+        }
+        QVERIFY2(best < 200000000, qPrintable(QString::number(best / 1000) + " us"));
+        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+    }
+
+    // For the formats without a header-only load, the cap holds for the decoder's own buffer as
+    // well, checked from the header before it allocates: 16 bits a sample for MNG's PNG, 32 bits a
+    // pixel for a JNG with alpha, for SGI's grey with alpha and for PICT's direct pixels, 32 bits
+    // a sample for the JPEG 2000 decoder.
+    void headerlessFormatsMeetTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("decodedBytes"); // of the decoder's buffer for the 100 x 100 image
+
+        QTest::newRow("mng of a 16-bit RGBA PNG") << mngOf(chunksOf(encodedDeepPng(100, 100))) << qint64(800 * 100);
+        QTest::newRow("jng with alpha") << mngOf(jngChunks(100, 100, patternedWritten(100, 100, FIF_JPEG),
+                                                           deflatedRows(100, 100, char(200))))
+                                        << qint64(400 * 100);
+        QTest::newRow("sgi of grey with alpha") << sgiRuns(100, 100, 2) << qint64(400 * 100);
+        QTest::newRow("jp2 of RGB") << patternedWritten(100, 100, FIF_JP2) << qint64(1200 * 100);
+        QTest::newRow("pict of direct pixels") << pictDirect(100, 100) << qint64(400 * 100);
+    }
+
+    void headerlessFormatsMeetTheCap()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, decodedBytes);
+        NvAppError atCap;
+        QVERIFY(!NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), atCap, decodedBytes));
+        QCOMPARE(atCap.message, QStringLiteral("Image too large"));
+        NvAppError underCap;
+        std::unique_ptr<NvImage> image(
+            NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), underCap, decodedBytes + 1));
+        QVERIFY2(image, qPrintable(underCap.message));
+        QCOMPARE(image->width, 100);
+        QCOMPARE(image->height, 100);
+    }
+
+    // Sound files of these formats still open, at sizes fixtures rarely take, with their pixels
+    // where the test knows them (blue, green, red of the first pixel of the given row).
+    void otherFormatsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("pixel"); // empty: not checked
+
+        // PCX, 24 bits in three planes and 8 bits with a palette, coded and plain.
+        QByteArray planes;
+        for (int y = 0; y < 3; ++y) {
+            QByteArray rgb[3] = {QByteArray(14, '\0'), QByteArray(14, '\0'), QByteArray(14, '\0')};
+            for (int x = 0; x < 13; ++x)
+                for (int k = 0; k < 3; ++k)
+                    rgb[2 - k][x] = char((y * 40 + x * 4 + k * 7) & 0xff);
+            planes += pcxRuns(rgb[0] + rgb[1] + rgb[2]);
+        }
+        QTest::newRow("pcx 24-bit, coded, 13 x 3")
+            << pcxFile(13, 3, 3, 14, true, planes) << "pcx" << 13 << 3 << 2 << QList<int>{80, 87, 94};
+        QByteArray greyPalette(1, '\x0c');
+        for (int i = 0; i < 256; ++i)
+            greyPalette += QByteArray(3, char(i));
+        // FreeImage's reader takes no PCX of a single row.
+        QTest::newRow("pcx 8-bit, coded, 301 x 2")
+            << pcxFile(301, 2, 1, 302, true, pcxRuns(QByteArray(302 * 2, '\xd0'))) + greyPalette << "pcx" << 301 << 2
+            << 1 << QList<int>{0xd0, 0xd0, 0xd0};
+        QTest::newRow("pcx 8-bit, plain, 5 x 2") << pcxFile(5, 2, 1, 6, false, QByteArray(12, '\x21')) + greyPalette
+                                                 << "pcx" << 5 << 2 << 1 << QList<int>{0x21, 0x21, 0x21};
+        // Radiance, plain scanlines below 8 pixels, coded ones from 8.
+        QTest::newRow("hdr 7 x 3") << hdrWritten(7, 3) << "hdr" << 7 << 3 << 0 << QList<int>();
+        QTest::newRow("hdr 9 x 1") << hdrWritten(9, 1) << "hdr" << 9 << 1 << 0 << QList<int>();
+        QTest::newRow("hdr 300 x 2") << hdrWritten(300, 2) << "hdr" << 300 << 2 << 0 << QList<int>();
+        // SGI: the bottom row first, a channel after the other.
+        QTest::newRow("sgi RGB 13 x 3") << sgiRuns(13, 3, 3) << "sgi" << 13 << 3 << 2 << QList<int>{120, 60, 0};
+        QTest::newRow("sgi grey 1 row of 200") << sgiRuns(200, 1, 1) << "sgi" << 200 << 1 << 0 << QList<int>{0, 0, 0};
+        // MNG of a PNG or a JNG, as FreeImage writes them.
+        QTest::newRow("mng of a PNG 5 x 3")
+            << mngOf(chunksOf(encodedPng(5, 3))) << "mng" << 5 << 3 << 1 << QList<int>{40, 47, 54};
+        QTest::newRow("mng of a 16-bit PNG 7 x 2")
+            << mngOf(chunksOf(encodedDeepPng(7, 2))) << "mng" << 7 << 2 << 0 << QList<int>();
+        QTest::newRow("mng of a JNG 13 x 5")
+            << mngOf(chunksOf(patternedWritten(13, 5, FIF_JNG))) << "mng" << 13 << 5 << 0 << QList<int>();
+        QTest::newRow("mng of a JNG with alpha 9 x 1")
+            << mngOf(jngChunks(9, 1, patternedWritten(9, 1, FIF_JPEG), deflatedRows(9, 1, char(255)))) << "mng" << 9
+            << 1 << 0 << QList<int>();
+        QTest::newRow("jp2 37 x 33") << patternedWritten(37, 33, FIF_JP2) << "jp2" << 37 << 33 << 0 << QList<int>();
+        // PICT: packed rows from 8 row bytes, plain ones below.
+        QTest::newRow("pict grey 13 x 3, packed") << pictGrey(13, 3) << "pct" << 13 << 3 << 2 << QList<int>{60, 60, 60};
+        // The reader takes a byte count before plain rows as well, so their pixels come out shifted.
+        QTest::newRow("pict grey 5 x 2, plain") << pictGrey(5, 2) << "pct" << 5 << 2 << 1 << QList<int>();
+        QTest::newRow("pict direct 13 x 3") << pictDirect(13, 3) << "pct" << 13 << 3 << 2 << QList<int>{200, 80, 0};
+        QTest::newRow("pict direct 70 x 1, two-byte row counts")
+            << pictDirect(70, 1) << "pct" << 70 << 1 << 0 << QList<int>{200, 0, 0};
+        // Photo CD: its base image, whole.
+        QTest::newRow("pcd") << QByteArray(0x30000 + 768 * 512 * 3 / 2, '\x80') << "pcd" << 768 << 512 << 0
+                             << QList<int>();
+    }
+
+    void otherFormatsOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, row);
+        QFETCH(QList<int>, pixel);
+        const QString path = dir.filePath("sound." + suffix);
+        QVERIFY(writeFile(path, bytes));
+        NvAppError error;
+        QByteArray packet;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, width);
+        QCOMPARE(image->height, height);
+        if (!pixel.isEmpty()) {
+            const unsigned char* first = image->data + row * image->step;
+            QCOMPARE(QList<int>({first[0], first[1], first[2]}), pixel);
+        }
     }
 
     void failedSaveKeepsTheOldFile()
