@@ -298,6 +298,7 @@ void NvCvManipPointer::mouseReleaseEvent(QMouseEvent* event)
         anyChanged = anyChanged || object->isNodesChanged();
     if (!anyChanged)
         return;
+    const int stepsBefore = undoStack ? undoStack->index() : 0;
     if (undoStack)
         undoStack->beginMacro(tr("Change objects"));
     for (NvCvObject* object : selection) {
@@ -310,9 +311,24 @@ void NvCvManipPointer::mouseReleaseEvent(QMouseEvent* event)
         if (changed)
             Q_EMIT editor->signalCanvasObjectChanged(object);
     }
-    if (undoStack)
+    if (undoStack) {
         undoStack->endMacro();
+        if (undoStack->index() == stepsBefore + 1)
+            dropEmptyStep();
+    }
     event->accept();
+}
+
+// Items whose tools keep nothing in the document, such as the tracking tool's frames, change
+// without a command: a step without one would undo nothing, so it leaves the history. The stack
+// deletes an obsolete command when it is undone, without calling its undo.
+void NvCvManipPointer::dropEmptyStep()
+{
+    auto* step = const_cast<QUndoCommand*>(undoStack->command(undoStack->index() - 1));
+    if (!step || step->childCount() > 0)
+        return;
+    step->setObsolete(true);
+    undoStack->undo();
 }
 
 // Double click

@@ -45,6 +45,8 @@ private:
     void startBand(const QPoint& point);
     void deleteBand();
     void refreshDisplayValue(NvCvObject* object);
+    // Takes the stack's newest step out of the history when it holds no command.
+    void dropEmptyStep();
     void objectMenu(QContextMenuEvent* event, NvCvObject* clicked);
     void emptySpotMenu(QContextMenuEvent* event);
     // Runs the menu at the global position, its first entry under the cursor; the id chosen, in

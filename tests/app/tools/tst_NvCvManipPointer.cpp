@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QUndoStack>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void bandSelection();
     void bandSelectsNodesOfTheOneSelectedObject();
     void dragIsOneUndoStep();
+    void dragWithNothingToStoreLeavesNoStep_data();
+    void dragWithNothingToStoreLeavesNoStep();
     void dragOfASelectionSkipsLockedObjects();
     void menuEntriesFollowTheFlags_data();
     void menuEntriesFollowTheFlags();
@@ -300,6 +303,40 @@ void TestNvCvManipPointer::dragIsOneUndoStep()
     // A click without a move changes nothing.
     click(QPoint(70, 70));
     QCOMPARE(stack->count(), before + 1);
+}
+
+void TestNvCvManipPointer::dragWithNothingToStoreLeavesNoStep_data()
+{
+    QTest::addColumn<bool>("insideMacro");
+    QTest::newRow("on its own") << false;
+    // As while a tracking run holds its macro open and the user drags on the canvas.
+    QTest::newRow("inside an open macro") << true;
+}
+
+// An item its tool keeps out of the document moves without a command; the history is left as it
+// was, and the step before the drag still undoes.
+void TestNvCvManipPointer::dragWithNothingToStoreLeavesNoStep()
+{
+    QFETCH(bool, insideMacro);
+    toolA->createObject(0, QRect(50, 50, 40, 40));
+    auto* loose = new TestCanvasObject(toolA, TYPE_A, view, QRect(200, 50, 40, 40));
+    const auto forget = qScopeGuard([this, loose]() {
+        view->clearSelection();
+        delete loose;
+    });
+    const int before = stack->count();
+    if (insideMacro)
+        stack->beginMacro(QStringLiteral("Outer"));
+    drag(QPoint(210, 60), QPoint(225, 68));
+    QCOMPARE(loose->rect, QRect(215, 58, 40, 40));
+    if (insideMacro)
+        stack->endMacro();
+    QCOMPARE(stack->count(), before + (insideMacro ? 1 : 0));
+    QCOMPARE(stack->index(), stack->count());
+
+    while (stack->canUndo())
+        stack->undo();
+    QVERIFY(!kernel->getObject(TYPE_A, 0));
 }
 
 void TestNvCvManipPointer::dragOfASelectionSkipsLockedObjects()

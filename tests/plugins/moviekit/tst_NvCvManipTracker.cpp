@@ -20,6 +20,7 @@
 #include "MoviePluginKit.h"
 #include "MovieTestKit.h"
 #include "NvAppSettings.h"
+#include "NvCvManipPointer.h"
 #include "NvCvTracker.h"
 #include "NvFilterCommands.h"
 #include "NvFilterManipulator.h"
@@ -77,6 +78,7 @@ class TestNvCvManipTracker : public QObject
     NvCvManipulator* ellipses = nullptr;
     NvCvManipulator* regions = nullptr;
     NvFilterManipulator* blur = nullptr;
+    NvCvManipPointer* pointer = nullptr;
     NvTZKernelData* kernel = nullptr;
     QWidget* widget = nullptr;
     QMenu* tools = nullptr;
@@ -176,6 +178,19 @@ class TestNvCvManipTracker : public QObject
         QApplication::sendEvent(kit.view->viewport(), &event);
     }
 
+    // A left-button drag on the canvas view from one canvas point to another, by way of the middle.
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (const QPoint& canvas : {(from + to) / 2, to}) {
+            const QPointF pos = kit.view->mapFromScene(QPointF(canvas));
+            QMouseEvent move(QEvent::MouseMove, pos, kit.view->viewport()->mapToGlobal(pos), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(kit.view->viewport(), &move);
+        }
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    }
+
     // A closed region drawn with the region tool's pencil: a click on each corner, then a right
     // click that closes it.
     NvCvObject* drawRegion(const QPolygon& corners)
@@ -258,6 +273,10 @@ private Q_SLOTS:
         widget = kit.window->findChild<QWidget*>("Tracking widget", Qt::FindDirectChildrenOnly);
         QVERIFY(widget);
 
+        // The program's own pointer tool, made as the main window makes it.
+        pointer = new NvCvManipPointer(kit.toolBar, kit.window);
+        pointer->setUndoStack(kit.undoStack);
+        pointer->setCvEditor(kit.view);
         ellipses = loadTool(shapeKit, "/Manipulators/libShapeKit.so", QStringLiteral("Ellipse"));
         QVERIFY2(ellipses, qPrintable(shapeKit.errorString()));
         regions = loadTool(measureKit, "/Manipulators/libMeasureKit.so", QStringLiteral("Region"));
@@ -402,6 +421,65 @@ private Q_SLOTS:
         QVERIFY(goToFrame(12));
         QVERIFY(trackerItem());
         QVERIFY((centreOf(trackerItem()->innerRect) - squareCentre(12)).manhattanLength() <= 1);
+    }
+
+    // The tracker's frames dragged with the program's pointer tool: they move, and since the tracker
+    // keeps nothing in the document, the history gains no step that would undo nothing. The item
+    // takes a click to become active before its corners can be taken.
+    void trackerDraggedWithThePointer_data()
+    {
+        QTest::addColumn<bool>("activateFirst");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("by");
+        // How far each edge moves: left, top, right, bottom.
+        QTest::addColumn<QMargins>("outerMoved");
+        QTest::addColumn<QMargins>("innerMoved");
+        QTest::newRow("inner area") << false << QPoint(3, 5) << QPoint(9, 4) << QMargins(9, 4, 9, 4)
+                                    << QMargins(9, 4, 9, 4);
+        QTest::newRow("outer area") << false << QPoint(-30, 7) << QPoint(6, 3) << QMargins(6, 3, 6, 3) << QMargins();
+        QTest::newRow("outer area pushing the inner")
+            << false << QPoint(-30, 7) << QPoint(26, 0) << QMargins(26, 0, 26, 0) << QMargins(6, 0, 6, 0);
+        QTest::newRow("outer corner") << true << QPoint(40, 40) << QPoint(7, 5) << QMargins(0, 0, 7, 5) << QMargins();
+        QTest::newRow("inner corner") << true << QPoint(-20, -20) << QPoint(-5, -6) << QMargins()
+                                      << QMargins(-5, -6, 0, 0);
+    }
+
+    void trackerDraggedWithThePointer()
+    {
+        QFETCH(bool, activateFirst);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, by);
+        QFETCH(QMargins, outerMoved);
+        QFETCH(QMargins, innerMoved);
+        QVERIFY(openMovie("square.mkv"));
+        QVERIFY(goToFrame(8));
+        const QPoint centre = squareCentre(8);
+        QVERIFY(drawRegion(QPolygon(
+            {centre + QPoint(-9, -9), centre + QPoint(9, -9), centre + QPoint(9, 9), centre + QPoint(-9, 9)})));
+        NvCvTracker* item = trackerItem();
+        QVERIFY(item);
+        const QPoint middle = centreOf(item->innerRect);
+        const QRect outer = item->outerRect;
+        const QRect inner = item->innerRect;
+        for (QToolButton* button : kit.toolBar->findChildren<QToolButton*>()) {
+            if (button->toolTip() == QLatin1String("Object manipulation tool"))
+                button->click();
+        }
+        QCOMPARE(kit.view->getCurrentTool(), pointer);
+        const int commands = kit.undoStack->count();
+        const QString lastStep = kit.undoStack->undoText();
+
+        if (activateFirst) {
+            mouse(QEvent::MouseButtonPress, middle + QPoint(-30, 7), Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, middle + QPoint(-30, 7), Qt::LeftButton);
+        }
+        drag(middle + from, middle + from + by);
+        QCOMPARE(trackerItem(), item);
+        QCOMPARE(item->outerRect, movedEdges(outer, outerMoved));
+        QCOMPARE(item->innerRect, movedEdges(inner, innerMoved));
+        QCOMPARE(kit.undoStack->count(), commands);
+        QCOMPARE(kit.undoStack->index(), commands);
+        QCOMPARE(kit.undoStack->undoText(), lastStep);
     }
 
     // On the last frame nothing is stepped; with tolerance 0 the first imperfect match ends the
@@ -635,6 +713,11 @@ private Q_SLOTS:
     }
 
 private:
+    static QRect movedEdges(const QRect& rect, const QMargins& by)
+    {
+        return rect.adjusted(by.left(), by.top(), by.right(), by.bottom());
+    }
+
     static QPoint centreOf(const QRect& rect)
     {
         return QPoint((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
