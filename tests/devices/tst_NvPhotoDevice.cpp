@@ -436,6 +436,8 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         cutShortPicturesAreRefused();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
     }
 
