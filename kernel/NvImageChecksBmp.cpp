@@ -12,8 +12,9 @@ namespace {
 // code none: icons and sprites skip their transparent parts so. They are far smaller than this,
 // and any image up to it may skip as much as it likes.
 const double RLE_PIXELS_SKIPPED_FREELY = double(1 << 24);
-// Beyond that, a file must code at least one pixel in this many: one that skips nearly all of a
-// larger image is no real file, and decoding it would cost the whole image for a few bytes.
+// Of the pixels beyond that, a file must code at least one in this many: one that skips nearly
+// all of a larger image is no real file, and decoding it would cost the whole image for a few
+// bytes.
 const double RLE_PIXELS_PER_CODED = 256.0;
 
 // The pixels inside the image that the run-length codes from `at` on set, as the decoders read

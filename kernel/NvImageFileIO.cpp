@@ -318,9 +318,9 @@ NvImage* imageFromQt(QImage decoded)
 // reader for the format, or null with `error` filled. The size cap is checked against the header
 // before any pixel is decoded, for the new image and Qt's own. Qt's image is allocated here and
 // filled with colour 0, as FreeImage's are: Qt leaves the pixels that run-length codes skip as
-// they are. Its handlers decode into an image of the size and format they state without
-// allocating, so Qt's process-wide allocation limit, which this reader leaves alone, does not
-// refuse images under the cap.
+// they are. Its handlers decode into a given image of the size and format they state without
+// allocating another, so Qt's process-wide allocation limit, which this reader leaves alone, does
+// not refuse images under the cap.
 NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, qint64 maxImageBytes,
                       NvAppError& error)
 {
@@ -339,19 +339,19 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, readerFormat);
     const QSize stated = reader.size();
-    // A BMP states a top-down image by a negative height.
-    const qint64 width = qAbs(qint64(stated.width()));
-    const qint64 height = qAbs(qint64(stated.height()));
     const QImage::Format pixelFormat = reader.imageFormat();
     const int decoderBits = QImage::toPixelFormat(pixelFormat).bitsPerPixel();
-    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || decoderBits <= 0)
+    // A BMP states a top-down image by a negative height.
+    if (stated.width() <= 0 || stated.height() == 0 || stated.height() == INT_MIN || decoderBits <= 0)
         return readFailed();
+    const int width = stated.width();
+    const int height = qAbs(stated.height());
     if (exceedsCap(unsigned(width), unsigned(height), maxImageBytes) ||
         exceedsCap(unsigned(width), unsigned(height), maxImageBytes, unsigned(decoderBits))) {
         fillError(error, location, tr("Image too large"));
         return nullptr;
     }
-    const QSize size{int(width), int(height)};
+    const QSize size{width, height};
     QImage decoded(size, pixelFormat);
     if (decoded.isNull()) {
         fillError(error, location, tr("Image too large"));
