@@ -45,7 +45,9 @@ double jpegBlocks(const Bytes& bytes, qint64 header, qint64 length)
 // data between them is skipped as a decoder does: stuffed zero bytes and restart markers), and the
 // end-of-image marker after them: without it the data was cut short, and the decoder would fill
 // the missing rows with grey. It does the same when the scans end early, so their coded bytes must
-// also reach the fewest bits the frame's blocks can take.
+// also reach the fewest bits the frame's blocks can take. The floor is the first frame header's,
+// the one the decoder decodes by: it refuses a second wherever it comes, and the frame's marker
+// alone, not the tables, decides the coding.
 } // namespace
 
 bool jpegSegmentsFit(const Bytes& bytes)

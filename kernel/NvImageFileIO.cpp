@@ -2,16 +2,20 @@
 
 #include <FreeImage.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <climits>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "NvImage.h"
 #include "NvImageChecks.h"
@@ -273,6 +277,98 @@ void noteDecoderMessage(FREE_IMAGE_FORMAT format, const char* message)
         jpegEndedEarly = true;
 }
 
+// Qt's reader for the formats of which FreeImage 3.18 refuses valid files: BMPs with a V4, V5 or
+// OS/2 2.x header, run-length BMPs that end their last row before the end-of-bitmap code, and
+// plain PBM and PPM files whose last number ends the data. Null for the other formats.
+const char* qtReaderFormat(FREE_IMAGE_FORMAT format)
+{
+    switch (format) {
+    case FIF_BMP:
+        return "bmp";
+    case FIF_PBM:
+    case FIF_PBMRAW:
+        return "pbm";
+    case FIF_PPM:
+    case FIF_PPMRAW:
+        return "ppm";
+    default:
+        return nullptr;
+    }
+}
+
+// A decoded Qt image as a new three-channel image in blue-green-red order; null when memory runs
+// out. An alpha channel is dropped, as FreeImage's 24-bit conversion does.
+NvImage* imageFromQt(QImage decoded)
+{
+    decoded.convertTo(QImage::Format_BGR888);
+    if (decoded.isNull())
+        return nullptr;
+    auto* image = new NvImage(decoded.width(), decoded.height(), 3, nullptr);
+    if (!image->data) {
+        delete image;
+        return nullptr;
+    }
+    for (int y = 0; y < image->height; ++y)
+        std::memcpy(image->data + qint64(y) * image->step, decoded.constScanLine(y), size_t(image->width) * 3);
+    return image;
+}
+
+// The image of bytes that passed the checks and that FreeImage failed to decode, read by Qt's
+// reader for the format, or null with `error` filled. The size cap is checked against the header
+// before any pixel is decoded, for the new image and Qt's own. Qt's image is allocated here and
+// filled with colour 0, as FreeImage's are: Qt leaves the pixels that run-length codes skip as
+// they are. Its handlers decode into a given image of the size and format they state without
+// allocating another, so Qt's process-wide allocation limit, which this reader leaves alone, does
+// not refuse images under the cap.
+NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, qint64 maxImageBytes,
+                      NvAppError& error)
+{
+    auto readFailed = [&]() {
+        fillError(error, location, tr("File read error"));
+        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
+        return nullptr;
+    };
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    const char* readerFormat = qtReaderFormat(format);
+    if (!readerFormat || !FreeImage_AcquireMemory(stream, &data, &length))
+        return readFailed();
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(length));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, readerFormat);
+    const QSize stated = reader.size();
+    const QImage::Format pixelFormat = reader.imageFormat();
+    const int decoderBits = QImage::toPixelFormat(pixelFormat).bitsPerPixel();
+    // A BMP states a top-down image by a negative height.
+    if (stated.width() <= 0 || stated.height() == 0 || stated.height() == INT_MIN || decoderBits <= 0)
+        return readFailed();
+    const int width = stated.width();
+    const int height = qAbs(stated.height());
+    if (exceedsCap(unsigned(width), unsigned(height), maxImageBytes) ||
+        exceedsCap(unsigned(width), unsigned(height), maxImageBytes, unsigned(decoderBits))) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    const QSize size{width, height};
+    QImage decoded(size, pixelFormat);
+    if (decoded.isNull()) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    decoded.fill(0);
+    if (!reader.read(&decoded) || decoded.size() != size)
+        return readFailed();
+    if (width < 4) {
+        fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
+        return nullptr;
+    }
+    NvImage* image = imageFromQt(std::move(decoded));
+    if (!image)
+        fillError(error, location, tr("Error during conversion"));
+    return image;
+}
+
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
@@ -310,7 +406,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
-            return readFailed();
+            return decodeWithQt(stream, format, location, maxImageBytes, error);
         // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
         const unsigned width = FreeImage_GetWidth(header);
         const unsigned height = FreeImage_GetHeight(header);
@@ -339,7 +435,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     }
     if (!bitmap || !FreeImage_HasPixels(bitmap)) {
         FreeImage_Unload(bitmap);
-        return readFailed();
+        return decodeWithQt(stream, format, location, maxImageBytes, error);
     }
     const unsigned width = FreeImage_GetWidth(bitmap);
     const unsigned height = FreeImage_GetHeight(bitmap);

@@ -34,7 +34,10 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // data whose stated chunk, segment, tag, strip or pixel sizes run past its end, and data whose
 // strips or scans are too short for the pixels it states, are refused before any decoder
 // allocates, with a log line naming the format. A JPEG whose scans the decoder finds ending early
-// all the same is refused likewise once decoded.
+// all the same is refused likewise once decoded. Valid files that FreeImage 3.18 fails to decode
+// (BMPs with V4, V5 or OS/2 2.x headers, run-length BMPs that end their last row before the end
+// of the bitmap, plain PBM and PPM files that end in their last number) are read by Qt's reader
+// for the format, after the same checks and under the same size cap.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
 // readable. The caller frees the bitmap (freeBitmap).
@@ -48,8 +51,9 @@ int contentFormat(const void* data, qint64 length);
 // Whether `length` bytes at `data` are of a format the readers decode, by their contents, and
 // state lengths or sizes that run past their end, end before a JPEG's end-of-image marker, or hold
 // fewer strip bytes or scan bits than their stated pixels need (uncompressed TIFF strips in full;
-// deflate and PackBits strips and Huffman-coded JPEG scans by the most they can expand to): data
-// cut short, which the readers refuse.
+// deflate and PackBits strips and Huffman-coded JPEG scans by the most they can expand to; BMP
+// run-length codes that set fewer than one in 256 of the pixels an image has beyond 4096 x 4096):
+// data cut short, which the readers refuse.
 bool isCutShort(const void* data, qint64 length);
 
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled

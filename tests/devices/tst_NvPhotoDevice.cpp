@@ -126,6 +126,43 @@ QByteArray pictWithoutRows(quint16 side)
     return bytes;
 }
 
+// Qt's BMP of the image (a 40-byte header) made a V5 one: 84 more bytes of header, no colour
+// space, the offsets moved on. FreeImage's reader refuses such headers.
+QByteArray withV5Header(QByteArray bmp)
+{
+    auto addTo = [&bmp](int at, quint32 more) {
+        QDataStream stream(&bmp, QIODevice::ReadWrite);
+        stream.setByteOrder(QDataStream::LittleEndian);
+        stream.device()->seek(at);
+        quint32 value = 0;
+        stream >> value;
+        stream.device()->seek(at);
+        stream << value + more;
+    };
+    bmp.insert(14 + 40, QByteArray(84, '\0'));
+    addTo(2, 84);  // file size
+    addTo(10, 84); // pixel offset
+    addTo(14, 84); // header size
+    return bmp;
+}
+
+// A run-length BMP of 8 bits stating side x side pixels, with an information header of
+// `headerSize` bytes, whose codes end the bitmap at once: 1,080 bytes for a 40-byte header.
+QByteArray runLengthBmpEndingAtOnce(quint32 headerSize, quint32 side)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 offset = 14 + headerSize + 1024;
+    out.writeRawData("BM", 2);
+    out << offset + 2 << quint32(0) << offset;
+    out << headerSize << side << side << quint16(1) << quint16(8) << quint32(1) << quint32(2);
+    bytes += QByteArray(int(14 + headerSize) - bytes.size(), '\0');
+    for (int i = 0; i < 256; ++i)
+        bytes += QByteArray(3, char(i)) + '\0';
+    return bytes + QByteArray("\0\1", 2);
+}
+
 // Receives live frames the way the camera panel does: flags the camera busy, copies the frame
 // into its own image and notes the frame number; in drop mode it leaves every frame to its event.
 class FrameReceiver : public QWidget
@@ -439,6 +476,43 @@ private Q_SLOTS:
         QVERIFY(!image);
         QVERIFY(!complete.at(0).at(1).toBool());
         QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
+    }
+
+    // Crafted BMPs whose run-length codes set next to none of their stated pixels are refused at
+    // once, also in headers that only Qt's reader reads.
+    void craftedBmpTransfersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("run-length 26000 x 26000 ending at once") << runLengthBmpEndingAtOnce(40, 26000);
+        QTest::newRow("V5 run-length 26000 x 26000 ending at once") << runLengthBmpEndingAtOnce(124, 26000);
+    }
+
+    void craftedBmpTransfersAreRefused()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        cutShortPicturesAreRefused();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    }
+
+    // BMPs that FreeImage's reader refuses arrive as the document's images: blue, green and red.
+    void v5BmpTransferArrivesAsADocumentImage()
+    {
+        const QImage picture = gradient(13, 7);
+        const QByteArray bytes = withV5Header(encoded(picture, "BMP"));
+        std::unique_ptr<NvImage> image(
+            NvPhotoDevice::decodePicture(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size())));
+        QVERIFY(image);
+        QCOMPARE(image->channels, 3);
+        QCOMPARE(QSize(image->width, image->height), picture.size());
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const uchar* pixel = image->data + y * image->step + x * 3;
+                QCOMPARE(QList<int>({pixel[0], pixel[1], pixel[2]}), QList<int>({100, 10 * y, 10 * x}));
+            }
+        }
     }
 
     // The cap holds for both decoders: an image whose buffer would reach it is refused with a log

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,20 +213,32 @@ QByteArray jpegSegment(quint8 marker, const QByteArray& body)
     return QByteArray("\xff", 1) + char(marker) + bigEndian(quint32(body.size() + 2)).mid(2) + body;
 }
 
-// A grey baseline JPEG of the given size whose tables give every block the shortest code there is:
-// one bit for a DC difference of 0 and one for the end of block, so `coded` zero bytes hold
-// 4 * coded blocks of mid-grey. Its end-of-image marker follows them.
-QByteArray greyJpeg(quint16 width, quint16 height, int coded)
+// The frame header of a grey JPEG of the given size and frame marker (0xc0 baseline, 0xc2
+// progressive, 0xc3 lossless, 0xc9 arithmetic-coded).
+QByteArray greyFrame(quint8 marker, quint16 width, quint16 height)
 {
-    const QByteArray size = bigEndian(height).mid(2) + bigEndian(width).mid(2);
+    return jpegSegment(marker, QByteArray(1, '\x08') + bigEndian(height).mid(2) + bigEndian(width).mid(2) +
+                                   QByteArray("\x01\x01\x11\x00", 4));
+}
+
+// A grey JPEG of the frame headers given, whose tables give every block the shortest code there
+// is: one bit for a DC difference of 0 and one for the end of block, so `coded` zero bytes hold
+// 4 * coded blocks of mid-grey. `afterScan` and the end-of-image marker follow them.
+QByteArray greyJpegOfFrames(const QByteArray& frames, int coded, const QByteArray& afterScan = QByteArray())
+{
     QByteArray oneCode(16, '\0');
     oneCode[0] = 1; // one code of one bit, for the symbol 0
-    return QByteArray("\xff\xd8", 2) + jpegSegment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01')) +
-           jpegSegment(0xc0, QByteArray(1, '\x08') + size + QByteArray("\x01\x01\x11\x00", 4)) +
+    return QByteArray("\xff\xd8", 2) + jpegSegment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01')) + frames +
            jpegSegment(0xc4, QByteArray(1, '\x00') + oneCode + QByteArray(1, '\0')) +
            jpegSegment(0xc4, QByteArray(1, '\x10') + oneCode + QByteArray(1, '\0')) +
-           jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6)) + QByteArray(coded, '\0') +
+           jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6)) + QByteArray(coded, '\0') + afterScan +
            QByteArray("\xff\xd9", 2);
+}
+
+// A grey baseline JPEG of the given size, of greyJpegOfFrames' tables.
+QByteArray greyJpeg(quint16 width, quint16 height, int coded)
+{
+    return greyJpegOfFrames(greyFrame(0xc0, width, height), coded);
 }
 
 // A 16-bit RGBA PNG claiming the given size, whose data chunk is as long as the shortest real one
@@ -301,6 +315,184 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A row of `picture` as an uncompressed BMP stores it: palette indices of 1, 4 or 8 bits, 5-6-5
+// bit fields (`fields`) or 5-5-5 pixels of 16 bits, blue-green-red of 24 bits, or with alpha of
+// 32, padded to 4 bytes.
+QByteArray bmpRow(const QImage& picture, int y, int bits, bool fields)
+{
+    QByteArray row;
+    quint32 packed = 0;
+    int filled = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        const QRgb colour = picture.pixel(x, y);
+        const quint32 red = quint32(qRed(colour)), green = quint32(qGreen(colour)), blue = quint32(qBlue(colour));
+        if (bits <= 8) {
+            packed = packed << bits | quint32(picture.pixelIndex(x, y));
+            filled += bits;
+            if (filled == 8) {
+                row += char(packed);
+                packed = 0;
+                filled = 0;
+            }
+        } else if (bits == 16) {
+            row += littleEndian(fields ? (red >> 3) << 11 | (green >> 2) << 5 | blue >> 3
+                                       : (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3,
+                                2);
+        } else {
+            row += char(blue) + QByteArray(1, char(green)) + char(red);
+            if (bits == 32)
+                row += char(qAlpha(colour));
+        }
+    }
+    if (filled > 0)
+        row += char(packed << (8 - filled));
+    return row + QByteArray((4 - row.size() % 4) % 4, '\0');
+}
+
+// A row of an indexed `picture` in BMP's run-length codes of 8 or 4 bits, as ImageMagick writes
+// them: runs of equal pixels, a run past the row's end to a multiple of 4 pixels, and an end of
+// line, the last row's included.
+QByteArray bmpRunLengthRow(const QImage& picture, int y, int bits)
+{
+    QByteArray row;
+    for (int x = 0; x < picture.width();) {
+        const int index = picture.pixelIndex(x, y);
+        int run = 1;
+        while (x + run < picture.width() && run < 255 && picture.pixelIndex(x + run, y) == index)
+            ++run;
+        row += char(run) + QByteArray(1, char(bits == 4 ? index << 4 | index : index));
+        x += run;
+    }
+    if (picture.width() % 4 != 0)
+        row += char(4 - picture.width() % 4) + QByteArray(1, '\0');
+    return row + QByteArray(2, '\0');
+}
+
+// A BMP with an information header of `headerSize` bytes (40; 64, OS/2 2.x; 108, V4; 124, V5),
+// built by hand where the writers here make 40-byte headers only: `colours` as palette, and the
+// stored `pixels` of the compression given. 32-bit pixels state their alpha by bit fields
+// (compression 3) or, in V4 and V5 headers, by the alpha mask alone; 16-bit bit fields are 5-6-5.
+// A negative height states a top-down image.
+QByteArray bmpFile(int headerSize, qint32 width, qint32 height, int bits, quint32 compression,
+                   const QList<QRgb>& colours, const QByteArray& pixels)
+{
+    QByteArray masks;
+    if (bits == 16 && compression == 3)
+        masks = littleEndian(0xf800, 4) + littleEndian(0x07e0, 4) + littleEndian(0x001f, 4) + littleEndian(0, 4);
+    else if (bits == 32)
+        masks =
+            littleEndian(0xff0000, 4) + littleEndian(0xff00, 4) + littleEndian(0xff, 4) + littleEndian(0xff000000u, 4);
+    QByteArray palette;
+    for (const QRgb colour : colours)
+        palette += char(qBlue(colour)) + QByteArray(1, char(qGreen(colour))) + char(qRed(colour)) + '\0';
+    QByteArray header = littleEndian(quint32(headerSize), 4) + littleEndian(quint32(width), 4) +
+                        littleEndian(quint32(height), 4) + littleEndian(1, 2) + littleEndian(quint32(bits), 2) +
+                        littleEndian(compression, 4) + littleEndian(quint32(pixels.size()), 4) + littleEndian(2835, 4) +
+                        littleEndian(2835, 4) + littleEndian(quint32(colours.size()), 4) + littleEndian(0, 4);
+    if (headerSize >= 108)
+        header += (masks.isEmpty() ? QByteArray(16, '\0') : masks) + "BGRs";
+    else if (compression == 3)
+        palette.prepend(masks.left(12)); // the three masks follow a 40-byte header
+    header += QByteArray(headerSize - header.size(), '\0');
+    const quint32 offset = quint32(14 + header.size() + palette.size());
+    return "BM" + littleEndian(offset + quint32(pixels.size()), 4) + littleEndian(0, 4) + littleEndian(offset, 4) +
+           header + palette + pixels;
+}
+
+// `picture` as a BMP (see bmpFile) of `bits` per pixel, its rows bottom-up or `topDown`.
+// Compression 1 and 2 are the run-length codes of 8 and 4 bits, ended by the end-of-bitmap code.
+QByteArray bmpOf(const QImage& picture, int headerSize, int bits, quint32 compression, bool topDown = false)
+{
+    const bool runLength = compression == 1 || compression == 2;
+    QByteArray pixels;
+    for (int row = 0; row < picture.height(); ++row) {
+        const int y = topDown ? row : picture.height() - 1 - row;
+        pixels += runLength ? bmpRunLengthRow(picture, y, bits) : bmpRow(picture, y, bits, compression == 3);
+    }
+    if (runLength)
+        pixels += QByteArray("\0\1", 2);
+    return bmpFile(headerSize, picture.width(), topDown ? -picture.height() : picture.height(), bits, compression,
+                   picture.colorTable(), pixels);
+}
+
+// A picture of distinct colours: channel levels 0 and 255 only where `extremes` (16-bit pixels
+// keep them apart), else levels that no row or column shares; indexed with a colour table of
+// `colours` entries when given, pixel (x, y) taking entry (x / run + 3 y) modulo their number.
+QImage bmpPicture(int width, int height, int colours = 0, bool extremes = false, int run = 1)
+{
+    QImage picture(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int i = x + 3 * y;
+            picture.setPixel(x, y,
+                             extremes ? qRgba(i & 1 ? 255 : 0, i & 2 ? 255 : 0, i & 4 ? 255 : 0, 255)
+                                      : qRgba(40 * x % 256, 90 * y % 256, (200 + 7 * i) % 256, 60 + 20 * (i % 8)));
+        }
+    }
+    if (colours == 0)
+        return picture;
+    QList<QRgb> table;
+    for (int i = 0; i < colours; ++i)
+        table.append(qRgb(255 - 15 * i, 10 + 60 * i % 256, 90 + 11 * i));
+    QImage indexed(width, height, QImage::Format_Indexed8);
+    indexed.setColorTable(table);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indexed.setPixel(x, y, uint((x / run + 3 * y) % colours));
+    return indexed;
+}
+
+// An indexed `picture` as FreeImage's BMP writer stores it in run-length codes of 8 bits.
+QByteArray bmpRunLengthByFreeImage(const QImage& picture)
+{
+    Bitmap bitmap(FreeImage_Allocate(picture.width(), picture.height(), 8));
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap.get());
+    for (int i = 0; i < picture.colorCount(); ++i) {
+        const QRgb colour = picture.color(i);
+        palette[i] = {BYTE(qBlue(colour)), BYTE(qGreen(colour)), BYTE(qRed(colour)), 0};
+    }
+    for (int y = 0; y < picture.height(); ++y) // FreeImage keeps the bottom row first
+        std::memcpy(FreeImage_GetScanLine(bitmap.get(), picture.height() - 1 - y), picture.constScanLine(y),
+                    size_t(picture.width()));
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    QByteArray bytes;
+    if (FreeImage_SaveToMemory(FIF_BMP, bitmap.get(), stream, BMP_SAVE_RLE) &&
+        FreeImage_AcquireMemory(stream, &data, &size))
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(stream);
+    return bytes;
+}
+
+// An arithmetic-coded grey JPEG of 1000 x 600 pixels of level 90, as cjpeg -arithmetic writes it:
+// its scan codes the whole image in 7 bytes, as the coder spends next to no bits on a run of the
+// decisions it expects.
+QByteArray arithmeticGreyJpeg()
+{
+    return QByteArray("\xff\xd8", 2) + jpegSegment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01')) +
+           greyFrame(0xc9, 1000, 600) + jpegSegment(0xcc, QByteArray("\x00\x10\x10\x05", 4)) +
+           jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6)) +
+           QByteArray("\xff\x00\xed\xdb\x2b\x02\x80\xff\xd9", 9);
+}
+
+// Whether the blue-green-red image shows `picture`'s colours, each channel within `tolerance`.
+bool showsPicture(const NvImage& image, const QImage& picture, int tolerance)
+{
+    if (image.width != picture.width() || image.height != picture.height() || image.channels != 3)
+        return false;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            const unsigned char* pixel = image.data + y * image.step + x * 3;
+            if (qAbs(pixel[0] - qBlue(colour)) > tolerance || qAbs(pixel[1] - qGreen(colour)) > tolerance ||
+                qAbs(pixel[2] - qRed(colour)) > tolerance)
+                return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -545,6 +737,30 @@ class TestNvImageFileIO : public QObject
 
 private:
     QTemporaryDir dir;
+
+    // Checks that the bytes, as a file named with `suffix` and in memory, are refused as a read
+    // error before any decoder allocates by them: at once, with memory flat.
+    void refusedAtOnce(const QByteArray& bytes, const QString& suffix)
+    {
+        const QString path = dir.filePath("crafted." + suffix);
+        QVERIFY(writeFile(path, bytes));
+        const qint64 memoryBefore = peakMemoryKb();
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) { // the fastest of three: the machine may be busy
+            QElapsedTimer timer;
+            timer.start();
+            NvAppError fileError;
+            QByteArray packet;
+            QVERIFY(!NvImageFileIO::readFile(path, packet, fileError));
+            NvAppError memoryError;
+            QVERIFY(!NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
+            best = qMin(best, timer.nsecsElapsed());
+            QCOMPARE(fileError.message, QStringLiteral("File read error"));
+            QCOMPARE(memoryError.message, QStringLiteral("File read error"));
+        }
+        QVERIFY2(best < 10000000, qPrintable(QString::number(best / 1000) + " us"));
+        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+    }
 
 private Q_SLOTS:
     void formatFromName_data()
@@ -865,24 +1081,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, suffix);
-        const QString path = dir.filePath("crafted." + suffix);
-        QVERIFY(writeFile(path, bytes));
-        const qint64 memoryBefore = peakMemoryKb();
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 3; ++attempt) { // the fastest of three: the machine may be busy
-            QElapsedTimer timer;
-            timer.start();
-            NvAppError fileError;
-            QByteArray packet;
-            QVERIFY(!NvImageFileIO::readFile(path, packet, fileError));
-            NvAppError memoryError;
-            QVERIFY(!NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
-            best = qMin(best, timer.nsecsElapsed());
-            QCOMPARE(fileError.message, QStringLiteral("File read error"));
-            QCOMPARE(memoryError.message, QStringLiteral("File read error"));
-        }
-        QVERIFY2(best < 10000000, qPrintable(QString::number(best / 1000) + " us"));
-        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        refusedAtOnce(bytes, suffix);
     }
 
     void craftedFilesAreTheSizeStated()
@@ -1588,6 +1787,275 @@ private Q_SLOTS:
 
         QVERIFY(!NvImageFileIO::genericSaver(dir.filePath("no/such/folder/x.png"), bitmap.get()));
         QVERIFY(!NvImageFileIO::genericSaver(dir.filePath("x.avi"), bitmap.get()));
+    }
+
+    // Valid files that FreeImage's readers refuse open through Qt's, with their pixels, from a file
+    // and from memory: BMPs with V4, V5 and OS/2 2.x headers, run-length BMPs that end their last
+    // row before the end of bitmap, and plain PBM and PPM files that end in their last number.
+    // Such files hold no metadata packet.
+    void validFilesFreeImageRefusesOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<int>("tolerance"); // per channel
+
+        const QImage colour = bmpPicture(5, 3);
+        QTest::newRow("bmp V5, 24-bit") << bmpOf(colour, 124, 24, 0) << "bmp" << colour << 0;
+        QTest::newRow("bmp V4, 24-bit") << bmpOf(colour, 108, 24, 0) << "bmp" << colour << 0;
+        QTest::newRow("bmp OS/2 2.x, 24-bit") << bmpOf(colour, 64, 24, 0) << "bmp" << colour << 0;
+        QTest::newRow("bmp V5, 24-bit, top-down") << bmpOf(colour, 124, 24, 0, true) << "bmp" << colour << 0;
+        const QImage row = bmpPicture(37, 1);
+        QTest::newRow("bmp V5, 24-bit, one row") << bmpOf(row, 124, 24, 0) << "bmp" << row << 0;
+        QTest::newRow("bmp V5, 32-bit, alpha in bit fields") << bmpOf(colour, 124, 32, 3) << "bmp" << colour << 0;
+        QTest::newRow("bmp V5, 32-bit, alpha mask only") << bmpOf(colour, 124, 32, 0) << "bmp" << colour << 0;
+        // 5- and 6-bit levels: FreeImage and Qt widen them to 8 bits differently.
+        const QImage extremes = bmpPicture(7, 3, 0, true);
+        QTest::newRow("bmp V5, 16-bit 5-6-5 bit fields") << bmpOf(extremes, 124, 16, 3) << "bmp" << extremes << 8;
+        QTest::newRow("bmp V5, 16-bit 5-5-5") << bmpOf(extremes, 124, 16, 0) << "bmp" << extremes << 8;
+        const QImage palette8 = bmpPicture(5, 3, 200);
+        QTest::newRow("bmp V5, 8-bit palette") << bmpOf(palette8, 124, 8, 0) << "bmp" << palette8 << 0;
+        const QImage palette4 = bmpPicture(13, 3, 16);
+        QTest::newRow("bmp V5, 4-bit palette") << bmpOf(palette4, 124, 4, 0) << "bmp" << palette4 << 0;
+        const QImage twoColours = bmpPicture(13, 3, 2);
+        QTest::newRow("bmp V5, 1-bit") << bmpOf(twoColours, 124, 1, 0) << "bmp" << twoColours << 0;
+        const QImage runs = bmpPicture(37, 4, 12, false, 3);
+        QTest::newRow("bmp run-length 8-bit, end of line before the end of bitmap")
+            << bmpOf(runs, 40, 8, 1) << "bmp" << runs << 0;
+        QTest::newRow("bmp V5, run-length 8-bit") << bmpOf(runs, 124, 8, 1) << "bmp" << runs << 0;
+        QTest::newRow("bmp run-length 8-bit written by FreeImage")
+            << bmpRunLengthByFreeImage(runs) << "bmp" << runs << 0;
+        QTest::newRow("bmp V5, run-length 4-bit") << bmpOf(runs, 124, 4, 2) << "bmp" << runs << 0;
+        // A delta skips the rest of the first row and the start of the second, and the end of
+        // bitmap the last row: those pixels take colour 0, as FreeImage gives them.
+        QImage skipped(8, 3, QImage::Format_Indexed8);
+        skipped.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 0), qRgb(0, 90, 250)});
+        skipped.fill(0);
+        for (int x = 0; x < 4; ++x)
+            skipped.setPixel(x, 2, 1);
+        skipped.setPixel(6, 1, 2);
+        skipped.setPixel(7, 1, 2);
+        const QByteArray skipping("\x04\x01\x00\x02\x02\x01\x02\x02\x00\x00\x00\x01", 12);
+        for (int headerSize : {40, 124}) {
+            QTest::addRow("bmp %d-byte header, run-length 8-bit skipping pixels", headerSize)
+                << bmpFile(headerSize, 8, 3, 8, 1, skipped.colorTable(), skipping) << "bmp" << skipped << 0;
+        }
+        QImage plainColour(4, 2, QImage::Format_RGB32);
+        QByteArray plainText("P3\n4 2\n255\n");
+        for (int i = 0; i < 8; ++i) {
+            const QRgb level = qRgb(30 * i, 255 - 30 * i, i % 2 * 255);
+            plainColour.setPixel(i % 4, i / 4, level);
+            plainText += QByteArray::number(qRed(level)) + ' ' + QByteArray::number(qGreen(level)) + ' ' +
+                         QByteArray::number(qBlue(level)) + (i < 7 ? "\n" : "");
+        }
+        QTest::newRow("plain ppm ending in its last number") << plainText << "ppm" << plainColour << 0;
+        QImage plainBits(5, 2, QImage::Format_RGB32);
+        const QList<int> bits{0, 1, 1, 0, 1, 1, 0, 0, 1, 0};
+        for (int i = 0; i < 10; ++i)
+            plainBits.setPixel(i % 5, i / 5, bits[i] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        QTest::newRow("plain pbm ending in its last number")
+            << QByteArray("P1\n5 2\n0 1 1 0 1\n1 0 0 1 0") << "pbm" << plainBits << 0;
+    }
+
+    void validFilesFreeImageRefusesOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QImage, picture);
+        QFETCH(int, tolerance);
+        const QString path = dir.filePath("valid." + suffix);
+        QVERIFY(writeFile(path, bytes));
+        NvAppError error;
+        QByteArray packet("left from an earlier file");
+        std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, error));
+        QVERIFY2(fromFile, qPrintable(error.message));
+        QVERIFY(showsPicture(*fromFile, picture, tolerance));
+        QVERIFY(packet.isEmpty());
+        std::unique_ptr<NvImage> fromMemory(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(fromMemory, qPrintable(error.message));
+        QVERIFY(samePixels(*fromFile, *fromMemory));
+    }
+
+    // The readers leave Qt's process-wide allocation limit alone, and it does not refuse the
+    // files they read through Qt under their own size cap.
+    void qtAllocationLimitNeitherSetNorApplied()
+    {
+        const int limit = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        QImageReader::setAllocationLimit(1);
+        const QImage picture = bmpPicture(700, 400); // 1.1 MB in Qt's 32-bit pixels
+        const QByteArray bytes = bmpOf(picture, 124, 24, 0);
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QVERIFY(showsPicture(*image, picture, 0));
+        QCOMPARE(QImageReader::allocationLimit(), 1);
+    }
+
+    // Files read through Qt keep the size cap, checked against the header before decoding, for
+    // the new image and Qt's own 32-bit one, and the narrowest width.
+    void qtReadFilesKeepTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("refusal"); // empty: the image opens
+
+        // 100 x 100: rows of 400 bytes in Qt's image, of 300 bytes in the new one.
+        const QByteArray square = bmpOf(bmpPicture(100, 100), 124, 24, 0);
+        QTest::newRow("Qt's image just under the cap") << square << qint64(400 * 100 + 1) << QString();
+        QTest::newRow("Qt's image at the cap") << square << qint64(400 * 100) << "Image too large";
+        QTest::newRow("new image under the cap, Qt's over it") << square << qint64(300 * 100 + 1) << "Image too large";
+        // Its first rows coded in full, enough for the image to pass for a real one, the rest left to
+        // the end of bitmap: 64 MB of Qt's 8-bit pixels and 192 MB of the new image's.
+        const QByteArray fullRow = QByteArray("\xff\x01", 2).repeated(31) + "\x5f\x01" + QByteArray(2, '\0');
+        QList<QRgb> greys;
+        for (int i = 0; i < 256; ++i)
+            greys.append(qRgb(i, i, i));
+        QTest::newRow("V5 run-length 8000 x 8000, refused by its header")
+            << bmpFile(124, 8000, 8000, 8, 1, greys, fullRow.repeated(24) + QByteArray("\0\1", 2))
+            << qint64(8000) * 8000 << "Image too large";
+        QTest::newRow("4 pixels wide") << bmpOf(bmpPicture(4, 2), 124, 24, 0) << NvImageFileIO::MAX_IMAGE_BYTES
+                                       << QString();
+        QTest::newRow("3 pixels wide") << bmpOf(bmpPicture(3, 2), 124, 24, 0) << NvImageFileIO::MAX_IMAGE_BYTES
+                                       << "Image too narrow (less than 4 pixels)";
+    }
+
+    void qtReadFilesKeepTheCap()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, cap);
+        QFETCH(QString, refusal);
+        const QString path = dir.filePath("capped.bmp");
+        QVERIFY(writeFile(path, bytes));
+        const qint64 memoryBefore = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
+        NvAppError fileError;
+        QByteArray packet;
+        std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, fileError, cap));
+        NvAppError memoryError;
+        std::unique_ptr<NvImage> fromMemory(
+            NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError, cap));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        QCOMPARE(!fromFile, !refusal.isEmpty());
+        QCOMPARE(!fromMemory, !refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(fileError.message, refusal);
+            QCOMPARE(memoryError.message, refusal);
+        }
+    }
+
+    // Run-length BMPs whose codes set far fewer pixels than their image has are refused at once,
+    // also where Qt's reader would take them. Files that skip pixels by their codes still open:
+    // icons and sprites skip their transparent parts so.
+    void runLengthBmpsSkippingTheirImageAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+
+        QList<QRgb> greys;
+        for (int i = 0; i < 256; ++i)
+            greys.append(qRgb(i, i, i));
+        const QByteArray endOfBitmap("\0\1", 2);
+        QTest::newRow("run-length 8-bit 26000 x 26000 ending at once (1080 bytes)")
+            << bmpFile(40, 26000, 26000, 8, 1, greys, endOfBitmap) << "bmp";
+        QTest::newRow("run-length 4-bit 16000 x 16000 ending at once")
+            << bmpFile(40, 16000, 16000, 4, 2, greys.mid(0, 16), endOfBitmap) << "bmp";
+        QByteArray deltas;
+        for (int i = 0; i < 26000 / 255 + 1; ++i)
+            deltas += QByteArray("\0\x02\0\xff", 4);
+        QTest::newRow("run-length 8-bit 26000 x 26000 skipping its rows by deltas")
+            << bmpFile(40, 26000, 26000, 8, 1, greys, deltas + endOfBitmap) << "bmp";
+        QTest::newRow("run-length 8-bit 16000 x 16000 of one pixel a row")
+            << bmpFile(40, 16000, 16000, 8, 1, greys, QByteArray("\x01\x07\0\0", 4).repeated(16000)) << "bmp";
+        QTest::newRow("V5 run-length 8-bit 26000 x 26000 ending at once")
+            << bmpFile(124, 26000, 26000, 8, 1, greys, endOfBitmap) << "bmp";
+        QTest::newRow("V5 24-bit 4000 x 4000 in 100 bytes")
+            << bmpFile(124, 4000, 4000, 24, 0, {}, QByteArray(100, '\x7f')) << "bmp";
+        // FreeImage refuses header sizes it does not know; Qt's reader takes them for OS/2 1.x's
+        // 16-bit sizes: here 16000 x 16000 pixels of 24 bits.
+        const QByteArray unknownHeader = QByteArray("BM") + littleEndian(0, 4) + littleEndian(0, 4) +
+                                         littleEndian(30, 4) + littleEndian(16, 4) + littleEndian(16000, 2) +
+                                         littleEndian(16000, 2) + littleEndian(1, 2) + littleEndian(24, 2) +
+                                         QByteArray(4, '\0');
+        QTest::newRow("16-byte header, 16000 x 16000 in 100 bytes") << unknownHeader + QByteArray(100, '\x7f') << "bmp";
+    }
+
+    void runLengthBmpsSkippingTheirImageAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        refusedAtOnce(bytes, suffix);
+    }
+
+    // Files beside the run-length floor and the arithmetic-coded JPEGs, which have none, open:
+    // files written by FreeImage, an icon left empty, a sprite that skips around its figure.
+    void filesBesideTheFloorsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("grey"); // the first pixel's level
+
+        QImage flat(1000, 600, QImage::Format_Indexed8);
+        flat.setColorTable({qRgb(0, 0, 0), qRgb(90, 90, 90)});
+        flat.fill(1);
+        QTest::newRow("flat run-length 8-bit written by FreeImage") << bmpRunLengthByFreeImage(flat) << 1000 << 90;
+        const QList<QRgb> icon{qRgb(90, 90, 90), qRgb(255, 0, 0)};
+        QTest::newRow("empty run-length 256 x 256 icon")
+            << bmpFile(40, 256, 256, 8, 1, icon, QByteArray("\0\1", 2)) << 256 << 90;
+        // A 40 x 30 figure at (500, 300) of a 1024 x 768 sprite: deltas to its first row; each row
+        // coded, then an end of line and deltas to the figure's column; the end of bitmap.
+        const QByteArray toColumn("\0\x02\xff\0\0\x02\xf5\0", 8);
+        QByteArray sprite = QByteArray("\0\x02\xff\xff\0\x02\xf5\x2d", 8) + "\x28\x01";
+        for (int row = 1; row < 30; ++row)
+            sprite += QByteArray(2, '\0') + toColumn + "\x28\x01";
+        sprite += QByteArray("\0\x01", 2);
+        QTest::newRow("run-length sprite skipping around its figure")
+            << bmpFile(40, 1024, 768, 8, 1, icon, sprite) << 1024 << 90;
+        QTest::newRow("arithmetic-coded grey jpeg") << arithmeticGreyJpeg() << 1000 << 90;
+    }
+
+    void filesBesideTheFloorsOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, width);
+        QFETCH(int, grey);
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, width);
+        QVERIFY2(qAbs(int(image->data[0]) - grey) <= 1, qPrintable(QString::number(image->data[0])));
+    }
+
+    // The Huffman floor is taken from the first frame header: the decoder refuses a second one,
+    // wherever it comes, so that no Huffman-coded image passes for an arithmetic-coded one; and it
+    // decodes no lossless frame.
+    void jpegFramesTheDecoderRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+
+        const QByteArray huffman = greyFrame(0xc0, 64, 64);
+        const QByteArray arithmetic = greyFrame(0xc9, 26000, 26000);
+        QTest::newRow("arithmetic frame of 26000 x 26000, then a Huffman one")
+            << greyJpegOfFrames(arithmetic + huffman, 16) << "jpg";
+        QTest::newRow("Huffman frame, then an arithmetic one of 26000 x 26000")
+            << greyJpegOfFrames(huffman + arithmetic, 16) << "jpg";
+        QTest::newRow("Huffman frame and its scan, then an arithmetic one of 26000 x 26000")
+            << greyJpegOfFrames(huffman, 16, arithmetic) << "jpg";
+        QTest::newRow("Huffman frame of 26000 x 26000 with the scan of 64 x 64, then an arithmetic one")
+            << greyJpegOfFrames(greyFrame(0xc0, 26000, 26000), 16, greyFrame(0xc9, 64, 64)) << "jpg";
+        QTest::newRow("lossless frame of 26000 x 26000")
+            << greyJpegOfFrames(greyFrame(0xc3, 26000, 26000), 16) << "jpg";
+    }
+
+    void jpegFramesTheDecoderRefuses()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        refusedAtOnce(bytes, suffix);
     }
 };
 
