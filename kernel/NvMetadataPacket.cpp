@@ -4,7 +4,9 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace NvMetadataPacket {
 
@@ -57,32 +59,74 @@ void readDocument(const QDomDocument& document, Content& content)
         readObjects(objects, content);
 }
 
-// Attributes are counted in the raw text: the XML reader compares each attribute with every earlier
-// one of its element before it reports the element, so it cannot count them in time. Each attribute
-// of a start tag has its '=' outside quotes between the tag's '<' and its closing '>', and no
-// attribute value holds a '<'; so no tag has more attributes than are counted here.
-template <typename Char> bool attributesWithinBound(const Char* at, const Char* end)
+// Whether the characters at `at` begin with the ASCII `literal`.
+template <typename Char> bool startsWith(const Char* at, const Char* end, std::string_view literal)
 {
-    bool inTag = false;
+    return end - at >= qsizetype(literal.size()) &&
+           std::equal(literal.begin(), literal.end(), at, [](char l, Char c) { return c == Char(l); });
+}
+
+// Just past the first `terminator` at or after `at`; `end` when there is none.
+template <typename Char> const Char* skipPast(const Char* at, const Char* end, std::string_view terminator)
+{
+    const Char* found =
+        std::search(at, end, terminator.begin(), terminator.end(), [](Char c, char t) { return c == Char(t); });
+    return found == end ? end : found + terminator.size();
+}
+
+// Moves `at` from a tag's '<' to just past its closing '>', the first one outside quotes: attribute
+// values and a document type's ids may hold '>' and the other quote. `check` sees every other
+// character outside quotes; the walk stops, false, at the first one it refuses.
+template <typename Char, typename Check> bool walkTag(const Char*& at, const Char* end, Check check)
+{
     Char quote = 0;
-    int count = 0;
-    for (; at != end; ++at) {
+    for (++at; at != end; ++at) {
         const Char c = *at;
-        if (c == Char('<')) {
-            inTag = true;
-            quote = 0;
-            count = 0;
-        } else if (!inTag) {
-            continue;
-        } else if (quote) {
+        if (quote) {
             if (c == quote)
                 quote = 0;
         } else if (c == Char('"') || c == Char('\'')) {
             quote = c;
         } else if (c == Char('>')) {
-            inTag = false;
-        } else if (c == Char('=') && ++count > MAX_XML_ATTRIBUTES) {
+            ++at;
+            return true;
+        } else if (!check(c)) {
             return false;
+        }
+    }
+    return true;
+}
+
+// The raw text is checked before a reader runs, since the readers spend the time before they report
+// what they found. A reader compares each attribute with every earlier one of its element, so
+// attributes are counted here: each has its '=' outside quotes in a start tag. A document type's
+// internal subset may give every element of a name attributes with defaults, again each compared
+// with every earlier one, and declare entities that expand past any bound; the program writes none,
+// so any subset is refused. The readers take a document type even among the elements, so one is
+// looked for everywhere. Other markup declarations parse nowhere outside a subset. Comments, CDATA
+// sections and processing instructions end where the readers end them, at the first "-->", "]]>"
+// or "?>"; what they hold counts for nothing.
+template <typename Char> bool markupWithinBounds(const Char* at, const Char* end)
+{
+    int attributes = 0;
+    const auto countAttribute = [&attributes](Char c) { return c != Char('=') || ++attributes <= MAX_XML_ATTRIBUTES; };
+    const auto outsideSubset = [](Char c) { return c != Char('['); };
+    while ((at = std::find(at, end, Char('<'))) != end) {
+        if (startsWith(at, end, "<!--")) {
+            at = skipPast(at + 4, end, "-->");
+        } else if (startsWith(at, end, "<![CDATA[")) {
+            at = skipPast(at + 9, end, "]]>");
+        } else if (startsWith(at, end, "<?")) {
+            at = skipPast(at + 2, end, "?>");
+        } else if (startsWith(at, end, "<!DOCTYPE")) {
+            if (!walkTag(at, end, outsideSubset))
+                return false;
+        } else if (startsWith(at, end, "<!")) {
+            return false;
+        } else {
+            attributes = 0;
+            if (!walkTag(at, end, countAttribute))
+                return false;
         }
     }
     return true;
@@ -125,7 +169,7 @@ QByteArray bytesFromText(const QString& text)
 bool setContent(QDomDocument& document, const QString& text)
 {
     const QStringView view(text);
-    if (!attributesWithinBound(view.utf16(), view.utf16() + view.size()))
+    if (!markupWithinBounds(view.utf16(), view.utf16() + view.size()))
         return false;
     QXmlStreamReader reader(text);
     return depthWithinBound(reader) && document.setContent(text);
@@ -142,7 +186,7 @@ bool setContent(QDomDocument& document, const QByteArray& bytes)
     if (declared || bytes.contains('\0') || !QByteArrayView(bytes).isValidUtf8())
         return setContent(document, textFromBytes(bytes));
     // Here every byte of markup is the character it stands for.
-    if (!attributesWithinBound(bytes.constData(), bytes.constData() + bytes.size()))
+    if (!markupWithinBounds(bytes.constData(), bytes.constData() + bytes.size()))
         return false;
     QXmlStreamReader reader(bytes);
     return depthWithinBound(reader) && document.setContent(bytes);

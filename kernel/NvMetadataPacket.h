@@ -51,8 +51,10 @@ struct Content
 QString textFromBytes(const QByteArray& bytes);
 QByteArray bytesFromText(const QString& text);
 
-// Fills `document` from XML text; false for text that does not parse or nests or names attributes
-// past the bounds above. Packets, video projects and filter presets are all read through here.
+// Fills `document` from XML text; false for text that does not parse, nests or names attributes
+// past the bounds above, or gives its document type an internal subset ("[...]": declarations of
+// attributes with defaults or of entities, which the program never writes). Packets, video
+// projects and filter presets are all read through here.
 bool setContent(QDomDocument& document, const QString& text);
 // The same from bytes, read as textFromBytes reads them.
 bool setContent(QDomDocument& document, const QByteArray& bytes);

@@ -567,6 +567,13 @@ void TestFilterPipePanels::badPresetsLeaveThePipe_data()
     QTest::newRow("1000000 attributes")
         << "<!DOCTYPE Filter_preset_doc><Filter_preset><Filters" + manyAttributes(1000000) + "/></Filter_preset>"
         << true << "Load failed|Invalid file";
+    QTest::newRow("1024 attribute defaults on 5000 elements")
+        << attributeDefaults("Filter_preset_doc", "o", 1024) + "<Filter_preset><Filters>" +
+               QByteArray("<o/>").repeated(5000) + "</Filters></Filter_preset>"
+        << true << "Load failed|Invalid file";
+    QTest::newRow("50000 attribute defaults for no element")
+        << attributeDefaults("Filter_preset_doc", "zz", 50000) + "<Filter_preset><Filters/></Filter_preset>" << true
+        << "Load failed|Invalid file";
     QTest::newRow("gone") << QByteArray() << false << "Load failed|File open error";
 }
 

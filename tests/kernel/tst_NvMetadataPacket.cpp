@@ -20,6 +20,39 @@ QByteArray attributed(int count, const QByteArray& value)
     return "<Vantorel_data><Common" + manyAttributes(count, '"' + value + '"') + "/></Vantorel_data>";
 }
 
+// A packet with Common, one Family holding `inFamily` before its one Object, and `prolog` and
+// `epilog` around the root.
+QByteArray packet(const QByteArray& prolog, const QByteArray& inFamily, const QByteArray& epilog = QByteArray())
+{
+    return prolog +
+           "<Vantorel_data><Common Zoom=\"2\" Calibration=\"a>b='c'=d\" Unit='\"mm\"'/><Objects>"
+           "<Family Type=\"1102\">" +
+           inFamily + "<Object index=\"1\"/></Family></Objects></Vantorel_data>" + epilog;
+}
+
+// A packet whose document type, opened by `doctype`, has `subset` inside; Common's unit is the
+// entity "u".
+QByteArray declaring(const QByteArray& doctype, const QByteArray& subset)
+{
+    return doctype + " [" + subset + "]><Vantorel_data><Common Unit=\"&u;\"/></Vantorel_data>";
+}
+
+// Parses `xml` as bytes and as text: both give `parses`, within seconds.
+void checkReadAtOnce(const QByteArray& xml, bool parses)
+{
+    for (const bool asText : {false, true}) {
+        QElapsedTimer clock;
+        clock.start();
+        Content content;
+        const bool parsed = asText ? NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(xml), content)
+                                   : NvMetadataPacket::parse(xml, content);
+        // Minutes before; milliseconds now, leaving room for a loaded machine.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+        QCOMPARE(parsed, parses);
+        QCOMPARE(content.document.documentElement().tagName(), parses ? QStringLiteral("Vantorel_data") : QString());
+    }
+}
+
 } // namespace
 
 class TestNvMetadataPacket : public QObject
@@ -196,23 +229,92 @@ private Q_SLOTS:
         QTest::newRow("as many attributes as allowed") << attributed(attributes, "=>'=") << true;
         QTest::newRow("one too many after single quotes")
             << attributed(attributes + 1, "").replace("\"\"", "''") << false;
+        // Attributes declared with defaults carry no '=' into the elements they are added to.
+        QTest::newRow("1024 attribute defaults on 5000 elements")
+            << attributeDefaults("Vantorel_doc", "o", attributes) + "<Vantorel_data>" +
+                   QByteArray("<o/>").repeated(5000) + "</Vantorel_data>"
+            << false;
+        QTest::newRow("50000 attribute defaults for no element")
+            << attributeDefaults("Vantorel_doc", "zz", 50000) + "<Vantorel_data/>" << false;
+        // The readers take in a document type among the elements before they refuse it.
+        QTest::newRow("50000 attribute defaults among the elements")
+            << "<Vantorel_data>" + attributeDefaults("Vantorel_doc", "zz", 50000) + "</Vantorel_data>" << false;
     }
 
     void boundsOnNestingAndAttributes()
     {
         QFETCH(QByteArray, xml);
         QFETCH(bool, parses);
+        checkReadAtOnce(xml, parses);
+    }
+
+    // The program writes no internal subset; one declares attribute defaults or entities, which
+    // cost the parser time past any bound. However it is wrapped, it is refused.
+    void documentTypeSubsetsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        const QByteArray entity = "<!ENTITY u \"mm\">";
+        const QByteArray plain = declaring("<!DOCTYPE Vantorel_doc", entity);
+        QTest::newRow("an entity") << plain;
+        QTest::newRow("attribute defaults")
+            << declaring("<!DOCTYPE Vantorel_doc", entity + "<!ATTLIST Common Zoom CDATA \"2\">");
+        QTest::newRow("empty") << QByteArray("<!DOCTYPE Vantorel_doc []><Vantorel_data/>");
+        QTest::newRow("after a system id") << declaring("<!DOCTYPE Vantorel_doc SYSTEM \"v.dtd\"", entity);
+        QTest::newRow("after ids that quote brackets and '>'")
+            << declaring("<!DOCTYPE Vantorel_doc PUBLIC \"-//V 1//EN\" 'a]>\"[b'", entity);
+        QTest::newRow("after a declaration, comments and newlines")
+            << declaring("<?xml version=\"1.0\"?>\n<!-- [ ' -->\n<?pi [?>\n<!DOCTYPE\n\tVantorel_doc\n", entity);
+        QTest::newRow("with a byte order mark") << "\xef\xbb\xbf" + plain;
+        // The text is read as UTF-8, whatever it declares.
+        QTest::newRow("declaring utf-16") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + plain;
+        const QString wide = QString::fromLatin1(plain);
+        QTest::newRow("in utf-16 with a byte order mark")
+            << "\xff\xfe" + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    }
+
+    void documentTypeSubsetsAreRefused()
+    {
+        QFETCH(QByteArray, xml);
+        checkReadAtOnce(xml, false);
+    }
+
+    // Only the '=' of start tags count as attributes; the readers' own ends of comments, CDATA
+    // sections and processing instructions are kept, and a document type without a subset reads.
+    void markupAroundTheElementsIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("nodes");
+        const int attributes = NvMetadataPacket::MAX_XML_ATTRIBUTES;
+        const QByteArray equals = QByteArray(" a=b").repeated(attributes + 1);
+        QTest::newRow("the program's own") << packet("<!DOCTYPE Vantorel_doc>\n", "") << 1;
+        QTest::newRow("no document type") << packet("", "") << 1;
+        QTest::newRow("another program's packet wrapper")
+            << packet("<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>", "", "<?xpacket end=\"w\"?>")
+            << 1;
+        QTest::newRow("a system id holding brackets and '>'")
+            << packet("<!DOCTYPE Vantorel_doc SYSTEM \"v[1]>.dtd\">", "") << 1;
+        QTest::newRow("comments around the document type")
+            << packet("<!-- [ \" -->\n<!DOCTYPE\n\tVantorel_doc >\n<!-- ]> -->", "") << 1;
+        QTest::newRow("'=' in a comment") << packet("", "<!--" + equals + "-->") << 2;
+        QTest::newRow("'=' in a CDATA section") << packet("", "<![CDATA[" + equals + "]]>") << 2;
+        QTest::newRow("'=' in a processing instruction") << packet("<?pi" + equals + "?>", "") << 1;
+        QTest::newRow("text after a comment holding a quote") << packet("", "<!-- don't -->it's" + equals) << 3;
+    }
+
+    void markupAroundTheElementsIsRead()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, nodes);
         for (const bool asText : {false, true}) {
-            QElapsedTimer clock;
-            clock.start();
             Content content;
-            const bool parsed = asText ? NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(xml), content)
-                                       : NvMetadataPacket::parse(xml, content);
-            // Minutes before; milliseconds now, leaving room for a loaded machine.
-            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + " ms"));
-            QCOMPARE(parsed, parses);
-            QCOMPARE(content.document.documentElement().tagName(),
-                     parses ? QStringLiteral("Vantorel_data") : QString());
+            QVERIFY(asText ? NvMetadataPacket::parse(NvMetadataPacket::textFromBytes(xml), content)
+                           : NvMetadataPacket::parse(xml, content));
+            QCOMPARE(content.zoom, 2.0);
+            QCOMPARE(content.calibrationName, QStringLiteral("a>b='c'=d"));
+            QCOMPARE(content.unit, QStringLiteral("\"mm\""));
+            QCOMPARE(content.families.size(), 1);
+            QCOMPARE(content.families[0].objects.size(), 1);
+            QCOMPARE(content.objectNodes, nodes);
         }
     }
 };

@@ -554,23 +554,33 @@ private Q_SLOTS:
     void hostilePacketCostsOnlyTheObjects_data()
     {
         QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("doctype");
         QTest::addColumn<QByteArray>("inside");
         QTest::addColumn<QByteArray>("attributes");
+        const QByteArray plain = "<!DOCTYPE Vantorel_doc>";
         const QByteArray deep = nestedElements(100000);
         const QByteArray many = manyAttributes(1000000);
+        const QByteArray defaults = attributeDefaults("Vantorel_doc", "o", 1024);
+        const QByteArray elements = QByteArray("<o/>").repeated(5000);
+        const QByteArray unused = attributeDefaults("Vantorel_doc", "zz", 50000);
         for (const char* suffix : {"png", "tif"}) {
-            QTest::addRow("%s 100000 deep", suffix) << suffix << deep << QByteArray();
-            QTest::addRow("%s 1000000 attributes", suffix) << suffix << QByteArray() << many;
+            QTest::addRow("%s 100000 deep", suffix) << suffix << plain << deep << QByteArray();
+            QTest::addRow("%s 1000000 attributes", suffix) << suffix << plain << QByteArray() << many;
+            QTest::addRow("%s 1024 attribute defaults on 5000 elements", suffix)
+                << suffix << defaults << elements << QByteArray();
+            QTest::addRow("%s 50000 attribute defaults for no element", suffix)
+                << suffix << unused << QByteArray() << QByteArray();
         }
     }
 
     void hostilePacketCostsOnlyTheObjects()
     {
         QFETCH(QString, suffix);
+        QFETCH(QByteArray, doctype);
         QFETCH(QByteArray, inside);
         QFETCH(QByteArray, attributes);
         QVERIFY(load(plainFile("before.png")).handled);
-        const QByteArray packet = "<!DOCTYPE Vantorel_doc><Vantorel_data><Common Zoom=\"2\"" + attributes +
+        const QByteArray packet = doctype + "<Vantorel_data><Common Zoom=\"2\"" + attributes +
                                   "/><Objects><Family Type=\"" + QByteArray::number(OBJECT_TYPE) +
                                   "\"><Object index=\"4\" anim=\"0\"/></Family><Family>" + inside +
                                   "</Family></Objects></Vantorel_data>";

@@ -295,21 +295,28 @@ private Q_SLOTS:
     // that would otherwise name the movie is refused at once, as a project that does not parse.
     void hostileProjectsAreRefusedAtOnce_data()
     {
+        QTest::addColumn<QByteArray>("doctype");
         QTest::addColumn<QByteArray>("objects");
         QTest::addColumn<QByteArray>("attributes");
-        QTest::newRow("100000 deep") << nestedElements(100000) << QByteArray();
-        QTest::newRow("1000000 attributes") << QByteArray() << manyAttributes(1000000);
+        const QByteArray plain = "<!DOCTYPE Vantorel_doc>";
+        QTest::newRow("100000 deep") << plain << nestedElements(100000) << QByteArray();
+        QTest::newRow("1000000 attributes") << plain << QByteArray() << manyAttributes(1000000);
+        QTest::newRow("1024 attribute defaults on 5000 elements")
+            << attributeDefaults("Vantorel_doc", "o", 1024) << QByteArray("<o/>").repeated(5000) << QByteArray();
+        QTest::newRow("50000 attribute defaults for no element")
+            << attributeDefaults("Vantorel_doc", "zz", 50000) << QByteArray() << QByteArray();
     }
 
     void hostileProjectsAreRefusedAtOnce()
     {
+        QFETCH(QByteArray, doctype);
         QFETCH(QByteArray, objects);
         QFETCH(QByteArray, attributes);
         const QString project = folder.path() + "/hostile.ccmt";
         QFile file(project);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<!DOCTYPE Vantorel_doc><Vantorel_data><Common Zoom=\"1\" Media=\"" + movie.toUtf8() + "\"" +
-                   attributes + "/><Objects>" + objects + "</Objects></Vantorel_data>");
+        file.write(doctype + "<Vantorel_data><Common Zoom=\"1\" Media=\"" + movie.toUtf8() + "\"" + attributes +
+                   "/><Objects>" + objects + "</Objects></Vantorel_data>");
         file.close();
         QElapsedTimer clock;
         clock.start();
