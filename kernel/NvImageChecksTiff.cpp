@@ -70,6 +70,7 @@ const quint64 TIFF_SAMPLE_FORMAT = 339;
 const quint64 TIFF_JPEG_STREAM = 513;
 const quint64 TIFF_JPEG_STREAM_LENGTH = 514;
 const quint64 TIFF_YCBCR_SUBSAMPLING = 530;
+const quint64 TIFF_PHOTOSHOP = 34377;
 const quint64 TIFF_EXIF_DIRECTORY = 34665;
 const quint64 TIFF_GPS_DIRECTORY = 34853;
 const quint64 TIFF_DNG_VERSION = 50706;
@@ -137,7 +138,7 @@ struct TiffValues
 struct TiffDirectory
 {
     TiffValues pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar, sampleFormat,
-        subsampling, jpegStream, jpegStreamLength;
+        subsampling, jpegStream, jpegStreamLength, photoshop;
 };
 
 quint64 tiffValue(const TiffLayout& tiff, const TiffValues& values, quint64 index)
@@ -191,11 +192,12 @@ double tiffJpegBlocks(const TiffLayout& tiff, const TiffDirectory& directory, do
     return (samples - 2.0) * full + 2.0 * chroma;
 }
 
-// The frame marker of the JPEG stream in bytes [at, end), 0 when none comes before its scan.
-uchar jpegFrameMarker(const Bytes& bytes, qint64 at, qint64 end)
+// Where the frame header of the JPEG stream in bytes [at, end) starts (the length after its
+// marker), -1 when none comes before its scan.
+qint64 jpegFrame(const Bytes& bytes, qint64 at, qint64 end)
 {
     if (!bytes.startsWith("\xff\xd8", 2, at))
-        return 0;
+        return -1;
     for (at += 2; at + 4 <= end && bytes.data[at] == 0xff;) {
         const uchar marker = bytes.data[at + 1];
         if (marker == 0xff) { // fill byte
@@ -203,12 +205,12 @@ uchar jpegFrameMarker(const Bytes& bytes, qint64 at, qint64 end)
             continue;
         }
         if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
-            return marker;
+            return at + 2;
         if (marker == 0xda || marker == 0xd9)
-            return 0;
+            return -1;
         at += 2 + bytes.be16(at + 2);
     }
-    return 0;
+    return -1;
 }
 
 // The fewest bits a JPEG-in-TIFF image's scans spend on each 8 x 8 block. libtiff's old-style JPEG
@@ -221,8 +223,8 @@ int tiffJpegBitsPerBlock(const TiffLayout& tiff, const TiffDirectory& directory,
         return 2;
     const quint64 start = tiffValue(tiff, directory.pieceOffsets, 0);
     const quint64 end = start + tiffValue(tiff, directory.pieceSizes, 0);
-    const uchar frame = jpegFrameMarker(tiff.bytes, qint64(start), qint64(end));
-    return frame == 0 ? 2 : jpegBitsPerBlock(frame);
+    const qint64 frame = jpegFrame(tiff.bytes, qint64(start), qint64(end));
+    return frame < 0 ? 2 : jpegBitsPerBlock(tiff.bytes.data[frame - 1]);
 }
 
 // The bytes of the image's pieces, -1 when one lies outside the data. Pieces that share bytes count
@@ -288,6 +290,42 @@ bool tiffPiecesHoldPixels(const TiffLayout& tiff, const TiffDirectory& directory
                        double(present) * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
 }
 
+// FreeImage reads a thumbnail out of the image's Photoshop resources when no directory gives it
+// one: raw ones by sizes it never checks against the bytes (found overrunning its buffers), JPEG
+// ones with its JPEG decoder, in full and without a size check. Every thumbnail resource its walk
+// over the resources may come to starts with the resource signature and one of the two thumbnail
+// ids: wherever they stand, the resource's header must lie inside the resources, and its data be a
+// JPEG within the size cap that holds its blocks, as Photoshop writes them.
+bool photoshopThumbnailsSound(const Bytes& bytes, qint64 at, qint64 length)
+{
+    const qint64 end = at + length;
+    for (qint64 signature = at; signature + 6 <= end; ++signature) {
+        if (!bytes.startsWith("8BIM\x04", 5, signature) ||
+            (bytes.data[signature + 5] != 0x09 && bytes.data[signature + 5] != 0x0c))
+            continue;
+        const qint64 name = signature + 6;
+        if (name >= end)
+            return false;
+        // A name of even length is padded.
+        const qint64 size = name + 1 + bytes.data[name] + (bytes.data[name] % 2 == 0 ? 1 : 0);
+        if (size + 4 > end)
+            return false;
+        if (bytes.be32(size) == 0)
+            continue;
+        const qint64 header = size + 4;
+        const quint32 JPEG_FORMAT = 1;
+        if (header + 28 > end || bytes.be32(header) != JPEG_FORMAT)
+            return false;
+        const Bytes jpeg{bytes.data + header + 28, end - header - 28};
+        const qint64 frame = jpegFrame(jpeg, 0, jpeg.size);
+        if (frame < 0 || !jpeg.has(frame, 7) ||
+            exceedsCap(jpeg.be16(frame + 5), jpeg.be16(frame + 3), NvImageFileIO::MAX_IMAGE_BYTES) ||
+            !jpegSegmentsFit(jpeg))
+            return false;
+    }
+    return true;
+}
+
 // Whether a directory FreeImage reads as a thumbnail is within the size cap: nothing refuses it
 // for its size later, and it is decoded in full even when only the image's header is asked for.
 bool tiffThumbnailWithinCap(const TiffLayout& tiff, const TiffDirectory& directory)
@@ -303,7 +341,8 @@ bool tiffThumbnailWithinCap(const TiffLayout& tiff, const TiffDirectory& directo
 
 // What a directory walk checks of the image a directory states besides its pieces lying inside
 // the data: nothing (metadata, or a camera's raw file, which its own decoder judges), that its
-// pieces hold its pixels (the image read), or that as well as its size (a thumbnail).
+// pieces hold its pixels and its Photoshop thumbnails are sound (the image read), or that its
+// pieces hold its pixels and its size is within the cap (a thumbnail).
 enum class TiffPixels { Unchecked, Image, Thumbnail };
 
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
@@ -338,7 +377,8 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
                                                         {TIFF_SAMPLE_FORMAT, &directory.sampleFormat},
                                                         {TIFF_YCBCR_SUBSAMPLING, &directory.subsampling},
                                                         {TIFF_JPEG_STREAM, &directory.jpegStream},
-                                                        {TIFF_JPEG_STREAM_LENGTH, &directory.jpegStreamLength}};
+                                                        {TIFF_JPEG_STREAM_LENGTH, &directory.jpegStreamLength},
+                                                        {TIFF_PHOTOSHOP, &directory.photoshop}};
     auto kept = [&keptTags](quint64 tag) -> TiffValues* {
         for (const auto& [keptTag, values] : keptTags)
             if (keptTag == tag)
@@ -377,6 +417,10 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
         return false;
     if (pixels == TiffPixels::Thumbnail && directory.width.count > 0 && directory.height.count > 0 &&
         !tiffThumbnailWithinCap(tiff, directory))
+        return false;
+    if (pixels == TiffPixels::Image && directory.photoshop.count > 0 &&
+        !photoshopThumbnailsSound(bytes, directory.photoshop.at,
+                                  qint64(directory.photoshop.count) * directory.photoshop.size))
         return false;
     return pixels == TiffPixels::Unchecked || tiffPiecesHoldPixels(tiff, directory, present);
 }

@@ -399,6 +399,9 @@ private Q_SLOTS:
         QTest::newRow("subsampled YCbCr strips sharing one row") << CraftedTiff::subsampledStripsSharingOneRow();
         QTest::newRow("LZW strip far short") << CraftedTiff::lzwFarShort();
         QTest::newRow("JPEG strip far short") << CraftedTiff::jpegFarShort();
+        QTest::newRow("Photoshop raw thumbnail rows longer than their bytes")
+            << CraftedTiff::photoshopThumbnailRowsOverrun();
+        QTest::newRow("Photoshop JPEG thumbnail far short") << CraftedTiff::photoshopThumbnailFarShort();
     }
 
     void craftedTiffTransfersAreRefused()

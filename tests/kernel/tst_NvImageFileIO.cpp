@@ -1252,6 +1252,10 @@ private Q_SLOTS:
         QTest::newRow("subsampled YCbCr strips sharing one row") << CraftedTiff::subsampledStripsSharingOneRow();
         QTest::newRow("LZW strip far short of its pixels") << CraftedTiff::lzwFarShort();
         QTest::newRow("JPEG strip far short of its blocks") << CraftedTiff::jpegFarShort();
+        // FreeImage reads a thumbnail out of the Photoshop resources when no directory gives one.
+        QTest::newRow("Photoshop raw thumbnail rows longer than their bytes")
+            << CraftedTiff::photoshopThumbnailRowsOverrun();
+        QTest::newRow("Photoshop JPEG thumbnail far short of its blocks") << CraftedTiff::photoshopThumbnailFarShort();
     }
 
     void craftedTiffsAreRefused()
@@ -1393,6 +1397,19 @@ private Q_SLOTS:
         QCOMPARE(image->height, height);
         const uchar* last = image->data + qint64(image->height - 1) * image->step + (image->width - 1) * 3;
         QVERIFY2(qAbs(last[0] - 90) <= 2 && qAbs(last[2] - 90) <= 2, qPrintable(QString::number(last[0])));
+    }
+
+    // Photoshop keeps a JPEG thumbnail among its resources, which FreeImage reads: such files open.
+    void tiffWithPhotoshopThumbnailOpens()
+    {
+        const QByteArray thumbnail = jpegWith(QByteArray());
+        const QByteArray bytes = CraftedTiff::photoshopThumbnail(1, 24, 16, 72, thumbnail);
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 16);
+        QCOMPARE(int(image->data[0]), 0x40);
     }
 
     // Subsampled YCbCr holds 6 bytes for each 2 x 2 pixels, also at widths and heights that are

@@ -259,6 +259,46 @@ inline QByteArray jpegFarShort()
     return tiff.bytes();
 }
 
+inline QByteArray bigEndian(quint32 value, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[size - 1 - i] = char(value >> (8 * i));
+    return bytes;
+}
+
+// A 16 x 16 page whose Photoshop resources hold one thumbnail of the given format (0 raw, 1 JPEG),
+// size and row length, followed by `data`; FreeImage reads it when no directory gives a thumbnail.
+inline QByteArray photoshopThumbnail(quint32 format, quint32 width, quint32 height, quint32 rowBytes,
+                                     const QByteArray& data)
+{
+    const QByteArray header = bigEndian(format, 4) + bigEndian(width, 4) + bigEndian(height, 4) +
+                              bigEndian(rowBytes, 4) + bigEndian(rowBytes * height, 4) +
+                              bigEndian(quint32(data.size()), 4) + bigEndian(24, 2) + bigEndian(1, 2);
+    const QByteArray thumbnail = header + data;
+    // The resource signature, the thumbnail's id, an empty name padded to two bytes, the length.
+    const QByteArray resources =
+        QByteArray("8BIM\x04\x0c\0\0", 8) + bigEndian(quint32(thumbnail.size()), 4) + thumbnail;
+    Builder tiff;
+    QList<Field> page = smallPage(tiff);
+    page.append(toBlob(34377, 7, quint32(resources.size()), tiff.blob(resources)));
+    tiff.directory(page);
+    return tiff.bytes();
+}
+
+// A raw Photoshop thumbnail of 64 x 64 RGB whose rows state one byte each: FreeImage copies 192
+// bytes out of each.
+inline QByteArray photoshopThumbnailRowsOverrun()
+{
+    return photoshopThumbnail(0, 64, 64, 1, QByteArray(64, '\x11'));
+}
+
+// A Photoshop JPEG thumbnail of 26000 x 26000 grey coding 84 of its 10.6 million blocks.
+inline QByteArray photoshopThumbnailFarShort()
+{
+    return photoshopThumbnail(1, 26000, 26000, 78000, greyJpegStream(26000, 26000, 21));
+}
+
 } // namespace CraftedTiff
 
 #endif
