@@ -167,7 +167,7 @@ double tiffSampleBytes(const TiffLayout& tiff, const TiffDirectory& directory, d
     const quint64 samples = tiffValue(tiff, directory.samples, 0, 1);
     const bool planes = tiffValue(tiff, directory.planar, 0, 1) == 2;
     if (tiffValue(tiff, directory.photometric, 0, 0) == TIFF_YCBCR && !planes && samples == 3) {
-        // The decoder takes no other subsampling: the fewest samples stand for the others.
+        // The decoder takes subsampling by 1, 2 or 4 alone: 4, the fewest samples, stands for the others.
         auto factor = [&](quint64 index) {
             const quint64 value = tiffValue(tiff, directory.subsampling, index, 2);
             return value == 1 || value == 2 ? double(value) : 4.0;
