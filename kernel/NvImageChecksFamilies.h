@@ -11,7 +11,12 @@ namespace NvImageChecks {
 // Images over the size cap pass: they are refused for their size, which says more.
 bool holdsPixels(quint64 width, quint64 height, double needed, double present);
 
+// Whether a TIFF's image, and each directory FreeImage reads as its thumbnail, lie inside the data
+// and hold the pixels they state (see NvImageChecksTiff.cpp).
 bool tiffFits(const Bytes& bytes);
+// The fewest bits a JPEG scan coded as the frame `frameMarker` states spends on an 8 x 8 block; 0
+// where no such floor holds (arithmetic coding, lossless and differential frames).
+int jpegBitsPerBlock(uchar frameMarker);
 bool jpegSegmentsFit(const Bytes& bytes);
 // The size of a JPEG's first frame header, before its first scan; false when it has none.
 bool jpegFrameSize(const Bytes& bytes, unsigned& width, unsigned& height);

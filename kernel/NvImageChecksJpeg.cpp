@@ -7,8 +7,6 @@
 
 namespace NvImageChecks {
 
-namespace {
-
 // The fewest bits a JPEG's Huffman-coded scans can spend on each 8 x 8 block of a component: a
 // sequential scan codes at least a DC difference and an end of block, a progressive image at least
 // the DC difference of its first scan. 0 where no such floor holds (arithmetic coding, lossless and
@@ -17,6 +15,8 @@ int jpegBitsPerBlock(uchar frameMarker)
 {
     return frameMarker == 0xc0 || frameMarker == 0xc1 ? 2 : frameMarker == 0xc2 ? 1 : 0;
 }
+
+namespace {
 
 // The 8 x 8 blocks of the frame header's components (no padding to whole coding units: a floor).
 double jpegBlocks(const Bytes& bytes, qint64 header, qint64 length)

@@ -2,8 +2,11 @@
 
 #include <QList>
 
+#include <climits>
 #include <cmath>
 #include <utility>
+
+#include "NvImageFileIO.h"
 
 namespace NvImageChecks {
 
@@ -64,6 +67,10 @@ const quint64 TIFF_TILE_OFFSETS = 324;
 const quint64 TIFF_TILE_BYTE_COUNTS = 325;
 const quint64 TIFF_SUB_DIRECTORIES = 330;
 const quint64 TIFF_SAMPLE_FORMAT = 339;
+const quint64 TIFF_JPEG_STREAM = 513;
+const quint64 TIFF_JPEG_STREAM_LENGTH = 514;
+const quint64 TIFF_YCBCR_SUBSAMPLING = 530;
+const quint64 TIFF_PHOTOSHOP = 34377;
 const quint64 TIFF_EXIF_DIRECTORY = 34665;
 const quint64 TIFF_GPS_DIRECTORY = 34853;
 const quint64 TIFF_DNG_VERSION = 50706;
@@ -79,12 +86,18 @@ bool tiffLayout(const Bytes& bytes, bool& little, bool& big)
 }
 
 // How many times its size a TIFF's compressed piece can expand to: deflate 1032 times, PackBits
-// 64 times (a run of 128 bytes in 2). Other compressions are left to the decoder: 0.
+// 64 times (a run of 128 bytes in 2), LZW 1628 times. libtiff's LZW decoders, new and old-style,
+// read codes of 9 bits and more; after a clear code the k-th code emits at most k bytes (each adds
+// one table entry, one byte longer than an existing one at most), and the table holds at most 4862
+// entries before the next clear code, so that a run of codes decodes to at most 1627.4 bytes for
+// each byte it takes. Other compressions are left to the decoder: 0.
 double tiffExpansion(quint64 compression)
 {
     switch (compression) {
     case 1:
         return 1.0;
+    case 5:
+        return 1628.0;
     case 8:
     case 32946:
         return 1032.0;
@@ -113,15 +126,231 @@ bool sampleLayoutDecodable(quint64 bits, quint64 samples, quint64 planar, quint6
     return photometric != PALETTE || sampleFormat == UNSIGNED;
 }
 
+// Where the values of a tag stand in the data; the first of repeated tags counts, as in the decoder.
+struct TiffValues
+{
+    quint64 count = 0;
+    qint64 at = -1;
+    qint64 size = 0;
+};
+
+// The tags of a directory that the checks read.
+struct TiffDirectory
+{
+    TiffValues pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar, sampleFormat,
+        subsampling, jpegStream, jpegStreamLength, photoshop;
+};
+
+quint64 tiffValue(const TiffLayout& tiff, const TiffValues& values, quint64 index)
+{
+    const qint64 at = values.at + qint64(index) * values.size;
+    return values.size == 8   ? tiff.u64(at)
+           : values.size == 4 ? tiff.u32(at)
+           : values.size == 2 ? tiff.u16(at)
+                              : tiff.bytes.data[at];
+}
+
+quint64 tiffValue(const TiffLayout& tiff, const TiffValues& values, quint64 index, quint64 absent)
+{
+    return values.count > index ? tiffValue(tiff, values, index) : absent;
+}
+
+const quint64 TIFF_OLD_JPEG = 6;
+const quint64 TIFF_JPEG = 7;
+const quint64 TIFF_YCBCR = 6;
+
+// The bytes of samples the image states (strips and tiles cover at least the image). Subsampled
+// YCbCr stores each h x v pixels as h x v luma samples and two chroma samples.
+double tiffSampleBytes(const TiffLayout& tiff, const TiffDirectory& directory, double columns, double rows)
+{
+    const double bits = double(tiffValue(tiff, directory.bits, 0, 1));
+    const quint64 samples = tiffValue(tiff, directory.samples, 0, 1);
+    const bool planes = tiffValue(tiff, directory.planar, 0, 1) == 2;
+    if (tiffValue(tiff, directory.photometric, 0, 0) == TIFF_YCBCR && !planes && samples == 3) {
+        // The decoder takes subsampling by 1, 2 or 4 alone: 4, the fewest samples, stands for the others.
+        auto factor = [&](quint64 index) {
+            const quint64 value = tiffValue(tiff, directory.subsampling, index, 2);
+            return value == 1 || value == 2 ? double(value) : 4.0;
+        };
+        const double across = factor(0);
+        const double down = factor(1);
+        return std::ceil(rows / down) * std::ceil(std::ceil(columns / across) * (across * down + 2.0) * bits / 8.0);
+    }
+    return planes ? double(samples) * rows * std::ceil(columns * bits / 8.0)
+                  : rows * std::ceil(columns * bits * double(samples) / 8.0);
+}
+
+// The fewest 8 x 8 blocks a JPEG coding of the image has: each sample plane in full, except that
+// YCbCr may subsample its two chroma planes up to 4 times each way.
+double tiffJpegBlocks(const TiffLayout& tiff, const TiffDirectory& directory, double columns, double rows)
+{
+    const double samples = double(tiffValue(tiff, directory.samples, 0, 1));
+    const double full = std::ceil(columns / 8.0) * std::ceil(rows / 8.0);
+    if (tiffValue(tiff, directory.photometric, 0, 0) != TIFF_YCBCR || samples < 3.0)
+        return samples * full;
+    const double chroma = std::ceil(std::ceil(columns / 4.0) / 8.0) * std::ceil(std::ceil(rows / 4.0) / 8.0);
+    return (samples - 2.0) * full + 2.0 * chroma;
+}
+
+// Where the frame header of the JPEG stream in bytes [at, end) starts (the length after its
+// marker), -1 when none comes before its scan.
+qint64 jpegFrame(const Bytes& bytes, qint64 at, qint64 end)
+{
+    if (!bytes.startsWith("\xff\xd8", 2, at))
+        return -1;
+    for (at += 2; at + 4 <= end && bytes.data[at] == 0xff;) {
+        const uchar marker = bytes.data[at + 1];
+        if (marker == 0xff) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+            return at + 2;
+        if (marker == 0xda || marker == 0xd9)
+            return -1;
+        at += 2 + bytes.be16(at + 2);
+    }
+    return -1;
+}
+
+// The fewest bits a JPEG-in-TIFF image's scans spend on each 8 x 8 block. libtiff's old-style JPEG
+// decoder always hands libjpeg a Huffman-coded sequential stream. The new-style one hands it each
+// piece's own stream: the first piece's frame tells how they are coded, and one without a frame
+// fails to decode, so that none of the image is read unless the others hold their blocks.
+int tiffJpegBitsPerBlock(const TiffLayout& tiff, const TiffDirectory& directory, quint64 compression)
+{
+    if (compression == TIFF_OLD_JPEG || directory.pieceOffsets.count == 0 || directory.pieceSizes.count == 0)
+        return 2;
+    const quint64 start = tiffValue(tiff, directory.pieceOffsets, 0);
+    const quint64 end = start + tiffValue(tiff, directory.pieceSizes, 0);
+    const qint64 frame = jpegFrame(tiff.bytes, qint64(start), qint64(end));
+    return frame < 0 ? 2 : jpegBitsPerBlock(tiff.bytes.data[frame - 1]);
+}
+
+// The bytes of the image's pieces, -1 when one lies outside the data. Pieces that share bytes count
+// them again, but all of them together never more than the data holds: a decoder expands no more
+// out of them than out of a file of the same size whose pieces are apart, as real files' are.
+// Without byte counts the decoder takes the pieces to run to the end of the data.
+qint64 tiffPieceBytes(const TiffLayout& tiff, const TiffDirectory& directory)
+{
+    const qint64 size = tiff.bytes.size;
+    if (directory.pieceSizes.count == 0)
+        return size;
+    const quint64 pieces = qMin(directory.pieceOffsets.count, directory.pieceSizes.count);
+    qint64 total = 0;
+    for (quint64 i = 0; i < pieces; ++i) {
+        const quint64 start = tiffValue(tiff, directory.pieceOffsets, i);
+        const quint64 length = tiffValue(tiff, directory.pieceSizes, i);
+        if (start > quint64(size) || length > quint64(size) - start)
+            return -1;
+        total = qMin(size, total + qint64(length));
+    }
+    return total;
+}
+
+// Old-style JPEG data may also run in a stream of its own, which the decoder reads before the
+// pieces, up to the end of the data where its length says more or nothing.
+qint64 tiffOldJpegStreamBytes(const TiffLayout& tiff, const TiffDirectory& directory)
+{
+    const quint64 size = quint64(tiff.bytes.size);
+    const quint64 start = tiffValue(tiff, directory.jpegStream, 0, 0);
+    const quint64 length = tiffValue(tiff, directory.jpegStreamLength, 0, 0);
+    if (start == 0 || start >= size)
+        return 0;
+    return qint64(length == 0 || length > size - start ? size - start : length);
+}
+
+// Whether the `present` bytes of the image's pieces hold the pixels it states: uncompressed in
+// full, compressed within the most their compression can expand; JPEG scans by the fewest bits a
+// block takes. The decoder would fill what they lack. Compressions with no such bound (CCITT fax,
+// arithmetic-coded JPEG and others whose runs cost next to nothing) are left to the decoder.
+bool tiffPiecesHoldPixels(const TiffLayout& tiff, const TiffDirectory& directory, qint64 present)
+{
+    if (directory.width.count == 0 || directory.height.count == 0)
+        return true;
+    // The sizes stay integers for the cap: a BigTIFF's may not survive the way through a double.
+    const quint64 columnCount = tiffValue(tiff, directory.width, 0);
+    const quint64 rowCount = tiffValue(tiff, directory.height, 0);
+    const double columns = double(columnCount);
+    const double rows = double(rowCount);
+    const quint64 compression = tiffValue(tiff, directory.compression, 0, 1);
+    if (compression == TIFF_JPEG || compression == TIFF_OLD_JPEG) {
+        const int bitsPerBlock = tiffJpegBitsPerBlock(tiff, directory, compression);
+        const qint64 coded = compression == TIFF_OLD_JPEG
+                                 ? qMin(tiff.bytes.size, present + tiffOldJpegStreamBytes(tiff, directory))
+                                 : present;
+        return bitsPerBlock == 0 ||
+               holdsPixels(columnCount, rowCount, tiffJpegBlocks(tiff, directory, columns, rows) * bitsPerBlock,
+                           double(coded) * 8.0);
+    }
+    const double expansion = tiffExpansion(compression);
+    if (expansion == 0.0)
+        return true;
+    return holdsPixels(columnCount, rowCount, tiffSampleBytes(tiff, directory, columns, rows),
+                       double(present) * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
+}
+
+// FreeImage reads a thumbnail out of the image's Photoshop resources when no directory gives it
+// one: raw ones by sizes it never checks against the bytes (found overrunning its buffers), JPEG
+// ones with its JPEG decoder, in full and without a size check. Every thumbnail resource its walk
+// over the resources may come to starts with the resource signature and one of the two thumbnail
+// ids: wherever they stand, the resource's header must lie inside the resources, and its data be a
+// JPEG within the size cap that holds its blocks, as Photoshop writes them.
+bool photoshopThumbnailsSound(const Bytes& bytes, qint64 at, qint64 length)
+{
+    const qint64 end = at + length;
+    for (qint64 signature = at; signature + 6 <= end; ++signature) {
+        if (!bytes.startsWith("8BIM\x04", 5, signature) ||
+            (bytes.data[signature + 5] != 0x09 && bytes.data[signature + 5] != 0x0c))
+            continue;
+        const qint64 name = signature + 6;
+        if (name >= end)
+            return false;
+        // A name of even length is padded.
+        const qint64 size = name + 1 + bytes.data[name] + (bytes.data[name] % 2 == 0 ? 1 : 0);
+        if (size + 4 > end)
+            return false;
+        if (bytes.be32(size) == 0)
+            continue;
+        const qint64 header = size + 4;
+        const quint32 JPEG_FORMAT = 1;
+        if (header + 28 > end || bytes.be32(header) != JPEG_FORMAT)
+            return false;
+        const Bytes jpeg{bytes.data + header + 28, end - header - 28};
+        const qint64 frame = jpegFrame(jpeg, 0, jpeg.size);
+        if (frame < 0 || !jpeg.has(frame, 7) ||
+            exceedsCap(jpeg.be16(frame + 5), jpeg.be16(frame + 3), NvImageFileIO::MAX_IMAGE_BYTES) ||
+            !jpegSegmentsFit(jpeg))
+            return false;
+    }
+    return true;
+}
+
+// Whether a directory FreeImage reads as a thumbnail is within the size cap: nothing refuses it
+// for its size later, and it is decoded in full even when only the image's header is asked for.
+bool tiffThumbnailWithinCap(const TiffLayout& tiff, const TiffDirectory& directory)
+{
+    const quint64 width = tiffValue(tiff, directory.width, 0, 0);
+    const quint64 height = tiffValue(tiff, directory.height, 0, 0);
+    // Its decoded buffer as well: FreeImage reads no more than 128 bits a pixel.
+    const quint64 bitsPerPixel =
+        qBound<quint64>(24, tiffValue(tiff, directory.bits, 0, 1) * tiffValue(tiff, directory.samples, 0, 1), 128);
+    return width <= UINT_MAX && height <= UINT_MAX &&
+           !exceedsCap(unsigned(width), unsigned(height), NvImageFileIO::MAX_IMAGE_BYTES, unsigned(bitsPerPixel));
+}
+
+// What a directory walk checks of the image a directory states besides its pieces lying inside
+// the data: nothing (metadata, or a camera's raw file, which its own decoder judges), that its
+// pieces hold its pixels and its Photoshop thumbnails are sound (the image read), or that its
+// pieces hold its pixels and its size is within the cap (a thumbnail).
+enum class TiffPixels { Unchecked, Image, Thumbnail };
+
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
-// its entry inside the data, and, for the image's strips or tiles, every piece inside the data.
-// With `wholePixels`, the pieces together must also hold the pixels the directory states (strips
-// and tiles cover at least the image): uncompressed in full, compressed within the largest
-// expansion of their compression; the decoder would fill the missing rows. Reports whether the
-// directory holds a camera maker or a DNG version, the EXIF and GPS directories it points to and,
-// in `decodable`, whether FreeImage has a way to read its samples (see sampleLayoutDecodable). As
-// the decoder does, the first of repeated tags counts.
-bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels, bool& namesCamera,
+// its entry inside the data, every strip or tile of its image inside the data, and what `pixels`
+// asks of its image. Reports whether the directory holds a camera maker or a DNG version, the EXIF
+// and GPS directories it points to and, in `decodable`, whether FreeImage has a way to read its
+// samples (see sampleLayoutDecodable).
+bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels, bool& namesCamera,
                        QList<quint64>* subDirectories, bool* decodable = nullptr)
 {
     const Bytes& bytes = tiff.bytes;
@@ -133,25 +362,24 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
         !bytes.has(first, qint64(entries) * tiff.entrySize() + tiff.inlineSize()))
         return false;
 
-    struct Values
-    {
-        quint64 count = 0;
-        qint64 at = -1;
-        qint64 size = 0;
-    } pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar, sampleFormat;
-    const std::pair<quint64, Values*> keptTags[] = {{TIFF_STRIP_OFFSETS, &pieceOffsets},
-                                                    {TIFF_TILE_OFFSETS, &pieceOffsets},
-                                                    {TIFF_STRIP_BYTE_COUNTS, &pieceSizes},
-                                                    {TIFF_TILE_BYTE_COUNTS, &pieceSizes},
-                                                    {TIFF_WIDTH, &width},
-                                                    {TIFF_HEIGHT, &height},
-                                                    {TIFF_BITS_PER_SAMPLE, &bits},
-                                                    {TIFF_COMPRESSION, &compression},
-                                                    {TIFF_PHOTOMETRIC, &photometric},
-                                                    {TIFF_SAMPLES_PER_PIXEL, &samples},
-                                                    {TIFF_PLANAR_CONFIGURATION, &planar},
-                                                    {TIFF_SAMPLE_FORMAT, &sampleFormat}};
-    auto kept = [&keptTags](quint64 tag) -> Values* {
+    TiffDirectory directory;
+    const std::pair<quint64, TiffValues*> keptTags[] = {{TIFF_STRIP_OFFSETS, &directory.pieceOffsets},
+                                                        {TIFF_TILE_OFFSETS, &directory.pieceOffsets},
+                                                        {TIFF_STRIP_BYTE_COUNTS, &directory.pieceSizes},
+                                                        {TIFF_TILE_BYTE_COUNTS, &directory.pieceSizes},
+                                                        {TIFF_WIDTH, &directory.width},
+                                                        {TIFF_HEIGHT, &directory.height},
+                                                        {TIFF_BITS_PER_SAMPLE, &directory.bits},
+                                                        {TIFF_COMPRESSION, &directory.compression},
+                                                        {TIFF_PHOTOMETRIC, &directory.photometric},
+                                                        {TIFF_SAMPLES_PER_PIXEL, &directory.samples},
+                                                        {TIFF_PLANAR_CONFIGURATION, &directory.planar},
+                                                        {TIFF_SAMPLE_FORMAT, &directory.sampleFormat},
+                                                        {TIFF_YCBCR_SUBSAMPLING, &directory.subsampling},
+                                                        {TIFF_JPEG_STREAM, &directory.jpegStream},
+                                                        {TIFF_JPEG_STREAM_LENGTH, &directory.jpegStreamLength},
+                                                        {TIFF_PHOTOSHOP, &directory.photoshop}};
+    auto kept = [&keptTags](quint64 tag) -> TiffValues* {
         for (const auto& [keptTag, values] : keptTags)
             if (keptTag == tag)
                 return values;
@@ -173,78 +401,34 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, bool wholePixels,
         }
         if (tag == TIFF_MAKE || tag == TIFF_DNG_VERSION)
             namesCamera = true;
-        else if (Values* values = kept(tag); values && values->at < 0)
+        else if (TiffValues* values = kept(tag); values && values->at < 0)
             *values = {count, at, typeSize};
         else if (subDirectories && (tag == TIFF_EXIF_DIRECTORY || tag == TIFF_GPS_DIRECTORY) && count == 1)
             subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
     }
 
-    auto value = [&](const Values& values, quint64 index) {
-        const qint64 at = values.at + qint64(index) * values.size;
-        return values.size == 8   ? tiff.u64(at)
-               : values.size == 4 ? tiff.u32(at)
-               : values.size == 2 ? tiff.u16(at)
-                                  : bytes.data[at];
-    };
-    auto firstValue = [&](const Values& values, quint64 absent) {
-        return values.count > 0 ? value(values, 0) : absent;
-    };
     if (decodable)
-        *decodable = sampleLayoutDecodable(firstValue(bits, 1), firstValue(samples, 1), firstValue(planar, 1),
-                                           firstValue(photometric, 0), firstValue(sampleFormat, 1));
-    const quint64 pieces = qMin(pieceOffsets.count, pieceSizes.count);
-    double present = 0.0;
-    for (quint64 i = 0; i < pieces; ++i) {
-        const quint64 start = value(pieceOffsets, i);
-        const quint64 length = value(pieceSizes, i);
-        if (start > quint64(bytes.size) || length > quint64(bytes.size) - start)
-            return false;
-        present += double(length);
-    }
-    // Without byte counts the decoder takes the pieces to run to the end of the data.
-    if (pieceSizes.count == 0)
-        present = double(bytes.size);
-    // Subsampled YCbCr stores fewer samples than pixels: left to the decoder.
-    const double expansion = firstValue(photometric, 0) == 6 ? 0.0 : tiffExpansion(firstValue(compression, 1));
-    if (!wholePixels || width.count == 0 || height.count == 0 || expansion == 0.0)
-        return true;
-    // The sizes stay integers for the cap: a BigTIFF's may not survive the way through a double.
-    const quint64 columnCount = firstValue(width, 0);
-    const quint64 rowCount = firstValue(height, 0);
-    const double columns = double(columnCount);
-    const double rows = double(rowCount);
-    const double sampleBits = double(firstValue(bits, 1));
-    const double perPixel = double(firstValue(samples, 1));
-    const double needed = firstValue(planar, 1) == 2 ? perPixel * rows * std::ceil(columns * sampleBits / 8.0)
-                                                     : rows * std::ceil(columns * sampleBits * perPixel / 8.0);
-    return holdsPixels(columnCount, rowCount, needed, present * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
+        *decodable =
+            sampleLayoutDecodable(tiffValue(tiff, directory.bits, 0, 1), tiffValue(tiff, directory.samples, 0, 1),
+                                  tiffValue(tiff, directory.planar, 0, 1), tiffValue(tiff, directory.photometric, 0, 0),
+                                  tiffValue(tiff, directory.sampleFormat, 0, 1));
+    const qint64 present = tiffPieceBytes(tiff, directory);
+    if (present < 0)
+        return false;
+    if (pixels == TiffPixels::Thumbnail && directory.width.count > 0 && directory.height.count > 0 &&
+        !tiffThumbnailWithinCap(tiff, directory))
+        return false;
+    if (pixels == TiffPixels::Image && directory.photoshop.count > 0 &&
+        !photoshopThumbnailsSound(bytes, directory.photoshop.at,
+                                  qint64(directory.photoshop.count) * directory.photoshop.size))
+        return false;
+    return pixels == TiffPixels::Unchecked || tiffPiecesHoldPixels(tiff, directory, present);
 }
 
-// The first directory (the image FreeImage reads) and its EXIF and GPS directories. A pointer to
-// a directory outside the data is left alone: the decoder skips such metadata and reads the image.
-// `wholePixels` as for tiffDirectoryFits: a camera's raw file is judged by its own decoder.
-bool tiffDirectoriesFit(const Bytes& bytes, bool wholePixels, bool& namesCamera)
-{
-    namesCamera = false;
-    bool little = false;
-    bool big = false;
-    if (!tiffLayout(bytes, little, big))
-        return false;
-    const TiffLayout tiff{bytes, little, big};
-    QList<quint64> subDirectories;
-    if (!tiffDirectoryFits(tiff, tiff.firstDirectory(), wholePixels, namesCamera, &subDirectories))
-        return false;
-    bool ignored = false;
-    for (quint64 offset : subDirectories) {
-        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, false, ignored, nullptr))
-            return false;
-    }
-    return true;
-}
-
-// The directories FreeImage reads besides the first, as its thumbnail: the next one when the first
-// points to EXIF data, and the first of its sub-directories. The first directory has been walked
-// (tiffDirectoriesFit): its entries and values lie inside the data.
+// The directories FreeImage reads besides the first, as its thumbnail, in full whenever it reads
+// the first, even for its header alone: the next one when the first points to EXIF data, and the
+// first of its sub-directories. The first directory has been walked (tiffDirectoryFits): its
+// entries and values lie inside the data.
 QList<quint64> tiffThumbnailDirectories(const TiffLayout& tiff)
 {
     const quint64 offset = tiff.firstDirectory();
@@ -262,6 +446,38 @@ QList<quint64> tiffThumbnailDirectories(const TiffLayout& tiff)
         }
     }
     return thumbnails;
+}
+
+// The first directory (the image FreeImage reads), its EXIF and GPS directories and, with
+// `wholePixels`, the directories read as its thumbnail, whose images must hold their pixels as
+// the first one's must. A pointer to a directory outside the data is left alone: the decoder skips
+// such metadata and such thumbnails and reads the image. Without `wholePixels` the image's pixels
+// are not measured: a camera's raw file is judged by its own decoder.
+bool tiffDirectoriesFit(const Bytes& bytes, bool wholePixels, bool& namesCamera)
+{
+    namesCamera = false;
+    bool little = false;
+    bool big = false;
+    if (!tiffLayout(bytes, little, big))
+        return false;
+    const TiffLayout tiff{bytes, little, big};
+    QList<quint64> subDirectories;
+    if (!tiffDirectoryFits(tiff, tiff.firstDirectory(), wholePixels ? TiffPixels::Image : TiffPixels::Unchecked,
+                           namesCamera, &subDirectories))
+        return false;
+    bool ignored = false;
+    for (quint64 offset : subDirectories) {
+        if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, TiffPixels::Unchecked, ignored, nullptr))
+            return false;
+    }
+    if (!wholePixels)
+        return true;
+    for (quint64 offset : tiffThumbnailDirectories(tiff)) {
+        if (offset != 0 && offset < quint64(bytes.size) &&
+            !tiffDirectoryFits(tiff, offset, TiffPixels::Thumbnail, ignored, nullptr))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -290,7 +506,7 @@ bool tiffSamplesDecodable(const Bytes& bytes)
         bool namesCamera = false;
         bool decodable = true;
         if (offset != 0 && offset < quint64(bytes.size))
-            tiffDirectoryFits(tiff, offset, false, namesCamera, nullptr, &decodable);
+            tiffDirectoryFits(tiff, offset, TiffPixels::Unchecked, namesCamera, nullptr, &decodable);
         if (!decodable)
             return false;
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "CraftedTiff.h"
 #include "DeviceTestKit.h"
 #include "NvDeviceDirector.h"
 #include "NvDeviceEvents.h"
@@ -513,6 +514,42 @@ private Q_SLOTS:
                 QCOMPARE(QList<int>({pixel[0], pixel[1], pixel[2]}), QList<int>({100, 10 * y, 10 * x}));
             }
         }
+    }
+
+    // TIFFs whose thumbnails, shared strips or tiles, LZW or JPEG strips state far more pixels than
+    // their bytes hold: refused at once by the document's decoder and never handed to Qt's readers.
+    void craftedTiffTransfersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("thumbnail after the EXIF page") << CraftedTiff::exifThumbnail();
+        QTest::newRow("thumbnail in a sub-directory") << CraftedTiff::subDirectoryThumbnail();
+        QTest::newRow("thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap();
+        QTest::newRow("strips sharing one row") << CraftedTiff::stripsSharingOneRow();
+        QTest::newRow("deflate tiles sharing one blob") << CraftedTiff::tilesSharingOneBlob();
+        QTest::newRow("subsampled YCbCr strips sharing one row") << CraftedTiff::subsampledStripsSharingOneRow();
+        QTest::newRow("LZW strip far short") << CraftedTiff::lzwFarShort();
+        QTest::newRow("JPEG strip far short") << CraftedTiff::jpegFarShort();
+        QTest::newRow("Photoshop raw thumbnail rows longer than their bytes")
+            << CraftedTiff::photoshopThumbnailRowsOverrun();
+        QTest::newRow("Photoshop JPEG thumbnail far short") << CraftedTiff::photoshopThumbnailFarShort();
+    }
+
+    void craftedTiffTransfersAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        LogCapture log;
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        QElapsedTimer timer;
+        timer.start();
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QCOMPARE(complete.count(), 1);
+        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
+        QVERIFY(!image);
+        QCOMPARE(
+            log.count(QStringLiteral("TIFF image refused: a stated length or size runs past the end of the data.")), 1);
+        QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
     }
 
     // The cap holds for both decoders: an image whose buffer would reach it is refused with a log

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,11 +14,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
+#include "CraftedTiff.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvMetadataPacket.h"
@@ -253,13 +257,13 @@ QByteArray deepPngHeader(quint32 width, quint32 height)
 }
 
 // The bytes FreeImage's writer stores for the bitmap in the format; empty when it fails.
-QByteArray savedToMemory(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
+QByteArray savedToMemory(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags = 0)
 {
     FIMEMORY* stream = FreeImage_OpenMemory();
     QByteArray bytes;
     BYTE* data = nullptr;
     DWORD size = 0;
-    if (FreeImage_SaveToMemory(format, bitmap, stream, 0) && FreeImage_AcquireMemory(stream, &data, &size))
+    if (FreeImage_SaveToMemory(format, bitmap, stream, flags) && FreeImage_AcquireMemory(stream, &data, &size))
         bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
     FreeImage_CloseMemory(stream);
     return bytes;
@@ -316,6 +320,115 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// TIFF files as real writers store them: pictures of each sample layout, uncompressed by
+// FreeImage, and the same again as tiffcp (libtiff's own copier) writes them with other
+// compressions and layouts.
+struct TiffPicture
+{
+    const char* name;
+    Bitmap bitmap;
+    int bitsPerSample;
+    bool jpeg; // grey or RGB, which JPEG codes
+};
+
+std::vector<TiffPicture> tiffPictures()
+{
+    std::vector<TiffPicture> pictures;
+    NvImage rgb = patterned(37, 23);
+    pictures.push_back({"rgb 37 x 23", Bitmap(NvImageFileIO::bitmapFromImage(&rgb)), 8, true});
+
+    Bitmap rgba(FreeImage_ConvertTo32Bits(pictures[0].bitmap.get()));
+    for (unsigned y = 0; y < FreeImage_GetHeight(rgba.get()); ++y) {
+        BYTE* row = FreeImage_GetScanLine(rgba.get(), int(y));
+        for (unsigned x = 0; x < FreeImage_GetWidth(rgba.get()); ++x)
+            row[4 * x + FI_RGBA_ALPHA] = BYTE(255 - x * 6);
+    }
+    pictures.push_back({"rgba 37 x 23", std::move(rgba), 8, false});
+
+    auto indexed = [](int width, int height, int bits, bool grey) {
+        Bitmap bitmap(FreeImage_Allocate(width, height, bits));
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap.get());
+        const int colours = 1 << bits;
+        for (int i = 0; i < colours; ++i) {
+            const BYTE level = BYTE(i * 255 / (colours - 1));
+            palette[i] = grey ? RGBQUAD{level, level, level, 0} : RGBQUAD{level, BYTE(255 - level), BYTE(i * 3), 0};
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                FreeImage_SetPixelIndex(bitmap.get(), unsigned(x), unsigned(y),
+                                        std::array<BYTE, 1>{BYTE((x * 5 + y * 11) % colours)}.data());
+        return bitmap;
+    };
+    pictures.push_back({"grey 45 x 1", indexed(45, 1, 8, true), 8, true});
+    pictures.push_back({"palette 33 x 9", indexed(33, 9, 8, false), 8, false});
+    pictures.push_back({"bilevel 35 x 13", indexed(35, 13, 1, true), 1, false});
+
+    Bitmap grey16(FreeImage_AllocateT(FIT_UINT16, 31, 11));
+    for (unsigned y = 0; y < 11; ++y) {
+        auto* row = reinterpret_cast<quint16*>(FreeImage_GetScanLine(grey16.get(), int(y)));
+        for (unsigned x = 0; x < 31; ++x)
+            row[x] = quint16(x * 1900 + y * 230);
+    }
+    pictures.push_back({"16-bit grey 31 x 11", std::move(grey16), 16, false});
+
+    Bitmap rgb16(FreeImage_AllocateT(FIT_RGB16, 19, 7));
+    for (unsigned y = 0; y < 7; ++y) {
+        auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(rgb16.get(), int(y)));
+        for (unsigned x = 0; x < 19; ++x)
+            row[x] = {quint16(x * 3000), quint16(y * 9000), quint16(40000 - x * 700)};
+    }
+    pictures.push_back({"16-bit rgb 19 x 7", std::move(rgb16), 16, false});
+    return pictures;
+}
+
+// The TIFF tiffcp writes from `tiff` with `arguments` before the two file names; empty when it fails.
+QByteArray rewrittenByTiffcp(const QTemporaryDir& dir, const QByteArray& tiff, const QStringList& arguments)
+{
+    const QString source = dir.filePath("tiffcp-source.tif");
+    const QString target = dir.filePath("tiffcp-target.tif");
+    QFile::remove(target);
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(tiff) != tiff.size())
+        return QByteArray();
+    file.close();
+    QProcess tiffcp;
+    tiffcp.start(QStringLiteral("tiffcp"), arguments + QStringList{source, target});
+    if (!tiffcp.waitForFinished(30000) || tiffcp.exitStatus() != QProcess::NormalExit || tiffcp.exitCode() != 0)
+        return QByteArray();
+    QFile written(target);
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+}
+
+// The mean difference of two images' bytes; -1 when their sizes differ.
+double meanDifference(const NvImage& a, const NvImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels)
+        return -1.0;
+    double total = 0.0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width * a.channels; ++x)
+            total += std::abs(int(a.data[y * a.step + x]) - int(b.data[y * b.step + x]));
+    return total / (double(a.width) * a.height * a.channels);
+}
+
+// An uncompressed YCbCr TIFF of the given size, its chroma subsampled 2 x 2, whose strip holds
+// `stripBytes` bytes of flat colour (luma 100, blue difference 160, red difference 90): 6 bytes
+// for each 2 x 2 pixels.
+QByteArray subsampledTiff(quint32 width, quint32 height, int stripBytes)
+{
+    QByteArray samples;
+    while (samples.size() < stripBytes)
+        samples += QByteArray("\x64\x64\x64\x64\xa0\x5a", 6);
+    samples.truncate(stripBytes);
+    using namespace CraftedTiff;
+    Builder tiff;
+    QList<Field> fields = imageFields(width, height, 3, 6, NONE, tiff.blob(samples), quint32(stripBytes));
+    fields.append(field(530, 3, 2, 0x00020002));
+    tiff.directory(fields);
+    return tiff.bytes();
+}
+
 
 // A row of `picture` as an uncompressed BMP stores it: palette indices of 1, 4 or 8 bits, 5-6-5
 // bit fields (`fields`) or 5-5-5 pixels of 16 bits, blue-green-red of 24 bits, or with alpha of
@@ -696,19 +809,6 @@ QByteArray pictDirect(quint16 width, quint16 height)
     return pictDirectWith(width, height, packedRows(rows, width * 4));
 }
 
-// The bytes FreeImage's writer stores for `bitmap` in the format with the flags; empty on failure.
-QByteArray savedWithFlags(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags)
-{
-    FIMEMORY* stream = FreeImage_OpenMemory();
-    QByteArray bytes;
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (FreeImage_SaveToMemory(format, bitmap, stream, flags) && FreeImage_AcquireMemory(stream, &data, &size))
-        bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(stream);
-    return bytes;
-}
-
 // A floating-point RGB image of the given size as FreeImage's Radiance writer stores it.
 QByteArray hdrWritten(int width, int height)
 {
@@ -726,7 +826,7 @@ QByteArray patternedWritten(int width, int height, FREE_IMAGE_FORMAT format, int
 {
     NvImage pixels = patterned(width, height);
     Bitmap bitmap(NvImageFileIO::bitmapFromImage(&pixels));
-    return savedWithFlags(bitmap.get(), format, flags);
+    return savedToMemory(bitmap.get(), format, flags);
 }
 
 } // namespace
@@ -2056,6 +2156,217 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, suffix);
         refusedAtOnce(bytes, suffix);
+    }
+
+    // TIFFs whose strips, tiles or thumbnails state far more pixels than their bytes can hold:
+    // refused at once, with memory flat, from a file and from memory, before the decoder allocates
+    // by what they state (tens of seconds and gigabytes each otherwise).
+    void craftedTiffsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("thumbnail after the EXIF page, 26000 x 26000 in 300 bytes") << CraftedTiff::exifThumbnail();
+        QTest::newRow("thumbnail in a sub-directory, 26000 x 26000 in 300 bytes")
+            << CraftedTiff::subDirectoryThumbnail();
+        QTest::newRow("thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap();
+        QTest::newRow("26000 strips sharing one row") << CraftedTiff::stripsSharingOneRow();
+        QTest::newRow("10404 deflate tiles sharing one blob") << CraftedTiff::tilesSharingOneBlob();
+        QTest::newRow("subsampled YCbCr strips sharing one row") << CraftedTiff::subsampledStripsSharingOneRow();
+        QTest::newRow("LZW strip far short of its pixels") << CraftedTiff::lzwFarShort();
+        QTest::newRow("JPEG strip far short of its blocks") << CraftedTiff::jpegFarShort();
+        // FreeImage reads a thumbnail out of the Photoshop resources when no directory gives one.
+        QTest::newRow("Photoshop raw thumbnail rows longer than their bytes")
+            << CraftedTiff::photoshopThumbnailRowsOverrun();
+        QTest::newRow("Photoshop JPEG thumbnail far short of its blocks") << CraftedTiff::photoshopThumbnailFarShort();
+    }
+
+    void craftedTiffsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir.filePath("crafted.tif");
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        const qint64 memoryBefore = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
+        NvAppError fileError;
+        std::unique_ptr<NvImage> fromFile(readFileLogged(path, fileError));
+        const QStringList fileLog = logLines;
+        logLines.clear();
+        NvAppError::theLogCB = collectLog;
+        NvAppError memoryError;
+        std::unique_ptr<NvImage> fromMemory(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
+        NvAppError::theLogCB = nullptr;
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        QVERIFY(!fromFile && !fromMemory);
+        QCOMPARE(fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(memoryError.message, QStringLiteral("File read error"));
+        const QString refused =
+            QStringLiteral("TIFF image refused: a stated length or size runs past the end of the data.");
+        QVERIFY2(fileLog.contains(refused), qPrintable(fileLog.join('\n')));
+        QVERIFY2(logLines.contains(refused), qPrintable(logLines.join('\n')));
+    }
+
+    // TIFFs as libtiff writes them open with their size and pixels: every compression the floors
+    // measure, with and without a predictor, in strips of one row and of all, in tiles, in planes,
+    // of each sample layout; lossy ones close to the original.
+    void realTiffsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<double>("tolerance"); // the mean difference of the bytes allowed
+
+        const QList<QStringList> lossless = {{"-c", "none"},
+                                             {"-c", "lzw"},
+                                             {"-c", "lzw:2"},
+                                             {"-c", "zip"},
+                                             {"-c", "zip:2"},
+                                             {"-c", "packbits"},
+                                             {"-c", "lzw", "-r", "1"},
+                                             {"-c", "zip", "-t", "-w", "16", "-l", "16"},
+                                             {"-c", "lzw:2", "-t", "-w", "32", "-l", "16"},
+                                             {"-c", "packbits", "-p", "separate"},
+                                             {"-c", "lzw:2", "-p", "separate", "-r", "3"}};
+        const QList<QStringList> lossy = {
+            {"-c", "jpeg"}, {"-c", "jpeg:r"}, {"-c", "jpeg", "-r", "16"}, {"-c", "jpeg", "-t", "-w", "16", "-l", "16"}};
+        for (const TiffPicture& picture : tiffPictures()) {
+            const QByteArray original = savedToMemory(picture.bitmap.get(), FIF_TIFF, TIFF_NONE);
+            QVERIFY(!original.isEmpty());
+            for (const QStringList& arguments : lossless) {
+                // libtiff predicts no samples of fewer than 8 bits; tiffcp puts only 8-bit samples in planes.
+                const QString options = arguments.join(' ');
+                if ((picture.bitsPerSample < 8 && options.contains(':')) ||
+                    (picture.bitsPerSample != 8 && options.contains("separate")))
+                    continue;
+                const QByteArray rewritten = rewrittenByTiffcp(dir, original, arguments);
+                QVERIFY2(!rewritten.isEmpty(), qPrintable(options));
+                QTest::addRow("%s, %s", picture.name, qPrintable(options)) << rewritten << original << 0.0;
+            }
+            for (const QStringList& arguments : lossy) {
+                if (!picture.jpeg)
+                    continue;
+                const QByteArray rewritten = rewrittenByTiffcp(dir, original, arguments);
+                QVERIFY2(!rewritten.isEmpty(), qPrintable(arguments.join(' ')));
+                // The fixture changes sharply from pixel to pixel: JPEG keeps it only roughly.
+                QTest::addRow("%s, %s", picture.name, qPrintable(arguments.join(' '))) << rewritten << original << 16.0;
+            }
+        }
+        // Files as Debian ships them, where installed.
+        for (const QFileInfo& shipped :
+             QDir("/usr/share/checkit_tiff/tiffs_should_pass").entryInfoList({"*.tif", "*.tiff"}, QDir::Files)) {
+            QFile file(shipped.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            // FreeImage reads no 12-bit samples; the checks pass them as the others.
+            if (shipped.fileName().contains("12bit"))
+                QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+            else
+                QTest::newRow(qPrintable(shipped.fileName())) << bytes << bytes << 0.0;
+        }
+    }
+
+    void realTiffsOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, original);
+        QFETCH(double, tolerance);
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(original.constData(), original.size(), error));
+        QVERIFY2(expected, qPrintable(error.message));
+        const double difference = meanDifference(*image, *expected);
+        QVERIFY2(difference >= 0.0 && difference <= tolerance, qPrintable(QString::number(difference)));
+    }
+
+    // Flat pictures, which compress as far as their coding goes, as FreeImage writes them, open.
+    void flatTiffsOpen_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("bitsPerPixel");
+        QTest::addColumn<int>("height");
+        QTest::newRow("grey 5000 x 5000, LZW") << int(TIFF_LZW) << 8 << 5000;
+        QTest::newRow("rgb 5000 x 1000, LZW") << int(TIFF_LZW) << 24 << 1000;
+        QTest::newRow("grey 5000 x 1000, deflate") << int(TIFF_DEFLATE) << 8 << 1000;
+        QTest::newRow("rgb 5000 x 1000, Adobe deflate") << int(TIFF_ADOBE_DEFLATE) << 24 << 1000;
+        QTest::newRow("grey 5000 x 1000, PackBits") << int(TIFF_PACKBITS) << 8 << 1000;
+        QTest::newRow("grey 5000 x 1000, JPEG") << int(TIFF_JPEG) << 8 << 1000;
+        QTest::newRow("rgb 5000 x 1000, JPEG") << int(TIFF_JPEG) << 24 << 1000;
+    }
+
+    void flatTiffsOpen()
+    {
+        QFETCH(int, flags);
+        QFETCH(int, bitsPerPixel);
+        QFETCH(int, height);
+        Bitmap picture(FreeImage_Allocate(5000, height, bitsPerPixel));
+        if (bitsPerPixel == 8) {
+            RGBQUAD* palette = FreeImage_GetPalette(picture.get());
+            for (int i = 0; i < 256; ++i)
+                palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+        }
+        RGBQUAD grey{90, 90, 90, 0};
+        FreeImage_FillBackground(picture.get(), &grey);
+        const QByteArray bytes = savedToMemory(picture.get(), FIF_TIFF, flags);
+        picture.reset();
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 5000);
+        QCOMPARE(image->height, height);
+        const uchar* last = image->data + qint64(image->height - 1) * image->step + (image->width - 1) * 3;
+        QVERIFY2(qAbs(last[0] - 90) <= 2 && qAbs(last[2] - 90) <= 2, qPrintable(QString::number(last[0])));
+    }
+
+    // Photoshop keeps a JPEG thumbnail among its resources, which FreeImage reads: such files open.
+    void tiffWithPhotoshopThumbnailOpens()
+    {
+        const QByteArray thumbnail = jpegWith(QByteArray());
+        const QByteArray bytes = CraftedTiff::photoshopThumbnail(1, 24, 16, 72, thumbnail);
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 16);
+        QCOMPARE(int(image->data[0]), 0x40);
+    }
+
+    // Subsampled YCbCr holds 6 bytes for each 2 x 2 pixels, also at widths and heights that are
+    // not a multiple of 2: a strip holding them all opens, one a byte short is refused.
+    void subsampledTiffHoldsItsSamples_data()
+    {
+        QTest::addColumn<quint32>("width");
+        QTest::addColumn<quint32>("height");
+        QTest::addColumn<int>("stripBytes");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("38 x 24, all") << 38u << 24u << 19 * 12 * 6 << true;
+        QTest::newRow("37 x 23, all") << 37u << 23u << 19 * 12 * 6 << true;
+        QTest::newRow("37 x 23, a byte short") << 37u << 23u << 19 * 12 * 6 - 1 << false;
+        QTest::newRow("5 x 1, all") << 5u << 1u << 3 * 6 << true;
+        QTest::newRow("5 x 1, a byte short") << 5u << 1u << 3 * 6 - 1 << false;
+    }
+
+    void subsampledTiffHoldsItsSamples()
+    {
+        QFETCH(quint32, width);
+        QFETCH(quint32, height);
+        QFETCH(int, stripBytes);
+        QFETCH(bool, opens);
+        const QByteArray bytes = subsampledTiff(width, height, stripBytes);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QCOMPARE(image != nullptr, opens);
+        if (!opens)
+            return;
+        QCOMPARE(image->width, int(width));
+        QCOMPARE(image->height, int(height));
+        // Luma 100, blue difference 160, red difference 90: blue 157, green 116, red 47.
+        const uchar* last = image->data + (image->height - 1) * image->step + (image->width - 1) * 3;
+        QVERIFY2(qAbs(last[0] - 157) <= 2 && qAbs(last[1] - 116) <= 2 && qAbs(last[2] - 47) <= 2,
+                 qPrintable(QString("%1 %2 %3").arg(last[0]).arg(last[1]).arg(last[2])));
     }
 };
 
