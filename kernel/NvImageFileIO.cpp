@@ -350,6 +350,10 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
         fillError(error, location, tr("Image too large"));
         return nullptr;
     }
+    if (width < 4) {
+        fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
+        return nullptr;
+    }
     const QSize size{width, height};
     QImage decoded(size, pixelFormat);
     if (decoded.isNull()) {
@@ -359,10 +363,6 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
     decoded.fill(0);
     if (!reader.read(&decoded) || decoded.size() != size)
         return readFailed();
-    if (width < 4) {
-        fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
-        return nullptr;
-    }
     NvImage* image = imageFromQt(std::move(decoded));
     if (!image)
         fillError(error, location, tr("Error during conversion"));

@@ -50,10 +50,8 @@ int contentFormat(const void* data, qint64 length);
 
 // Whether `length` bytes at `data` are of a format the readers decode, by their contents, and
 // state lengths or sizes that run past their end, end before a JPEG's end-of-image marker, or hold
-// fewer strip bytes or scan bits than their stated pixels need (uncompressed TIFF strips in full;
-// deflate and PackBits strips and Huffman-coded JPEG scans by the most they can expand to; BMP
-// run-length codes that set fewer than one in 256 of the pixels an image has beyond 4096 x 4096):
-// data cut short, which the readers refuse.
+// less pixel data than the image they state needs by the most their coding can expand to (see
+// NvImageChecks): data cut short, which the readers refuse.
 bool isCutShort(const void* data, qint64 length);
 
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
