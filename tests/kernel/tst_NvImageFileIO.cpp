@@ -321,6 +321,45 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// What the readers make of `bytes`, written to `path`, as that file and from memory under `cap`:
+// the fastest of `attempts` runs of both (the machine may be busy), with the lines both logged and
+// the peak memory they added.
+struct Reads
+{
+    std::unique_ptr<NvImage> fromFile;
+    std::unique_ptr<NvImage> fromMemory;
+    NvAppError fileError;
+    NvAppError memoryError;
+    qint64 fastestNs = std::numeric_limits<qint64>::max();
+    qint64 addedMemoryKb = 0;
+    QStringList log;
+};
+
+Reads readBothWays(const QString& path, const QByteArray& bytes, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES,
+                   int attempts = 1)
+{
+    Reads reads;
+    if (!writeFile(path, bytes))
+        return reads;
+    const qint64 memoryBefore = peakMemoryKb();
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        logLines.clear();
+        NvAppError::theLogCB = collectLog;
+        QElapsedTimer timer;
+        timer.start();
+        reads.fileError = NvAppError();
+        reads.memoryError = NvAppError();
+        QByteArray packet;
+        reads.fromFile.reset(NvImageFileIO::readFile(path, packet, reads.fileError, cap));
+        reads.fromMemory.reset(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), reads.memoryError, cap));
+        reads.fastestNs = qMin(reads.fastestNs, timer.nsecsElapsed());
+        NvAppError::theLogCB = nullptr;
+    }
+    reads.addedMemoryKb = peakMemoryKb() - memoryBefore;
+    reads.log = logLines;
+    return reads;
+}
+
 // TIFF files as real writers store them: pictures of each sample layout, uncompressed by
 // FreeImage, and the same again as tiffcp (libtiff's own copier) writes them with other
 // compressions and layouts.
@@ -428,7 +467,6 @@ QByteArray subsampledTiff(quint32 width, quint32 height, int stripBytes)
     tiff.directory(fields);
     return tiff.bytes();
 }
-
 
 // A row of `picture` as an uncompressed BMP stores it: palette indices of 1, 4 or 8 bits, 5-6-5
 // bit fields (`fields`) or 5-5-5 pixels of 16 bits, blue-green-red of 24 bits, or with alpha of
@@ -842,24 +880,12 @@ private:
     // error before any decoder allocates by them: at once, with memory flat.
     void refusedAtOnce(const QByteArray& bytes, const QString& suffix)
     {
-        const QString path = dir.filePath("crafted." + suffix);
-        QVERIFY(writeFile(path, bytes));
-        const qint64 memoryBefore = peakMemoryKb();
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 3; ++attempt) { // the fastest of three: the machine may be busy
-            QElapsedTimer timer;
-            timer.start();
-            NvAppError fileError;
-            QByteArray packet;
-            QVERIFY(!NvImageFileIO::readFile(path, packet, fileError));
-            NvAppError memoryError;
-            QVERIFY(!NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
-            best = qMin(best, timer.nsecsElapsed());
-            QCOMPARE(fileError.message, QStringLiteral("File read error"));
-            QCOMPARE(memoryError.message, QStringLiteral("File read error"));
-        }
-        QVERIFY2(best < 10000000, qPrintable(QString::number(best / 1000) + " us"));
-        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        const Reads reads = readBothWays(dir.filePath("crafted." + suffix), bytes, NvImageFileIO::MAX_IMAGE_BYTES, 3);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+        QVERIFY2(reads.fastestNs < 10000000, qPrintable(QString::number(reads.fastestNs / 1000) + " us"));
+        QVERIFY(reads.addedMemoryKb < 64 * 1024);
     }
 
 private Q_SLOTS:
@@ -1215,28 +1241,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, cap);
         QFETCH(bool, loads);
-        const QString path = dir.filePath("deep-cap.png");
-        QVERIFY(writeFile(path, bytes));
-        const qint64 memoryBefore = peakMemoryKb();
-        QElapsedTimer timer;
-        timer.start();
-        NvAppError fileError;
-        QByteArray packet;
-        std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, fileError, cap));
-        NvAppError memoryError;
-        std::unique_ptr<NvImage> fromMemory(
-            NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError, cap));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
-        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        const Reads reads = readBothWays(dir.filePath("deep-cap.png"), bytes, cap);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY(reads.addedMemoryKb < 64 * 1024);
         if (loads) {
-            QVERIFY(fromFile && fromMemory);
-            QCOMPARE(fromFile->width, 100);
-            QVERIFY(samePixels(*fromFile, *fromMemory));
+            QVERIFY(reads.fromFile && reads.fromMemory);
+            QCOMPARE(reads.fromFile->width, 100);
+            QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
             return;
         }
-        QVERIFY(!fromFile && !fromMemory);
-        QCOMPARE(fileError.message, QStringLiteral("Image too large"));
-        QCOMPARE(memoryError.message, QStringLiteral("Image too large"));
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("Image too large"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("Image too large"));
     }
 
     // The contents decide the format; only the document's formats are decoded.
@@ -1734,24 +1750,12 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         QFETCH(QString, message);
         QFETCH(QString, memoryMessage);
-        const QString path = dir.filePath("stating." + suffix);
-        QVERIFY(writeFile(path, bytes));
-        const qint64 memoryBefore = peakMemoryKb();
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 3; ++attempt) { // the fastest of three: the machine may be busy
-            QElapsedTimer timer;
-            timer.start();
-            NvAppError fileError;
-            QByteArray packet;
-            QVERIFY(!NvImageFileIO::readFile(path, packet, fileError));
-            NvAppError memoryError;
-            QVERIFY(!NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
-            best = qMin(best, timer.nsecsElapsed());
-            QCOMPARE(fileError.message, message);
-            QCOMPARE(memoryError.message, memoryMessage);
-        }
-        QVERIFY2(best < 200000000, qPrintable(QString::number(best / 1000) + " us"));
-        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
+        const Reads reads = readBothWays(dir.filePath("stating." + suffix), bytes, NvImageFileIO::MAX_IMAGE_BYTES, 3);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, message);
+        QCOMPARE(reads.memoryError.message, memoryMessage);
+        QVERIFY2(reads.fastestNs < 200000000, qPrintable(QString::number(reads.fastestNs / 1000) + " us"));
+        QVERIFY(reads.addedMemoryKb < 64 * 1024);
     }
 
     // For the formats without a header-only load, the cap holds for the decoder's own buffer as
@@ -2025,24 +2029,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, cap);
         QFETCH(QString, refusal);
-        const QString path = dir.filePath("capped.bmp");
-        QVERIFY(writeFile(path, bytes));
-        const qint64 memoryBefore = peakMemoryKb();
-        QElapsedTimer timer;
-        timer.start();
-        NvAppError fileError;
-        QByteArray packet;
-        std::unique_ptr<NvImage> fromFile(NvImageFileIO::readFile(path, packet, fileError, cap));
-        NvAppError memoryError;
-        std::unique_ptr<NvImage> fromMemory(
-            NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError, cap));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
-        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
-        QCOMPARE(!fromFile, !refusal.isEmpty());
-        QCOMPARE(!fromMemory, !refusal.isEmpty());
+        const Reads reads = readBothWays(dir.filePath("capped.bmp"), bytes, cap);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY(reads.addedMemoryKb < 64 * 1024);
+        QCOMPARE(!reads.fromFile, !refusal.isEmpty());
+        QCOMPARE(!reads.fromMemory, !refusal.isEmpty());
         if (!refusal.isEmpty()) {
-            QCOMPARE(fileError.message, refusal);
-            QCOMPARE(memoryError.message, refusal);
+            QCOMPARE(reads.fileError.message, refusal);
+            QCOMPARE(reads.memoryError.message, refusal);
         }
     }
 
@@ -2182,29 +2176,16 @@ private Q_SLOTS:
     void craftedTiffsAreRefused()
     {
         QFETCH(QByteArray, bytes);
-        const QString path = dir.filePath("crafted.tif");
-        QVERIFY(writeFile(path, bytes));
         QVERIFY(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
-        const qint64 memoryBefore = peakMemoryKb();
-        QElapsedTimer timer;
-        timer.start();
-        NvAppError fileError;
-        std::unique_ptr<NvImage> fromFile(readFileLogged(path, fileError));
-        const QStringList fileLog = logLines;
-        logLines.clear();
-        NvAppError::theLogCB = collectLog;
-        NvAppError memoryError;
-        std::unique_ptr<NvImage> fromMemory(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), memoryError));
-        NvAppError::theLogCB = nullptr;
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
-        QVERIFY(peakMemoryKb() - memoryBefore < 64 * 1024);
-        QVERIFY(!fromFile && !fromMemory);
-        QCOMPARE(fileError.message, QStringLiteral("File read error"));
-        QCOMPARE(memoryError.message, QStringLiteral("File read error"));
+        const Reads reads = readBothWays(dir.filePath("crafted.tif"), bytes);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY(reads.addedMemoryKb < 64 * 1024);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
         const QString refused =
             QStringLiteral("TIFF image refused: a stated length or size runs past the end of the data.");
-        QVERIFY2(fileLog.contains(refused), qPrintable(fileLog.join('\n')));
-        QVERIFY2(logLines.contains(refused), qPrintable(logLines.join('\n')));
+        QVERIFY2(reads.log.count(refused) == 2, qPrintable(reads.log.join('\n')));
     }
 
     // TIFFs as libtiff writes them open with their size and pixels: every compression the floors
