@@ -133,29 +133,29 @@ inline QByteArray exifThumbnail()
     return tiff.bytes();
 }
 
-// The same thumbnail as the page's first sub-directory.
-inline QByteArray subDirectoryThumbnail()
+// A side x side RGB thumbnail in 300 bytes as the page's first sub-directory.
+inline QByteArray subDirectoryThumbnailOf(quint32 side)
 {
     Builder tiff;
     QList<Field> page = smallPage(tiff);
     page.append(toDirectory(330, 1));
-    const QList<Field> thumbnail = imageFields(26000, 26000, 3, 2, NONE, tiff.blob(QByteArray(300, '\x7f')), 300);
+    const QList<Field> thumbnail = imageFields(side, side, 3, 2, NONE, tiff.blob(QByteArray(300, '\x7f')), 300);
     tiff.directory(page);
     tiff.directory(thumbnail);
     return tiff.bytes();
+}
+
+// The same thumbnail as the page's first sub-directory.
+inline QByteArray subDirectoryThumbnail()
+{
+    return subDirectoryThumbnailOf(26000);
 }
 
 // A thumbnail over the size cap of 2 GiB (27000 x 27000 RGB), whose size nothing checks once it
 // is decoded.
 inline QByteArray thumbnailOverTheCap()
 {
-    Builder tiff;
-    QList<Field> page = smallPage(tiff);
-    page.append(toDirectory(330, 1));
-    const QList<Field> thumbnail = imageFields(27000, 27000, 3, 2, NONE, tiff.blob(QByteArray(300, '\x7f')), 300);
-    tiff.directory(page);
-    tiff.directory(thumbnail);
-    return tiff.bytes();
+    return subDirectoryThumbnailOf(27000);
 }
 
 // An image whose `pieces` strips or tiles all point at one blob: the fields of its layout come
