@@ -153,7 +153,7 @@ void NvPhotoEditor::installLoadedImage(NvImage* image, const QString& path, cons
         NvAppError(NvAppError::CAT_ERROR, 0, -1, nullptr, QStringLiteral("installLoadedImage()"),
                    QStringLiteral("NvPhotoEditor"),
                    QStringLiteral("The objects of %1 are not read: its packet is not XML, or too deeply nested, "
-                                  "or an element has too many attributes")
+                                  "or an element has too many attributes, or its document type declares a subset")
                        .arg(path));
     if (hasPacket && areFiltersInMetadata(content))
         clearFilters();
