@@ -600,8 +600,9 @@ private Q_SLOTS:
         Request opened = load(path);
         const qint64 took = clock.elapsed();
         NvAppError::theLogCB = nullptr;
-        // Minutes before; milliseconds now, leaving room for a loaded machine.
-        QVERIFY2(took < 5000, qPrintable(QString::number(took) + " ms"));
+        // Minutes before; under a second now on an idle machine. The bound leaves room for two busy
+        // cores under the sanitizers, where the 1,000,000-attribute TIFF alone has taken 5 s.
+        QVERIFY2(took < 20000, qPrintable(QString::number(took) + " ms"));
         QVERIFY(opened.handled);
         QVERIFY2(opened.error.isOk(), qPrintable(opened.error.message));
         QVERIFY(shows(image.get(), false));
