@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "CraftedThumbnails.h"
 #include "CraftedTiff.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
@@ -2348,6 +2349,168 @@ private Q_SLOTS:
         const uchar* last = image->data + (image->height - 1) * image->step + (image->width - 1) * 3;
         QVERIFY2(qAbs(last[0] - 157) <= 2 && qAbs(last[1] - 116) <= 2 && qAbs(last[2] - 47) <= 2,
                  qPrintable(QString("%1 %2 %3").arg(last[0]).arg(last[1]).arg(last[2])));
+    }
+
+    // Thumbnails are never decoded, whatever they state, and a damaged one does not refuse its
+    // picture: a JPEG's EXIF and JFXX thumbnails, a thumbnail's own, and the same JPEG as a TIFF's
+    // Photoshop thumbnail and as an MNG's JNG (its data split inside the EXIF segment too). Each
+    // opens at once, memory flat, from a file and from memory, with the pixels of the same picture
+    // without them. (Each thumbnail states a size that FreeImage would allocate in full.)
+    void thumbnailsAreNotDecoded_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<QString>("suffix");
+        const QByteArray picture = smallJpeg(16, false);
+        const QByteArray rgb = hugeThumbnail(26000, false);
+        const QByteArray grey = hugeThumbnail(26000, true);
+        const QByteArray whole = smallJpeg(64, false);
+        const QByteArray endingEarly = whole.left(whole.size() * 6 / 10);
+        QTest::newRow("EXIF thumbnail stating 26000 x 26000 RGB") << with(picture, exif(rgb)) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail stating 26000 x 26000 grey") << with(picture, exif(grey)) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail stating 65500 x 65500 grey")
+            << with(picture, exif(hugeThumbnail(65500, true))) << picture << "jpg";
+        QTest::newRow("JFXX thumbnail stating 26000 x 26000 grey") << with(picture, jfxx(grey)) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail whose EXIF thumbnail states 26000 x 26000 grey")
+            << with(picture, exif(with(smallJpeg(16, true), exif(grey)))) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail ending early") << with(picture, exif(endingEarly)) << picture << "jpg";
+        QTest::newRow("JFXX thumbnail ending early") << with(picture, jfxx(endingEarly)) << picture << "jpg";
+        QTest::newRow("TIFF, Photoshop thumbnail whose EXIF thumbnail states 26000 x 26000 grey")
+            << tiffWithPhotoshopJpeg(with(picture, exif(grey))) << tiffWithPhotoshopJpeg(picture) << "tif";
+        const QByteArray jng = with(picture, exif(grey));
+        QTest::newRow("MNG, JNG whose EXIF thumbnail states 26000 x 26000 grey")
+            << mngWithJng(jng) << mngWithJng(picture) << "mng";
+        QTest::newRow("MNG, JNG split inside its EXIF segment")
+            << mngWithJng(jng, int(jng.indexOf("Exif")) + 2) << mngWithJng(picture) << "mng";
+        QTest::newRow("MNG, JNG split inside its EXIF thumbnail's frame header")
+            << mngWithJng(jng, int(jng.indexOf("\xff\xc0", jng.indexOf("Exif"))) + 1) << mngWithJng(picture) << "mng";
+    }
+
+    void thumbnailsAreNotDecoded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, plain);
+        QFETCH(QString, suffix);
+        NvAppError error;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(plain.constData(), plain.size(), error));
+        QVERIFY2(expected, qPrintable(error.message));
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        const Reads reads = readBothWays(dir.filePath("thumbnail." + suffix), bytes);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QVERIFY(samePixels(*reads.fromFile, *expected));
+        QVERIFY(samePixels(*reads.fromMemory, *expected));
+    }
+
+    // What the document reads beside a thumbnail still reaches it: the XMP packet of a camera's
+    // JPEG, whose EXIF segment comes first.
+    void packetBesideAThumbnailComesBack()
+    {
+        using namespace CraftedThumbnails;
+        const QByteArray packet("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+        const QByteArray bytes =
+            with(smallJpeg(16, false), exif(hugeThumbnail(26000, true)) + xmp(packet + QByteArray(1, '\0')));
+        const QString path = dir.filePath("packet-and-thumbnail.jpg");
+        QVERIFY(writeFile(path, bytes));
+        NvAppError error;
+        QByteArray read;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, read, error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(read, packet);
+    }
+
+    // A caller's cap below the document's binds whatever the decoder would allocate, thumbnails
+    // included: sound thumbnails far over a cap of 1 MB, which the pictures themselves keep, are
+    // not decoded.
+    void callersCapBindsThumbnails_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        // 4000 x 4000 grey: 250000 blocks of two bits each.
+        const QByteArray thumbnail = greyJpeg(4000, 4000, 62500);
+        QTest::newRow("JPEG, EXIF thumbnail of 4000 x 4000 grey")
+            << with(smallJpeg(16, false), exif(thumbnail)) << "jpg";
+        QTest::newRow("TIFF, Photoshop thumbnail whose EXIF thumbnail is 4000 x 4000 grey")
+            << tiffWithPhotoshopJpeg(with(smallJpeg(16, false), exif(thumbnail))) << "tif";
+        // 16000 x 16000 grey deflated in 16 strips of 1000 rows.
+        CraftedTiff::Builder tiff;
+        QList<CraftedTiff::Field> page = CraftedTiff::smallPage(tiff);
+        page.append(CraftedTiff::toDirectory(330, 1));
+        const QByteArray strip = qCompress(QByteArray(16000 * 1000, '\x20')).mid(4);
+        QByteArray offsets;
+        QByteArray counts;
+        for (int i = 0; i < 16; ++i) {
+            offsets += CraftedTiff::littleEndian(0, 4);
+            counts += CraftedTiff::littleEndian(quint32(strip.size()), 4);
+        }
+        const int stripsAt = tiff.blob(QByteArray(16 * strip.size(), '\0'));
+        QList<CraftedTiff::Field> large =
+            CraftedTiff::imageFields(16000, 16000, 1, 1, CraftedTiff::DEFLATE, stripsAt, 0);
+        large[5] = CraftedTiff::toBlob(273, 4, 16, tiff.blob(offsets));
+        large[7] = CraftedTiff::field(278, 4, 1, 1000);
+        large[8] = CraftedTiff::toBlob(279, 4, 16, tiff.blob(counts));
+        tiff.directory(page);
+        tiff.directory(large);
+        QByteArray bytes = tiff.bytes();
+        // The strips go where their placeholder stands, before the offsets and byte counts, which
+        // are put together last.
+        const int stripsStart = int(bytes.size()) - 16 * 8 - 16 * int(strip.size());
+        for (int i = 0; i < 16; ++i) {
+            bytes.replace(stripsStart + i * int(strip.size()), int(strip.size()), strip);
+            bytes.replace(int(bytes.size()) - 16 * 8 + i * 4, 4,
+                          CraftedTiff::littleEndian(quint32(stripsStart + i * int(strip.size())), 4));
+        }
+        QTest::newRow("TIFF, sub-directory thumbnail of 16000 x 16000 grey, deflated") << bytes << "tif";
+    }
+
+    void callersCapBindsThumbnails()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        const qint64 cap = 1 << 20;
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        const Reads reads = readBothWays(dir.filePath("capped-thumbnail." + suffix), bytes, cap);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < cap / 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QCOMPARE(reads.fromFile->width, 16);
+        QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
+    }
+
+    // Photo editors export TIFFs with both an EXIF directory and an ICC profile: FreeImage, led to
+    // the EXIF directory, copies the profile out of memory libtiff has freed (which AddressSanitizer
+    // reports). Neither is read; the pixels are those of the same page without them.
+    void tiffWithExifAndIccProfileOpens_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("plain");
+        const QByteArray plain = CraftedThumbnails::tiffWithExifAndIcc(false, false);
+        QVERIFY(!CraftedThumbnails::iccProfile().isEmpty());
+        QTest::newRow("EXIF directory and ICC profile") << CraftedThumbnails::tiffWithExifAndIcc(true, true) << plain;
+        QTest::newRow("EXIF directory alone") << CraftedThumbnails::tiffWithExifAndIcc(true, false) << plain;
+        QTest::newRow("ICC profile alone") << CraftedThumbnails::tiffWithExifAndIcc(false, true) << plain;
+        const QByteArray exported = CraftedThumbnails::exiftoolTiff(dir);
+        QVERIFY(!exported.isEmpty());
+        QTest::newRow("written by tiffcp and exiftool") << exported << plain;
+    }
+
+    void tiffWithExifAndIccProfileOpens()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, plain);
+        NvAppError error;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(plain.constData(), plain.size(), error));
+        QVERIFY2(expected, qPrintable(error.message));
+        const Reads reads = readBothWays(dir.filePath("exif-and-icc.tif"), bytes);
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QVERIFY(samePixels(*reads.fromFile, *expected));
+        QVERIFY(samePixels(*reads.fromMemory, *expected));
     }
 };
 
