@@ -2153,25 +2153,17 @@ private Q_SLOTS:
         refusedAtOnce(bytes, suffix);
     }
 
-    // TIFFs whose strips, tiles or thumbnails state far more pixels than their bytes can hold:
-    // refused at once, with memory flat, from a file and from memory, before the decoder allocates
-    // by what they state (tens of seconds and gigabytes each otherwise).
+    // TIFFs whose strips or tiles state far more pixels than their bytes can hold: refused at
+    // once, with memory flat, from a file and from memory, before the decoder allocates by what
+    // they state (tens of seconds and gigabytes each otherwise).
     void craftedTiffsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("thumbnail after the EXIF page, 26000 x 26000 in 300 bytes") << CraftedTiff::exifThumbnail();
-        QTest::newRow("thumbnail in a sub-directory, 26000 x 26000 in 300 bytes")
-            << CraftedTiff::subDirectoryThumbnail();
-        QTest::newRow("thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap();
         QTest::newRow("26000 strips sharing one row") << CraftedTiff::stripsSharingOneRow();
         QTest::newRow("10404 deflate tiles sharing one blob") << CraftedTiff::tilesSharingOneBlob();
         QTest::newRow("subsampled YCbCr strips sharing one row") << CraftedTiff::subsampledStripsSharingOneRow();
         QTest::newRow("LZW strip far short of its pixels") << CraftedTiff::lzwFarShort();
         QTest::newRow("JPEG strip far short of its blocks") << CraftedTiff::jpegFarShort();
-        // FreeImage reads a thumbnail out of the Photoshop resources when no directory gives one.
-        QTest::newRow("Photoshop raw thumbnail rows longer than their bytes")
-            << CraftedTiff::photoshopThumbnailRowsOverrun();
-        QTest::newRow("Photoshop JPEG thumbnail far short of its blocks") << CraftedTiff::photoshopThumbnailFarShort();
     }
 
     void craftedTiffsAreRefused()
@@ -2385,6 +2377,20 @@ private Q_SLOTS:
             << mngWithJng(jng, int(jng.indexOf("Exif")) + 2) << mngWithJng(picture) << "mng";
         QTest::newRow("MNG, JNG split inside its EXIF thumbnail's frame header")
             << mngWithJng(jng, int(jng.indexOf("\xff\xc0", jng.indexOf("Exif"))) + 1) << mngWithJng(picture) << "mng";
+        // A TIFF's thumbnails: the page after an EXIF page, the first sub-directory, and one in the
+        // Photoshop resources (raw ones FreeImage copies past their bytes).
+        CraftedTiff::Builder plainTiff;
+        plainTiff.directory(CraftedTiff::smallPage(plainTiff));
+        const QByteArray page = plainTiff.bytes();
+        QTest::newRow("TIFF, thumbnail after the EXIF page, 26000 x 26000 in 300 bytes")
+            << CraftedTiff::exifThumbnail() << page << "tif";
+        QTest::newRow("TIFF, thumbnail in a sub-directory, 26000 x 26000 in 300 bytes")
+            << CraftedTiff::subDirectoryThumbnail() << page << "tif";
+        QTest::newRow("TIFF, thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap() << page << "tif";
+        QTest::newRow("TIFF, Photoshop raw thumbnail rows longer than their bytes")
+            << CraftedTiff::photoshopThumbnailRowsOverrun() << page << "tif";
+        QTest::newRow("TIFF, Photoshop JPEG thumbnail far short of its blocks")
+            << CraftedTiff::photoshopThumbnailFarShort() << page << "tif";
     }
 
     void thumbnailsAreNotDecoded()
