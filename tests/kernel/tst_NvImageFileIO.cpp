@@ -2387,6 +2387,8 @@ private Q_SLOTS:
         QTest::newRow("TIFF, thumbnail in a sub-directory, 26000 x 26000 in 300 bytes")
             << CraftedTiff::subDirectoryThumbnail() << page << "tif";
         QTest::newRow("TIFF, thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap() << page << "tif";
+        QTest::newRow("TIFF, thumbnail in a sub-directory marked as a directory offset")
+            << withFieldType(CraftedTiff::subDirectoryThumbnail(), 330, 13) << page << "tif";
         QTest::newRow("TIFF, Photoshop raw thumbnail rows longer than their bytes")
             << CraftedTiff::photoshopThumbnailRowsOverrun() << page << "tif";
         QTest::newRow("TIFF, Photoshop JPEG thumbnail far short of its blocks")
@@ -2498,6 +2500,8 @@ private Q_SLOTS:
         const QByteArray plain = CraftedThumbnails::tiffWithExifAndIcc(false, false);
         QVERIFY(!CraftedThumbnails::iccProfile().isEmpty());
         QTest::newRow("EXIF directory and ICC profile") << CraftedThumbnails::tiffWithExifAndIcc(true, true) << plain;
+        QTest::newRow("EXIF directory marked as a directory offset, and ICC profile")
+            << CraftedThumbnails::withFieldType(CraftedThumbnails::tiffWithExifAndIcc(true, true), 34665, 13) << plain;
         QTest::newRow("EXIF directory alone") << CraftedThumbnails::tiffWithExifAndIcc(true, false) << plain;
         QTest::newRow("ICC profile alone") << CraftedThumbnails::tiffWithExifAndIcc(false, true) << plain;
         const QByteArray exported = CraftedThumbnails::exiftoolTiff(dir);

@@ -126,6 +126,20 @@ inline QByteArray mngWithJng(const QByteArray& jpeg, int split = 0)
            chunk("IEND", QByteArray()) + chunk("MEND", QByteArray());
 }
 
+// The little-endian TIFF with the entry of `tag` in its first directory given the field type
+// `type`, as writers that mark directory offsets as such (13) do.
+inline QByteArray withFieldType(QByteArray tiff, quint16 tag, quint16 type)
+{
+    const int directory = int(uchar(tiff[4]) | uchar(tiff[5]) << 8);
+    const int entries = int(uchar(tiff[directory]) | uchar(tiff[directory + 1]) << 8);
+    for (int i = 0; i < entries; ++i) {
+        const int entry = directory + 2 + 12 * i;
+        if (quint16(uchar(tiff[entry]) | uchar(tiff[entry + 1]) << 8) == tag)
+            tiff.replace(entry + 2, 2, CraftedTiff::littleEndian(type, 2));
+    }
+    return tiff;
+}
+
 // The ICC profile Debian's digikam-data ships, as photo editors embed such profiles.
 inline QByteArray iccProfile()
 {
@@ -153,8 +167,9 @@ inline QByteArray tiffWithExifAndIcc(bool exif, bool icc)
     return tiff.bytes();
 }
 
-// The page as photo editors export it: rewritten by tiffcp in LZW, then given a camera maker and
-// the ICC profile by exiftool; empty when either tool fails.
+// The page as photo editors export it: rewritten by tiffcp in LZW, then given a camera maker, a
+// time of capture (in an EXIF directory) and the ICC profile by exiftool; empty when either tool
+// fails.
 inline QByteArray exiftoolTiff(const QTemporaryDir& dir)
 {
     const QString source = dir.filePath(QStringLiteral("exiftool-source.tif"));
@@ -173,6 +188,7 @@ inline QByteArray exiftoolTiff(const QTemporaryDir& dir)
     if (!run(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("lzw"), source, target}) ||
         !run(QStringLiteral("exiftool"),
              {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Canon"),
+              QStringLiteral("-DateTimeOriginal=2026:01:02 03:04:05"),
               QStringLiteral("-icc_profile<=/usr/share/digikam/profiles/srgb-d65.icm"), target}))
         return QByteArray();
     QFile written(target);
