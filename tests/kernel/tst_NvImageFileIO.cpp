@@ -2389,6 +2389,11 @@ private Q_SLOTS:
         QTest::newRow("TIFF, thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap() << page << "tif";
         QTest::newRow("TIFF, thumbnail in a sub-directory marked as a directory offset")
             << withFieldType(CraftedTiff::subDirectoryThumbnail(), 330, 13) << page << "tif";
+        for (const bool little : {true, false})
+            for (const bool big : {false, true})
+                QTest::addRow("TIFF, %s %s, thumbnail in a sub-directory, 26000 x 26000 in 300 bytes",
+                              little ? "little-endian" : "big-endian", big ? "BigTIFF" : "classic")
+                    << pageIn(little, big, false) << page << "tif";
         QTest::newRow("TIFF, Photoshop raw thumbnail rows longer than their bytes")
             << CraftedTiff::photoshopThumbnailRowsOverrun() << page << "tif";
         QTest::newRow("TIFF, Photoshop JPEG thumbnail far short of its blocks")
@@ -2504,6 +2509,14 @@ private Q_SLOTS:
             << CraftedThumbnails::withFieldType(CraftedThumbnails::tiffWithExifAndIcc(true, true), 34665, 13) << plain;
         QTest::newRow("EXIF directory alone") << CraftedThumbnails::tiffWithExifAndIcc(true, false) << plain;
         QTest::newRow("ICC profile alone") << CraftedThumbnails::tiffWithExifAndIcc(false, true) << plain;
+        CraftedTiff::Builder pageOnly;
+        pageOnly.directory(CraftedTiff::smallPage(pageOnly));
+        const QByteArray greyPage = pageOnly.bytes();
+        for (const bool little : {true, false})
+            for (const bool big : {false, true})
+                QTest::addRow("EXIF directory and ICC profile, %s %s", little ? "little-endian" : "big-endian",
+                              big ? "BigTIFF" : "classic")
+                    << CraftedThumbnails::pageIn(little, big, true) << greyPage;
         const QByteArray exported = CraftedThumbnails::exiftoolTiff(dir);
         QVERIFY(!exported.isEmpty());
         QTest::newRow("written by tiffcp and exiftool") << exported << plain;

@@ -195,6 +195,76 @@ inline QByteArray exiftoolTiff(const QTemporaryDir& dir)
     return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
+// A 16 x 16 grey page (level 0x40, as CraftedTiff::smallPage) in either byte order, classic or
+// BigTIFF, whose first directory links to more: with `exifAndIcc` an EXIF directory and an ICC
+// profile, else a first sub-directory holding a 26000 x 26000 RGB thumbnail in 300 bytes. Links
+// are typed as directory offsets.
+inline QByteArray pageIn(bool little, bool big, bool exifAndIcc)
+{
+    auto number = [little](quint64 value, int size) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[little ? i : size - 1 - i] = char(value >> (8 * i));
+        return bytes;
+    };
+    const int countSize = big ? 8 : 2;
+    const int entrySize = big ? 20 : 12;
+    const int offsetSize = big ? 8 : 4;
+    struct Entry
+    {
+        quint16 tag;
+        quint16 type;
+        quint32 count;
+        quint64 value;
+    };
+    auto directory = [&](const QList<Entry>& entries) {
+        QByteArray bytes = number(quint64(entries.size()), countSize);
+        for (const Entry& entry : entries) {
+            // Values that do not fit in the entry stand elsewhere, at an offset of the form's size.
+            const bool outside = entry.type == 7 && entry.count > 4;
+            const int valueSize = outside ? offsetSize : entry.type == 3 ? 2 : entry.type == 18 ? 8 : 4;
+            bytes += number(entry.tag, 2) + number(entry.type, 2) + number(entry.count, big ? 8 : 4);
+            QByteArray value =
+                entry.type == 7 && entry.count == 4 ? QByteArray("0230", 4) : number(entry.value, valueSize);
+            bytes += value + QByteArray(offsetSize - int(value.size()), '\0');
+        }
+        return bytes + number(0, offsetSize);
+    };
+    const quint16 link = big ? 18 : 13;
+    auto image = [](quint32 side, quint32 samples, quint64 strip, quint32 stripBytes) {
+        return QList<Entry>{{256, 4, 1, side},
+                            {257, 4, 1, side},
+                            {258, 3, 1, 8},
+                            {259, 3, 1, 1},
+                            {262, 3, 1, samples == 1 ? 1u : 2u},
+                            {273, 4, 1, strip},
+                            {277, 3, 1, samples},
+                            {278, 4, 1, side},
+                            {279, 4, 1, stripBytes}};
+    };
+    const QByteArray profile = iccProfile();
+    const int headerSize = big ? 16 : 8;
+    const int pageSize = countSize + (exifAndIcc ? 11 : 10) * entrySize + offsetSize;
+    const int secondSize = countSize + (exifAndIcc ? 1 : 9) * entrySize + offsetSize;
+    const quint64 second = quint64(headerSize + pageSize);
+    const quint64 pixels = second + quint64(secondSize);
+    const quint64 more = pixels + 256;
+    QList<Entry> page = image(16, 1, pixels, 256);
+    QByteArray secondDirectory;
+    if (exifAndIcc) {
+        page += {{34665, link, 1, second}, {34675, 7, quint32(profile.size()), more}};
+        secondDirectory = directory({{36864, 7, 4, 0}});
+    } else {
+        page += {{330, link, 1, second}};
+        secondDirectory = directory(image(26000, 3, more, 300));
+    }
+    const QByteArray header =
+        QByteArray(little ? "II" : "MM", 2) + number(big ? 43 : 42, 2) +
+        (big ? number(8, 2) + number(0, 2) + number(quint64(headerSize), 8) : number(quint64(headerSize), 4));
+    return header + directory(page) + secondDirectory + QByteArray(256, '\x40') +
+           (exifAndIcc ? profile : QByteArray(300, '\x7f'));
+}
+
 } // namespace CraftedThumbnails
 
 #endif
