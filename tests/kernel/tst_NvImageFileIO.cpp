@@ -2367,6 +2367,9 @@ private Q_SLOTS:
         QTest::newRow("EXIF thumbnail whose EXIF thumbnail states 26000 x 26000 grey")
             << with(picture, exif(with(smallJpeg(16, true), exif(grey)))) << picture << "jpg";
         QTest::newRow("EXIF thumbnail ending early") << with(picture, exif(endingEarly)) << picture << "jpg";
+        const QByteArray progressive = progressiveJpeg();
+        QTest::newRow("EXIF thumbnail between the scans of a progressive picture")
+            << betweenScans(progressive, exif(grey)) << progressive << "jpg";
         QTest::newRow("JFXX thumbnail ending early") << with(picture, jfxx(endingEarly)) << picture << "jpg";
         QTest::newRow("TIFF, Photoshop thumbnail whose EXIF thumbnail states 26000 x 26000 grey")
             << tiffWithPhotoshopJpeg(with(picture, exif(grey))) << tiffWithPhotoshopJpeg(picture) << "tif";

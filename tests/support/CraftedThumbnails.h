@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -40,6 +41,29 @@ inline QByteArray smallJpeg(int side, bool grey)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPG", 90);
     return bytes;
+}
+
+// A 16 x 16 progressive JPEG of the gradient, as Qt writes it.
+inline QByteArray progressiveJpeg()
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixelColor(x, y, QColor(x * 15, y * 15, 120));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(picture);
+    return bytes;
+}
+
+// The JPEG with `segments` before its second scan.
+inline QByteArray betweenScans(const QByteArray& jpeg, const QByteArray& segments)
+{
+    const int second = int(jpeg.indexOf("\xff\xda", jpeg.indexOf("\xff\xda") + 2));
+    return jpeg.left(second) + segments + jpeg.mid(second);
 }
 
 // The JPEG with its first frame header stating `side` x `side`: its scans hold a few blocks.
