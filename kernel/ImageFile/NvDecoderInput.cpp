@@ -166,11 +166,16 @@ QByteArray mngHidden(const Bytes& bytes)
         if (touched.isEmpty() || touched.last() != chunk)
             touched.append(chunk);
     }
+    // A chunk whose checksum was wrong stays wrong: the decoder refuses it as it would have.
     for (int index : touched) {
         const JpegChunk& touchedChunk = chunks[index];
-        auto* typeAndData = reinterpret_cast<BYTE*>(copy.data() + touchedChunk.data - 4);
-        putBigEndian(copy, touchedChunk.data + touchedChunk.length,
-                     FreeImage_ZLibCRC32(0, typeAndData, DWORD(touchedChunk.length + 4)));
+        auto checksum = [&](const uchar* typeAndData) {
+            return FreeImage_ZLibCRC32(0, const_cast<BYTE*>(typeAndData), DWORD(touchedChunk.length + 4));
+        };
+        const qint64 stated = touchedChunk.data + touchedChunk.length;
+        if (checksum(bytes.data + touchedChunk.data - 4) == bytes.be32(stated))
+            putBigEndian(copy, stated,
+                         checksum(reinterpret_cast<const uchar*>(copy.constData()) + touchedChunk.data - 4));
     }
     return copy;
 }

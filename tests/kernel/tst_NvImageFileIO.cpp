@@ -2421,6 +2421,28 @@ private Q_SLOTS:
         QVERIFY(samePixels(*reads.fromMemory, *expected));
     }
 
+    // Hiding a thumbnail repairs nothing: a JNG data chunk whose checksum is wrong is refused, as
+    // it is without the thumbnail.
+    void jngChunkOfAWrongChecksumIsRefused_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::newRow("without a thumbnail") << smallJpeg(16, false);
+        QTest::newRow("with an EXIF thumbnail") << with(smallJpeg(16, false), exif(hugeThumbnail(26000, true)));
+    }
+
+    void jngChunkOfAWrongChecksumIsRefused()
+    {
+        QFETCH(QByteArray, jpeg);
+        QByteArray bytes = CraftedThumbnails::mngWithJng(jpeg);
+        const int checksum = int(bytes.indexOf("JDAT")) + 4 + int(jpeg.size());
+        bytes[checksum] = char(bytes[checksum] ^ 0x01);
+        const Reads reads = readBothWays(dir.filePath("wrong-checksum.mng"), bytes);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+    }
+
     // What the document reads beside a thumbnail still reaches it: the XMP packet of a camera's
     // JPEG, whose EXIF segment comes first.
     void packetBesideAThumbnailComesBack()
