@@ -20,9 +20,9 @@ const uchar JPEG_HIDDEN = 0xef;
 // FreeImage takes an APP1 segment for the XMP packet by these 28 bytes.
 const char XMP_SIGNATURE[] = "http://ns.adobe.com/xap/1.0/";
 
-// Where the marker bytes stand of the segments of the JPEG stream from its start-of-image marker at
-// `start` that FreeImage would read for a thumbnail: every APP1 segment but the XMP packet (EXIF,
-// whose first directory names a thumbnail), and JFXX APP0 segments. The whole stream is walked:
+// Where the marker bytes stand of the JPEG stream's segments that FreeImage would read for a
+// thumbnail: every APP1 segment but the XMP packet (EXIF, whose second directory names a
+// thumbnail), and JFXX APP0 segments. The whole stream is walked:
 // the decoder reads the segments between the scans of a progressive image as well. Stuffed bytes
 // and restart markers in the scans are skipped as a decoder does.
 QList<qint64> jpegThumbnailMarkers(const Bytes& bytes)
