@@ -3,7 +3,8 @@
 # when everything is already there. digikam-data is there for the real photograph it ships, which
 # the mosaic tests cut into tiles; libtiff-tools for tiffcp, which writes the TIFFs of every
 # compression and layout that the image reader tests open, and checkit-tiff for the valid TIFFs
-# it ships.
+# it ships; libimage-exiftool-perl for exiftool, which gives those tests' TIFFs EXIF data and
+# digikam-data's ICC profile as photo editors do.
 set -euo pipefail
 
 packages=(
@@ -15,7 +16,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
-  digikam-data libtiff-tools checkit-tiff
+  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which

@@ -11,8 +11,8 @@ namespace NvImageChecks {
 // Images over the size cap pass: they are refused for their size, which says more.
 bool holdsPixels(quint64 width, quint64 height, double needed, double present);
 
-// Whether a TIFF's image, and each directory FreeImage reads as its thumbnail, lie inside the data
-// and hold the pixels they state (see NvImageChecksTiff.cpp).
+// Whether a TIFF's image lies inside the data and holds the pixels it states, and its metadata
+// directories inside the data (see NvImageChecksTiff.cpp).
 bool tiffFits(const Bytes& bytes);
 // The fewest bits a JPEG scan coded as the frame `frameMarker` states spends on an 8 x 8 block; 0
 // where no such floor holds (arithmetic coding, lossless and differential frames).

@@ -2,11 +2,8 @@
 
 #include <QList>
 
-#include <climits>
 #include <cmath>
 #include <utility>
-
-#include "NvImageFileIO.h"
 
 namespace NvImageChecks {
 
@@ -70,7 +67,6 @@ const quint64 TIFF_SAMPLE_FORMAT = 339;
 const quint64 TIFF_JPEG_STREAM = 513;
 const quint64 TIFF_JPEG_STREAM_LENGTH = 514;
 const quint64 TIFF_YCBCR_SUBSAMPLING = 530;
-const quint64 TIFF_PHOTOSHOP = 34377;
 const quint64 TIFF_EXIF_DIRECTORY = 34665;
 const quint64 TIFF_GPS_DIRECTORY = 34853;
 const quint64 TIFF_DNG_VERSION = 50706;
@@ -138,7 +134,7 @@ struct TiffValues
 struct TiffDirectory
 {
     TiffValues pieceOffsets, pieceSizes, width, height, bits, compression, photometric, samples, planar, sampleFormat,
-        subsampling, jpegStream, jpegStreamLength, photoshop;
+        subsampling, jpegStream, jpegStreamLength;
 };
 
 quint64 tiffValue(const TiffLayout& tiff, const TiffValues& values, quint64 index)
@@ -290,60 +286,10 @@ bool tiffPiecesHoldPixels(const TiffLayout& tiff, const TiffDirectory& directory
                        double(present) * expansion + (expansion > 1.0 ? 65536.0 : 0.0));
 }
 
-// FreeImage reads a thumbnail out of the image's Photoshop resources when no directory gives it
-// one: raw ones by sizes it never checks against the bytes (found overrunning its buffers), JPEG
-// ones with its JPEG decoder, in full and without a size check. Every thumbnail resource its walk
-// over the resources may come to starts with the resource signature and one of the two thumbnail
-// ids: wherever they stand, the resource's header must lie inside the resources, and its data be a
-// JPEG within the size cap that holds its blocks, as Photoshop writes them.
-bool photoshopThumbnailsSound(const Bytes& bytes, qint64 at, qint64 length)
-{
-    const qint64 end = at + length;
-    for (qint64 signature = at; signature + 6 <= end; ++signature) {
-        if (!bytes.startsWith("8BIM\x04", 5, signature) ||
-            (bytes.data[signature + 5] != 0x09 && bytes.data[signature + 5] != 0x0c))
-            continue;
-        const qint64 name = signature + 6;
-        if (name >= end)
-            return false;
-        // A name of even length is padded.
-        const qint64 size = name + 1 + bytes.data[name] + (bytes.data[name] % 2 == 0 ? 1 : 0);
-        if (size + 4 > end)
-            return false;
-        if (bytes.be32(size) == 0)
-            continue;
-        const qint64 header = size + 4;
-        const quint32 JPEG_FORMAT = 1;
-        if (header + 28 > end || bytes.be32(header) != JPEG_FORMAT)
-            return false;
-        const Bytes jpeg{bytes.data + header + 28, end - header - 28};
-        const qint64 frame = jpegFrame(jpeg, 0, jpeg.size);
-        if (frame < 0 || !jpeg.has(frame, 7) ||
-            exceedsCap(jpeg.be16(frame + 5), jpeg.be16(frame + 3), NvImageFileIO::MAX_IMAGE_BYTES) ||
-            !jpegSegmentsFit(jpeg))
-            return false;
-    }
-    return true;
-}
-
-// Whether a directory FreeImage reads as a thumbnail is within the size cap: nothing refuses it
-// for its size later, and it is decoded in full even when only the image's header is asked for.
-bool tiffThumbnailWithinCap(const TiffLayout& tiff, const TiffDirectory& directory)
-{
-    const quint64 width = tiffValue(tiff, directory.width, 0, 0);
-    const quint64 height = tiffValue(tiff, directory.height, 0, 0);
-    // Its decoded buffer as well: FreeImage reads no more than 128 bits a pixel.
-    const quint64 bitsPerPixel =
-        qBound<quint64>(24, tiffValue(tiff, directory.bits, 0, 1) * tiffValue(tiff, directory.samples, 0, 1), 128);
-    return width <= UINT_MAX && height <= UINT_MAX &&
-           !exceedsCap(unsigned(width), unsigned(height), NvImageFileIO::MAX_IMAGE_BYTES, unsigned(bitsPerPixel));
-}
-
 // What a directory walk checks of the image a directory states besides its pieces lying inside
-// the data: nothing (metadata, or a camera's raw file, which its own decoder judges), that its
-// pieces hold its pixels and its Photoshop thumbnails are sound (the image read), or that its
-// pieces hold its pixels and its size is within the cap (a thumbnail).
-enum class TiffPixels { Unchecked, Image, Thumbnail };
+// the data: nothing (metadata, thumbnails, which the decoder is never led to, or a camera's raw
+// file, which its own decoder judges), or that its pieces hold its pixels (the image read).
+enum class TiffPixels { Unchecked, Image };
 
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
 // its entry inside the data, every strip or tile of its image inside the data, and what `pixels`
@@ -377,8 +323,7 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
                                                         {TIFF_SAMPLE_FORMAT, &directory.sampleFormat},
                                                         {TIFF_YCBCR_SUBSAMPLING, &directory.subsampling},
                                                         {TIFF_JPEG_STREAM, &directory.jpegStream},
-                                                        {TIFF_JPEG_STREAM_LENGTH, &directory.jpegStreamLength},
-                                                        {TIFF_PHOTOSHOP, &directory.photoshop}};
+                                                        {TIFF_JPEG_STREAM_LENGTH, &directory.jpegStreamLength}};
     auto kept = [&keptTags](quint64 tag) -> TiffValues* {
         for (const auto& [keptTag, values] : keptTags)
             if (keptTag == tag)
@@ -415,13 +360,6 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
     const qint64 present = tiffPieceBytes(tiff, directory);
     if (present < 0)
         return false;
-    if (pixels == TiffPixels::Thumbnail && directory.width.count > 0 && directory.height.count > 0 &&
-        !tiffThumbnailWithinCap(tiff, directory))
-        return false;
-    if (pixels == TiffPixels::Image && directory.photoshop.count > 0 &&
-        !photoshopThumbnailsSound(bytes, directory.photoshop.at,
-                                  qint64(directory.photoshop.count) * directory.photoshop.size))
-        return false;
     return pixels == TiffPixels::Unchecked || tiffPiecesHoldPixels(tiff, directory, present);
 }
 
@@ -448,11 +386,11 @@ QList<quint64> tiffThumbnailDirectories(const TiffLayout& tiff)
     return thumbnails;
 }
 
-// The first directory (the image FreeImage reads), its EXIF and GPS directories and, with
-// `wholePixels`, the directories read as its thumbnail, whose images must hold their pixels as
-// the first one's must. A pointer to a directory outside the data is left alone: the decoder skips
-// such metadata and such thumbnails and reads the image. Without `wholePixels` the image's pixels
-// are not measured: a camera's raw file is judged by its own decoder.
+// The first directory (the image FreeImage reads) and its EXIF and GPS directories, and with
+// `wholePixels` whether the image holds its pixels. A pointer to a directory outside the data is
+// left alone: the decoder skips such metadata and reads the image. Without `wholePixels` the
+// image's pixels are not measured: a camera's raw file is judged by its own decoder. Thumbnails
+// are not measured: the decoder reads a copy in which nothing leads to them (NvDecoderInput).
 bool tiffDirectoriesFit(const Bytes& bytes, bool wholePixels, bool& namesCamera)
 {
     namesCamera = false;
@@ -468,13 +406,6 @@ bool tiffDirectoriesFit(const Bytes& bytes, bool wholePixels, bool& namesCamera)
     bool ignored = false;
     for (quint64 offset : subDirectories) {
         if (offset < quint64(bytes.size) && !tiffDirectoryFits(tiff, offset, TiffPixels::Unchecked, ignored, nullptr))
-            return false;
-    }
-    if (!wholePixels)
-        return true;
-    for (quint64 offset : tiffThumbnailDirectories(tiff)) {
-        if (offset != 0 && offset < quint64(bytes.size) &&
-            !tiffDirectoryFits(tiff, offset, TiffPixels::Thumbnail, ignored, nullptr))
             return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include <limits>
 #include <utility>
 
+#include "NvDecoderInput.h"
 #include "NvImage.h"
 #include "NvImageChecks.h"
 #include "NvMetadataPacket.h"
@@ -478,7 +479,9 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     return image;
 }
 
-// A read-only FreeImage stream over bytes, with the format the document decodes them with.
+// A read-only FreeImage stream over bytes, with the format the document decodes them with. The
+// decoder reads a copy where the bytes hold structures the document does not read (see
+// NvDecoderInput); the checks have judged the bytes themselves.
 class Source
 {
 public:
@@ -488,6 +491,13 @@ public:
             stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
         if (stream)
             format = chooseFormat(stream, bytes, byName, unknown);
+        if (format == FIF_UNKNOWN)
+            return;
+        decoderCopy = NvDecoderInput::withUnreadStructuresHidden(format, bytes);
+        if (!decoderCopy.isNull()) {
+            FreeImage_CloseMemory(stream);
+            stream = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(decoderCopy.data()), DWORD(decoderCopy.size()));
+        }
     }
     ~Source()
     {
@@ -500,6 +510,9 @@ public:
     FIMEMORY* stream = nullptr;
     FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
     bool unknown = true; // no format at all, as opposed to one the document refuses
+
+private:
+    QByteArray decoderCopy;
 };
 
 // A file's bytes, mapped while the object lives (read in full where the file cannot be mapped).

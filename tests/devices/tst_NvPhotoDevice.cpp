@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "CraftedThumbnails.h"
 #include "CraftedTiff.h"
 #include "DeviceTestKit.h"
 #include "NvDeviceDirector.h"
@@ -516,22 +518,16 @@ private Q_SLOTS:
         }
     }
 
-    // TIFFs whose thumbnails, shared strips or tiles, LZW or JPEG strips state far more pixels than
-    // their bytes hold: refused at once by the document's decoder and never handed to Qt's readers.
+    // TIFFs whose shared strips or tiles, LZW or JPEG strips state far more pixels than their bytes
+    // hold: refused at once by the document's decoder and never handed to Qt's readers.
     void craftedTiffTransfersAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("thumbnail after the EXIF page") << CraftedTiff::exifThumbnail();
-        QTest::newRow("thumbnail in a sub-directory") << CraftedTiff::subDirectoryThumbnail();
-        QTest::newRow("thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap();
         QTest::newRow("strips sharing one row") << CraftedTiff::stripsSharingOneRow();
         QTest::newRow("deflate tiles sharing one blob") << CraftedTiff::tilesSharingOneBlob();
         QTest::newRow("subsampled YCbCr strips sharing one row") << CraftedTiff::subsampledStripsSharingOneRow();
         QTest::newRow("LZW strip far short") << CraftedTiff::lzwFarShort();
         QTest::newRow("JPEG strip far short") << CraftedTiff::jpegFarShort();
-        QTest::newRow("Photoshop raw thumbnail rows longer than their bytes")
-            << CraftedTiff::photoshopThumbnailRowsOverrun();
-        QTest::newRow("Photoshop JPEG thumbnail far short") << CraftedTiff::photoshopThumbnailFarShort();
     }
 
     void craftedTiffTransfersAreRefused()
@@ -716,6 +712,67 @@ private Q_SLOTS:
         QVERIFY(sim->postedFrames() <= held + 2);
         driver.reset();
         QCoreApplication::sendPostedEvents();
+    }
+
+    // Camera pictures carrying thumbnails, or both EXIF data and an ICC profile, arrive at once
+    // with their own pixels: no thumbnail is decoded (each states a size FreeImage would allocate
+    // in full), a damaged one does not refuse its picture, and no freed memory is read.
+    void picturesWithThumbnailsArrive_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("plain");
+        const QByteArray picture = smallJpeg(16, false);
+        const QByteArray grey = hugeThumbnail(26000, true);
+        const QByteArray whole = smallJpeg(64, false);
+        QTest::newRow("JPEG, EXIF thumbnail stating 26000 x 26000 RGB")
+            << with(picture, exif(hugeThumbnail(26000, false))) << picture;
+        QTest::newRow("JPEG, JFXX thumbnail stating 26000 x 26000 grey") << with(picture, jfxx(grey)) << picture;
+        QTest::newRow("JPEG, EXIF thumbnail ending early")
+            << with(picture, exif(whole.left(whole.size() * 6 / 10))) << picture;
+        QTest::newRow("TIFF, Photoshop thumbnail whose EXIF thumbnail states 26000 x 26000 grey")
+            << tiffWithPhotoshopJpeg(with(picture, exif(grey))) << tiffWithPhotoshopJpeg(picture);
+        QTest::newRow("MNG, JNG whose EXIF thumbnail states 26000 x 26000 grey")
+            << mngWithJng(with(picture, exif(grey))) << mngWithJng(picture);
+        CraftedTiff::Builder pageOnly;
+        pageOnly.directory(CraftedTiff::smallPage(pageOnly));
+        const QByteArray page = pageOnly.bytes();
+        QTest::newRow("TIFF, thumbnail after the EXIF page") << CraftedTiff::exifThumbnail() << page;
+        QTest::newRow("TIFF, thumbnail in a sub-directory") << CraftedTiff::subDirectoryThumbnail() << page;
+        QTest::newRow("TIFF, thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap() << page;
+        QTest::newRow("TIFF, Photoshop raw thumbnail rows longer than their bytes")
+            << CraftedTiff::photoshopThumbnailRowsOverrun() << page;
+        QTest::newRow("TIFF, Photoshop JPEG thumbnail far short") << CraftedTiff::photoshopThumbnailFarShort() << page;
+        const QByteArray plainTiff = tiffWithExifAndIcc(false, false);
+        QTest::newRow("TIFF, EXIF directory and ICC profile") << tiffWithExifAndIcc(true, true) << plainTiff;
+        QTemporaryDir dir;
+        const QByteArray exported = exiftoolTiff(dir);
+        QVERIFY(!exported.isEmpty());
+        QTest::newRow("TIFF, EXIF directory and ICC profile by tiffcp and exiftool") << exported << plainTiff;
+    }
+
+    void picturesWithThumbnailsArrive()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, plain);
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(plain.constData()), uint(plain.size()));
+        QElapsedTimer timer;
+        timer.start();
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QCOMPARE(complete.count(), 2);
+        std::unique_ptr<NvImage> expected(complete.at(0).at(0).value<NvImage*>());
+        std::unique_ptr<NvImage> image(complete.at(1).at(0).value<NvImage*>());
+        QVERIFY(expected && image);
+        QCOMPARE(complete.at(1).at(1).toBool(), true);
+        QCOMPARE(image->width, expected->width);
+        QCOMPARE(image->height, expected->height);
+        QCOMPARE(image->channels, expected->channels);
+        for (int y = 0; y < image->height; ++y)
+            QVERIFY(std::memcmp(image->data + y * image->step, expected->data + y * expected->step,
+                                size_t(image->width) * image->channels) == 0);
     }
 };
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "CraftedThumbnails.h"
 #include "CraftedTiff.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
@@ -2152,25 +2153,17 @@ private Q_SLOTS:
         refusedAtOnce(bytes, suffix);
     }
 
-    // TIFFs whose strips, tiles or thumbnails state far more pixels than their bytes can hold:
-    // refused at once, with memory flat, from a file and from memory, before the decoder allocates
-    // by what they state (tens of seconds and gigabytes each otherwise).
+    // TIFFs whose strips or tiles state far more pixels than their bytes can hold: refused at
+    // once, with memory flat, from a file and from memory, before the decoder allocates by what
+    // they state (tens of seconds and gigabytes each otherwise).
     void craftedTiffsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("thumbnail after the EXIF page, 26000 x 26000 in 300 bytes") << CraftedTiff::exifThumbnail();
-        QTest::newRow("thumbnail in a sub-directory, 26000 x 26000 in 300 bytes")
-            << CraftedTiff::subDirectoryThumbnail();
-        QTest::newRow("thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap();
         QTest::newRow("26000 strips sharing one row") << CraftedTiff::stripsSharingOneRow();
         QTest::newRow("10404 deflate tiles sharing one blob") << CraftedTiff::tilesSharingOneBlob();
         QTest::newRow("subsampled YCbCr strips sharing one row") << CraftedTiff::subsampledStripsSharingOneRow();
         QTest::newRow("LZW strip far short of its pixels") << CraftedTiff::lzwFarShort();
         QTest::newRow("JPEG strip far short of its blocks") << CraftedTiff::jpegFarShort();
-        // FreeImage reads a thumbnail out of the Photoshop resources when no directory gives one.
-        QTest::newRow("Photoshop raw thumbnail rows longer than their bytes")
-            << CraftedTiff::photoshopThumbnailRowsOverrun();
-        QTest::newRow("Photoshop JPEG thumbnail far short of its blocks") << CraftedTiff::photoshopThumbnailFarShort();
     }
 
     void craftedTiffsAreRefused()
@@ -2348,6 +2341,224 @@ private Q_SLOTS:
         const uchar* last = image->data + (image->height - 1) * image->step + (image->width - 1) * 3;
         QVERIFY2(qAbs(last[0] - 157) <= 2 && qAbs(last[1] - 116) <= 2 && qAbs(last[2] - 47) <= 2,
                  qPrintable(QString("%1 %2 %3").arg(last[0]).arg(last[1]).arg(last[2])));
+    }
+
+    // Thumbnails are never decoded, whatever they state, and a damaged one does not refuse its
+    // picture: a JPEG's EXIF and JFXX thumbnails, a thumbnail's own, and the same JPEG as a TIFF's
+    // Photoshop thumbnail and as an MNG's JNG (its data split inside the EXIF segment too). Each
+    // opens at once, memory flat, from a file and from memory, with the pixels of the same picture
+    // without them. (Each thumbnail states a size that FreeImage would allocate in full.)
+    void thumbnailsAreNotDecoded_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<QString>("suffix");
+        const QByteArray picture = smallJpeg(16, false);
+        const QByteArray rgb = hugeThumbnail(26000, false);
+        const QByteArray grey = hugeThumbnail(26000, true);
+        const QByteArray whole = smallJpeg(64, false);
+        const QByteArray endingEarly = whole.left(whole.size() * 6 / 10);
+        QTest::newRow("EXIF thumbnail stating 26000 x 26000 RGB") << with(picture, exif(rgb)) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail stating 26000 x 26000 grey") << with(picture, exif(grey)) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail stating 65500 x 65500 grey")
+            << with(picture, exif(hugeThumbnail(65500, true))) << picture << "jpg";
+        QTest::newRow("JFXX thumbnail stating 26000 x 26000 grey") << with(picture, jfxx(grey)) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail whose EXIF thumbnail states 26000 x 26000 grey")
+            << with(picture, exif(with(smallJpeg(16, true), exif(grey)))) << picture << "jpg";
+        QTest::newRow("EXIF thumbnail ending early") << with(picture, exif(endingEarly)) << picture << "jpg";
+        const QByteArray progressive = progressiveJpeg();
+        QTest::newRow("EXIF thumbnail between the scans of a progressive picture")
+            << betweenScans(progressive, exif(grey)) << progressive << "jpg";
+        QTest::newRow("JFXX thumbnail ending early") << with(picture, jfxx(endingEarly)) << picture << "jpg";
+        QTest::newRow("TIFF, Photoshop thumbnail whose EXIF thumbnail states 26000 x 26000 grey")
+            << tiffWithPhotoshopJpeg(with(picture, exif(grey))) << tiffWithPhotoshopJpeg(picture) << "tif";
+        const QByteArray jng = with(picture, exif(grey));
+        QTest::newRow("MNG, JNG whose EXIF thumbnail states 26000 x 26000 grey")
+            << mngWithJng(jng) << mngWithJng(picture) << "mng";
+        QTest::newRow("MNG, JNG split inside its EXIF segment")
+            << mngWithJng(jng, int(jng.indexOf("Exif")) + 2) << mngWithJng(picture) << "mng";
+        QTest::newRow("MNG, JNG split inside its EXIF thumbnail's frame header")
+            << mngWithJng(jng, int(jng.indexOf("\xff\xc0", jng.indexOf("Exif"))) + 1) << mngWithJng(picture) << "mng";
+        // A TIFF's thumbnails: the page after an EXIF page, the first sub-directory, and one in the
+        // Photoshop resources (raw ones FreeImage copies past their bytes).
+        CraftedTiff::Builder plainTiff;
+        plainTiff.directory(CraftedTiff::smallPage(plainTiff));
+        const QByteArray page = plainTiff.bytes();
+        QTest::newRow("TIFF, thumbnail after the EXIF page, 26000 x 26000 in 300 bytes")
+            << CraftedTiff::exifThumbnail() << page << "tif";
+        QTest::newRow("TIFF, thumbnail in a sub-directory, 26000 x 26000 in 300 bytes")
+            << CraftedTiff::subDirectoryThumbnail() << page << "tif";
+        QTest::newRow("TIFF, thumbnail over the size cap") << CraftedTiff::thumbnailOverTheCap() << page << "tif";
+        QTest::newRow("TIFF, thumbnail in a sub-directory marked as a directory offset")
+            << withFieldType(CraftedTiff::subDirectoryThumbnail(), 330, 13) << page << "tif";
+        for (const bool little : {true, false})
+            for (const bool big : {false, true})
+                QTest::addRow("TIFF, %s %s, thumbnail in a sub-directory, 26000 x 26000 in 300 bytes",
+                              little ? "little-endian" : "big-endian", big ? "BigTIFF" : "classic")
+                    << pageIn(little, big, false) << page << "tif";
+        QTest::newRow("TIFF, Photoshop raw thumbnail rows longer than their bytes")
+            << CraftedTiff::photoshopThumbnailRowsOverrun() << page << "tif";
+        QTest::newRow("TIFF, Photoshop JPEG thumbnail far short of its blocks")
+            << CraftedTiff::photoshopThumbnailFarShort() << page << "tif";
+    }
+
+    void thumbnailsAreNotDecoded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, plain);
+        QFETCH(QString, suffix);
+        NvAppError error;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(plain.constData(), plain.size(), error));
+        QVERIFY2(expected, qPrintable(error.message));
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        const Reads reads = readBothWays(dir.filePath("thumbnail." + suffix), bytes);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QVERIFY(samePixels(*reads.fromFile, *expected));
+        QVERIFY(samePixels(*reads.fromMemory, *expected));
+    }
+
+    // Hiding a thumbnail repairs nothing: a JNG data chunk whose checksum is wrong is refused, as
+    // it is without the thumbnail.
+    void jngChunkOfAWrongChecksumIsRefused_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::newRow("without a thumbnail") << smallJpeg(16, false);
+        QTest::newRow("with an EXIF thumbnail") << with(smallJpeg(16, false), exif(hugeThumbnail(26000, true)));
+    }
+
+    void jngChunkOfAWrongChecksumIsRefused()
+    {
+        QFETCH(QByteArray, jpeg);
+        QByteArray bytes = CraftedThumbnails::mngWithJng(jpeg);
+        const int checksum = int(bytes.indexOf("JDAT")) + 4 + int(jpeg.size());
+        bytes[checksum] = char(bytes[checksum] ^ 0x01);
+        const Reads reads = readBothWays(dir.filePath("wrong-checksum.mng"), bytes);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+    }
+
+    // What the document reads beside a thumbnail still reaches it: the XMP packet of a camera's
+    // JPEG, whose EXIF segment comes first.
+    void packetBesideAThumbnailComesBack()
+    {
+        using namespace CraftedThumbnails;
+        const QByteArray packet("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+        const QByteArray bytes =
+            with(smallJpeg(16, false), exif(hugeThumbnail(26000, true)) + xmp(packet + QByteArray(1, '\0')));
+        const QString path = dir.filePath("packet-and-thumbnail.jpg");
+        QVERIFY(writeFile(path, bytes));
+        NvAppError error;
+        QByteArray read;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, read, error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(read, packet);
+    }
+
+    // A caller's cap below the document's binds whatever the decoder would allocate, thumbnails
+    // included: sound thumbnails far over a cap of 1 MB, which the pictures themselves keep, are
+    // not decoded.
+    void callersCapBindsThumbnails_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        // 4000 x 4000 grey: 250000 blocks of two bits each.
+        const QByteArray thumbnail = greyJpeg(4000, 4000, 62500);
+        QTest::newRow("JPEG, EXIF thumbnail of 4000 x 4000 grey")
+            << with(smallJpeg(16, false), exif(thumbnail)) << "jpg";
+        QTest::newRow("TIFF, Photoshop thumbnail whose EXIF thumbnail is 4000 x 4000 grey")
+            << tiffWithPhotoshopJpeg(with(smallJpeg(16, false), exif(thumbnail))) << "tif";
+        // 16000 x 16000 grey deflated in 16 strips of 1000 rows.
+        CraftedTiff::Builder tiff;
+        QList<CraftedTiff::Field> page = CraftedTiff::smallPage(tiff);
+        page.append(CraftedTiff::toDirectory(330, 1));
+        const QByteArray strip = qCompress(QByteArray(16000 * 1000, '\x20')).mid(4);
+        QByteArray offsets;
+        QByteArray counts;
+        for (int i = 0; i < 16; ++i) {
+            offsets += CraftedTiff::littleEndian(0, 4);
+            counts += CraftedTiff::littleEndian(quint32(strip.size()), 4);
+        }
+        const int stripsAt = tiff.blob(QByteArray(16 * strip.size(), '\0'));
+        QList<CraftedTiff::Field> large =
+            CraftedTiff::imageFields(16000, 16000, 1, 1, CraftedTiff::DEFLATE, stripsAt, 0);
+        large[5] = CraftedTiff::toBlob(273, 4, 16, tiff.blob(offsets));
+        large[7] = CraftedTiff::field(278, 4, 1, 1000);
+        large[8] = CraftedTiff::toBlob(279, 4, 16, tiff.blob(counts));
+        tiff.directory(page);
+        tiff.directory(large);
+        QByteArray bytes = tiff.bytes();
+        // The strips go where their placeholder stands, before the offsets and byte counts, which
+        // are put together last.
+        const int stripsStart = int(bytes.size()) - 16 * 8 - 16 * int(strip.size());
+        for (int i = 0; i < 16; ++i) {
+            bytes.replace(stripsStart + i * int(strip.size()), int(strip.size()), strip);
+            bytes.replace(int(bytes.size()) - 16 * 8 + i * 4, 4,
+                          CraftedTiff::littleEndian(quint32(stripsStart + i * int(strip.size())), 4));
+        }
+        QTest::newRow("TIFF, sub-directory thumbnail of 16000 x 16000 grey, deflated") << bytes << "tif";
+    }
+
+    void callersCapBindsThumbnails()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        const qint64 cap = 1 << 20;
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        const Reads reads = readBothWays(dir.filePath("capped-thumbnail." + suffix), bytes, cap);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < cap / 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QCOMPARE(reads.fromFile->width, 16);
+        QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
+    }
+
+    // Photo editors export TIFFs with both an EXIF directory and an ICC profile: FreeImage, led to
+    // the EXIF directory, copies the profile out of memory libtiff has freed (which AddressSanitizer
+    // reports). Neither is read; the pixels are those of the same page without them.
+    void tiffWithExifAndIccProfileOpens_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("plain");
+        const QByteArray plain = CraftedThumbnails::tiffWithExifAndIcc(false, false);
+        QVERIFY(!CraftedThumbnails::iccProfile().isEmpty());
+        QTest::newRow("EXIF directory and ICC profile") << CraftedThumbnails::tiffWithExifAndIcc(true, true) << plain;
+        QTest::newRow("EXIF directory marked as a directory offset, and ICC profile")
+            << CraftedThumbnails::withFieldType(CraftedThumbnails::tiffWithExifAndIcc(true, true), 34665, 13) << plain;
+        QTest::newRow("EXIF directory alone") << CraftedThumbnails::tiffWithExifAndIcc(true, false) << plain;
+        QTest::newRow("ICC profile alone") << CraftedThumbnails::tiffWithExifAndIcc(false, true) << plain;
+        CraftedTiff::Builder pageOnly;
+        pageOnly.directory(CraftedTiff::smallPage(pageOnly));
+        const QByteArray greyPage = pageOnly.bytes();
+        for (const bool little : {true, false})
+            for (const bool big : {false, true})
+                QTest::addRow("EXIF directory and ICC profile, %s %s", little ? "little-endian" : "big-endian",
+                              big ? "BigTIFF" : "classic")
+                    << CraftedThumbnails::pageIn(little, big, true) << greyPage;
+        const QByteArray exported = CraftedThumbnails::exiftoolTiff(dir);
+        QVERIFY(!exported.isEmpty());
+        QTest::newRow("written by tiffcp and exiftool") << exported << plain;
+    }
+
+    void tiffWithExifAndIccProfileOpens()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, plain);
+        NvAppError error;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(plain.constData(), plain.size(), error));
+        QVERIFY2(expected, qPrintable(error.message));
+        const Reads reads = readBothWays(dir.filePath("exif-and-icc.tif"), bytes);
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QVERIFY(samePixels(*reads.fromFile, *expected));
+        QVERIFY(samePixels(*reads.fromMemory, *expected));
     }
 };
 

@@ -1,0 +1,199 @@
+#include "NvDecoderInput.h"
+
+#include <FreeImage.h>
+
+#include <QList>
+
+#include <cstring>
+
+namespace NvDecoderInput {
+
+namespace {
+
+using NvImageChecks::Bytes;
+
+// A JPEG segment's marker byte is renamed to APP15, whose segments FreeImage's JPEG reader keeps
+// but never parses; the segment's length is kept, so the walk over the stream stays the same.
+const uchar JPEG_APP0 = 0xe0;
+const uchar JPEG_APP1 = 0xe1;
+const uchar JPEG_HIDDEN = 0xef;
+// FreeImage takes an APP1 segment for the XMP packet by these 28 bytes.
+const char XMP_SIGNATURE[] = "http://ns.adobe.com/xap/1.0/";
+
+// Where the marker bytes stand of the JPEG stream's segments that FreeImage would read for a
+// thumbnail: every APP1 segment but the XMP packet (EXIF, whose second directory names a
+// thumbnail), and JFXX APP0 segments. The whole stream is walked:
+// the decoder reads the segments between the scans of a progressive image as well. Stuffed bytes
+// and restart markers in the scans are skipped as a decoder does.
+QList<qint64> jpegThumbnailMarkers(const Bytes& bytes)
+{
+    QList<qint64> markers;
+    qint64 at = 2;
+    while (at < bytes.size) {
+        const void* next = std::memchr(bytes.data + at, 0xff, size_t(bytes.size - at));
+        if (!next)
+            break;
+        at = static_cast<const uchar*>(next) - bytes.data;
+        while (at < bytes.size && bytes.data[at] == 0xff)
+            ++at;
+        if (at >= bytes.size)
+            break;
+        const qint64 markerAt = at;
+        const uchar marker = bytes.data[at++];
+        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        if (marker == 0xd9 || !bytes.has(at, 2))
+            break;
+        const qint64 length = bytes.be16(at);
+        if (length < 2)
+            break;
+        const qint64 body = at + 2;
+        if ((marker == JPEG_APP1 && !bytes.startsWith(XMP_SIGNATURE, qint64(sizeof(XMP_SIGNATURE)) - 1, body)) ||
+            (marker == JPEG_APP0 && bytes.startsWith("JFXX\0", 5, body)))
+            markers.append(markerAt);
+        at += length;
+    }
+    return markers;
+}
+
+QByteArray jpegHidden(const Bytes& bytes)
+{
+    const QList<qint64> markers = jpegThumbnailMarkers(bytes);
+    if (markers.isEmpty())
+        return QByteArray();
+    QByteArray copy(reinterpret_cast<const char*>(bytes.data), qsizetype(bytes.size));
+    for (qint64 at : markers)
+        copy[qsizetype(at)] = char(JPEG_HIDDEN);
+    return copy;
+}
+
+// Tags of a TIFF's first directory that lead FreeImage to what the document does not read: the
+// first sub-directory, read as a thumbnail; the Photoshop resources, whose thumbnail it decodes;
+// the EXIF directory, after which it reads the next page as a thumbnail, and which it reads after
+// libtiff has freed the directory's ICC profile that it copies next. Each is renamed to the number
+// below it, a tag neither libtiff nor FreeImage knows, so the entries keep their order.
+const quint32 TIFF_SUB_DIRECTORIES = 330;
+const quint32 TIFF_PHOTOSHOP = 34377;
+const quint32 TIFF_EXIF_DIRECTORY = 34665;
+
+QByteArray tiffHidden(const Bytes& bytes)
+{
+    if (!bytes.has(0, 8) || !(bytes.startsWith("II", 2) || bytes.startsWith("MM", 2)))
+        return QByteArray();
+    const bool little = bytes.data[0] == 'I';
+    auto u16 = [&](qint64 at) { return little ? bytes.le16(at) : bytes.be16(at); };
+    auto u32 = [&](qint64 at) { return little ? bytes.le32(at) : bytes.be32(at); };
+    const quint32 magic = u16(2);
+    const bool big = magic == 43;
+    if (magic != 42 && !(big && bytes.has(0, 16)))
+        return QByteArray();
+    // A BigTIFF's offsets past 4 GiB lie beyond any stream the decoder is handed.
+    if (big && (little ? u32(12) : u32(8)) != 0)
+        return QByteArray();
+    const qint64 directory = big ? qint64(little ? u32(8) : u32(12)) : qint64(u32(4));
+    const qint64 countSize = big ? 8 : 2;
+    const qint64 entrySize = big ? 20 : 12;
+    if (!bytes.has(directory, countSize))
+        return QByteArray();
+    const qint64 entries = big ? qint64(little ? u32(directory) : u32(directory + 4)) : qint64(u16(directory));
+    if (entries > bytes.size / entrySize || !bytes.has(directory + countSize, entries * entrySize))
+        return QByteArray();
+    QList<qint64> tags;
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + countSize + i * entrySize;
+        const quint32 tag = u16(entry);
+        if (tag == TIFF_SUB_DIRECTORIES || tag == TIFF_PHOTOSHOP || tag == TIFF_EXIF_DIRECTORY)
+            tags.append(entry);
+    }
+    if (tags.isEmpty())
+        return QByteArray();
+    QByteArray copy(reinterpret_cast<const char*>(bytes.data), qsizetype(bytes.size));
+    for (qint64 entry : tags) {
+        const quint32 renamed = u16(entry) - 1;
+        copy[qsizetype(entry + (little ? 0 : 1))] = char(renamed & 0xff);
+        copy[qsizetype(entry + (little ? 1 : 0))] = char(renamed >> 8);
+    }
+    return copy;
+}
+
+// An MNG's JNG image: FreeImage joins the data of its JDAT chunks into a JPEG and decodes it with
+// its JPEG reader, thumbnails included. The JPEG's thumbnail segments are hidden in the chunks
+// that hold their markers, whose checksums FreeImage checks and are made anew. The walk ends where
+// the decoder's does: at the first PNG header (no JNG is read then) or end chunk.
+struct JpegChunk
+{
+    qint64 data;   // where the chunk's data starts in the file
+    qint64 length; // the length of its data
+};
+
+void putBigEndian(QByteArray& bytes, qint64 at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[qsizetype(at + i)] = char(value >> (24 - 8 * i));
+}
+
+QByteArray mngHidden(const Bytes& bytes)
+{
+    QList<JpegChunk> chunks;
+    QByteArray jpeg;
+    for (qint64 at = 8; bytes.has(at, 8);) {
+        const quint32 length = bytes.be32(at);
+        if (length > 0x7fffffffu || !bytes.has(at + 8, qint64(length) + 4))
+            break;
+        const auto* type = bytes.data + at + 4;
+        if (std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "IEND", 4) == 0 || std::memcmp(type, "MEND", 4) == 0)
+            break;
+        if (std::memcmp(type, "JDAT", 4) == 0) {
+            chunks.append({at + 8, qint64(length)});
+            jpeg.append(reinterpret_cast<const char*>(bytes.data + at + 8), qsizetype(length));
+        }
+        at += qint64(length) + 12;
+    }
+    const Bytes joined{reinterpret_cast<const uchar*>(jpeg.constData()), qint64(jpeg.size())};
+    if (!joined.startsWith("\xff\xd8", 2))
+        return QByteArray();
+    const QList<qint64> markers = jpegThumbnailMarkers(joined);
+    if (markers.isEmpty())
+        return QByteArray();
+    QByteArray copy(reinterpret_cast<const char*>(bytes.data), qsizetype(bytes.size));
+    qint64 chunkStart = 0; // where the current chunk's data starts in the joined JPEG
+    int chunk = 0;
+    QList<int> touched;
+    for (qint64 marker : markers) {
+        while (marker >= chunkStart + chunks[chunk].length)
+            chunkStart += chunks[chunk++].length;
+        copy[qsizetype(chunks[chunk].data + marker - chunkStart)] = char(JPEG_HIDDEN);
+        if (touched.isEmpty() || touched.last() != chunk)
+            touched.append(chunk);
+    }
+    // A chunk whose checksum was wrong stays wrong: the decoder refuses it as it would have.
+    for (int index : touched) {
+        const JpegChunk& touchedChunk = chunks[index];
+        auto checksum = [&](const uchar* typeAndData) {
+            return FreeImage_ZLibCRC32(0, const_cast<BYTE*>(typeAndData), DWORD(touchedChunk.length + 4));
+        };
+        const qint64 stated = touchedChunk.data + touchedChunk.length;
+        if (checksum(bytes.data + touchedChunk.data - 4) == bytes.be32(stated))
+            putBigEndian(copy, stated,
+                         checksum(reinterpret_cast<const uchar*>(copy.constData()) + touchedChunk.data - 4));
+    }
+    return copy;
+}
+
+} // namespace
+
+QByteArray withUnreadStructuresHidden(int format, const Bytes& bytes)
+{
+    switch (FREE_IMAGE_FORMAT(format)) {
+    case FIF_JPEG:
+        return jpegHidden(bytes);
+    case FIF_TIFF:
+        return tiffHidden(bytes);
+    case FIF_MNG:
+        return mngHidden(bytes);
+    default:
+        return QByteArray();
+    }
+}
+
+} // namespace NvDecoderInput

@@ -1,0 +1,27 @@
+#ifndef NVDECODERINPUT_H
+#define NVDECODERINPUT_H
+
+// The bytes FreeImage is handed to decode: only the structures the document reads, the pixels and
+// the XMP packet. FreeImage also decodes what the document never reads: the EXIF and JFXX
+// thumbnails of a JPEG (and of the JPEG of a JNG inside an MNG), a TIFF's EXIF directory, its
+// first sub-directory and its Photoshop resources. It decodes those thumbnails in full, with no
+// size check, even when only the header is asked for; a damaged one fails the whole image; and
+// reading a TIFF's EXIF directory beside an ICC profile makes it read freed memory. Such
+// structures are hidden in a copy of the bytes, lengths and offsets kept, so that nothing leads
+// the decoder to them.
+//
+// Threads: pure functions of the bytes; any thread.
+
+#include <QByteArray>
+
+#include "NvImageChecks.h"
+
+namespace NvDecoderInput {
+
+// A copy of bytes of the FREE_IMAGE_FORMAT `format` in which those structures are hidden; a null
+// array when the bytes hold none, and may be decoded as they are.
+QByteArray withUnreadStructuresHidden(int format, const NvImageChecks::Bytes& bytes);
+
+} // namespace NvDecoderInput
+
+#endif
