@@ -2,20 +2,20 @@
 # Installs what Corvanta needs to build, run and test on Debian 12. Idempotent: quiet and quick
 # when everything is already there. digikam-data is there for the real photograph it ships, which
 # the mosaic tests cut into tiles; libtiff-tools for tiffcp, which writes the TIFFs of every
-# compression and layout that the image reader tests open, and checkit-tiff for the valid TIFFs
-# it ships.
+# compression and layout that the image reader tests open, checkit-tiff for the valid TIFFs it
+# ships, and exiftool, which names a camera maker in the TIFFs the tests write.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-photo-dev
-  libfreeimage-dev
+  libfreeimage-dev libtiff-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
-  digikam-data libtiff-tools checkit-tiff
+  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which
