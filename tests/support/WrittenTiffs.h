@@ -253,20 +253,27 @@ inline QList<Written> cameraTagged(const QTemporaryDir& dir)
         {"a scientific camera", {"-Make=Lumera Scientific", "-Model=Lumera sCMOS 4.2"}},
         {"a Canon EXIF block", {"-Make=Canon", "-Model=Canon EOS 5D Mark IV", "-ExposureTime=0.01", "-ISO=400"}},
     };
-    QList<Written> written;
+    // One exiftool run a maker for all the files: each run costs Perl's start.
+    QStringList paths;
     for (const Source& source : sources) {
-        const QString path = dir.filePath(QString(source.name).replace(' ', '_') + ".tif");
-        if (!source.write(path))
+        paths.append(dir.filePath(QString(source.name).replace(' ', '_') + ".tif"));
+        if (!source.write(paths.last()))
             return {};
-        const std::vector<double> levels = levelsOf(width, height, source.channels, source.sample, source.top);
-        for (const auto& [maker, tags] : makers) {
-            const QString tagged = path + "." + QString(maker).replace(' ', '_') + ".tif";
-            QFile::remove(tagged);
-            if (!run("exiftool", QStringList{"-q", "-o", tagged} + tags + QStringList{path}))
-                return {};
+    }
+    QList<Written> written;
+    for (const auto& [maker, tags] : makers) {
+        const QString suffix = QString(maker).replace(' ', '_');
+        for (const QString& path : paths)
+            QFile::remove(path.chopped(4) + "." + suffix + ".tif");
+        if (!run("exiftool", QStringList{"-q", "-o", "%d%f." + suffix + ".%e"} + tags + paths))
+            return {};
+        for (int i = 0; i < sources.size(); ++i) {
+            const Source& source = sources[i];
+            const QString tagged = paths[i].chopped(4) + "." + suffix + ".tif";
+            const std::vector<double> levels = levelsOf(width, height, source.channels, source.sample, source.top);
             written.append({QString("%1, naming %2").arg(source.name, maker), contents(tagged), width, height, levels});
             // tiffcp, libtiff's own copier, keeps the maker's name in its copy.
-            if (QString(source.name).startsWith("16-bit grey by ImageMagick"))
+            if (i == 0)
                 written.append({QString("%1, naming %2, LZW by tiffcp").arg(source.name, maker),
                                 rewritten(tagged, {"-c", "lzw"}), width, height, levels});
         }
