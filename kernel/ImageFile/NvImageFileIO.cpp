@@ -398,7 +398,7 @@ NvImage* decodeWithLibtiff(FIMEMORY* stream, const QString& location, qint64 max
         return readFailed();
     const QString refusal = reader.refusal();
     if (!refusal.isEmpty()) {
-        NvAppError::logError(QStringLiteral("TIFF image refused: %1 samples: %2.").arg(reader.kind(), refusal));
+        NvAppError::logError(QStringLiteral("TIFF image refused: %1: %2.").arg(reader.kind(), refusal));
         return readFailed();
     }
     const unsigned width = reader.width();

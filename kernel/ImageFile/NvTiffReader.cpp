@@ -106,6 +106,9 @@ QString photometricName(int photometric)
     }
 }
 
+// Tiles of 1024 x 1024 pixels of four 64-bit samples, more than writers use.
+const quint64 MAX_PIECE_BYTES = quint64(32) << 20;
+
 } // namespace
 
 // What libtiff's callbacks reach: the bytes and where it reads, and the message it fails with.
@@ -213,13 +216,18 @@ QString NvTiffReader::refusal() const
         return QStringLiteral("no image type holds such samples");
     if (photometric == PHOTOMETRIC_MINISWHITE && sampleFormat != UNSIGNED)
         return QStringLiteral("white-is-zero samples must be unsigned integers");
+    // A strip or tile is read whole: a few bytes must not make the reader allocate gigabytes.
+    const quint64 pieceBytes = tiled ? TIFFTileSize64(handle) : TIFFStripSize64(handle);
+    const quint64 imageBytes = TIFFScanlineSize64(handle) * quint64(rows) * quint64(planes ? samplesPerPixel : 1);
+    if (pieceBytes > qMax(MAX_PIECE_BYTES, imageBytes))
+        return QStringLiteral("its strips or tiles are far larger than the image");
     return QString();
 }
 
 bool NvTiffReader::read(cv::Mat& samples)
 {
     const int channels = colourChannels();
-    samples.create(rows, columns, CV_MAKETYPE(matrixDepth(), channels));
+    samples.create(int(rows), int(columns), CV_MAKETYPE(matrixDepth(), channels));
     // Samples that straddle bytes are read three bytes at a time, which may look two past a row.
     std::vector<uchar> buffer(size_t(tiled ? TIFFTileSize(handle) : TIFFStripSize(handle)) + 2);
     const int planeCount = planes ? channels : 1;
@@ -228,18 +236,18 @@ bool NvTiffReader::read(cv::Mat& samples)
         TIFFGetField(handle, TIFFTAG_TILEWIDTH, &tileColumns);
         TIFFGetField(handle, TIFFTAG_TILELENGTH, &tileRows);
         for (int plane = 0; plane < planeCount; ++plane)
-            for (quint32 top = 0; top < quint32(rows); top += tileRows)
-                for (quint32 left = 0; left < quint32(columns); left += tileColumns)
+            for (quint32 top = 0; top < rows; top += tileRows)
+                for (quint32 left = 0; left < columns; left += tileColumns)
                     if (!readPiece(TIFFComputeTile(handle, left, top, 0, quint16(plane)), plane, int(left), int(top),
                                    int(tileColumns), int(tileRows), buffer, samples))
                         return false;
     } else {
         quint32 stripRows = 0;
         TIFFGetFieldDefaulted(handle, TIFFTAG_ROWSPERSTRIP, &stripRows);
-        stripRows = qBound<quint32>(1, stripRows, quint32(rows));
+        stripRows = qBound<quint32>(1, stripRows, rows);
         for (int plane = 0; plane < planeCount; ++plane)
-            for (quint32 top = 0; top < quint32(rows); top += stripRows)
-                if (!readPiece(TIFFComputeStrip(handle, top, quint16(plane)), plane, 0, int(top), columns,
+            for (quint32 top = 0; top < rows; top += stripRows)
+                if (!readPiece(TIFFComputeStrip(handle, top, quint16(plane)), plane, 0, int(top), int(columns),
                                int(stripRows), buffer, samples))
                     return false;
     }
@@ -259,8 +267,8 @@ bool NvTiffReader::readPiece(quint32 piece, int plane, int left, int top, int pi
 {
     const tmsize_t decoded = tiled ? TIFFReadEncodedTile(handle, piece, buffer.data(), tmsize_t(buffer.size() - 2))
                                    : TIFFReadEncodedStrip(handle, piece, buffer.data(), tmsize_t(buffer.size() - 2));
-    const int visibleColumns = qMin(pieceColumns, columns - left);
-    const int visibleRows = qMin(pieceRows, rows - top);
+    const int visibleColumns = qMin(pieceColumns, int(columns) - left);
+    const int visibleRows = qMin(pieceRows, int(rows) - top);
     const tmsize_t rowBytes = tiled ? TIFFTileRowSize(handle) : TIFFScanlineSize(handle);
     if (decoded < 0 || decoded < rowBytes * (visibleRows - 1) +
                                      (tmsize_t(visibleColumns) * bits * (planes ? 1 : samplesPerPixel) + 7) / 8) {

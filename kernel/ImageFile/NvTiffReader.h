@@ -29,8 +29,8 @@ public:
 
     // Whether libtiff read the directory.
     bool isOpen() const { return handle != nullptr; }
-    unsigned width() const { return unsigned(columns); }
-    unsigned height() const { return unsigned(rows); }
+    unsigned width() const { return columns; }
+    unsigned height() const { return rows; }
     // The bits a pixel of the samples read() makes.
     int decodedBitsPerPixel() const;
     // The kind of samples, such as "12-bit grey" or "64-bit floating-point RGB in planes".
@@ -38,10 +38,11 @@ public:
     // Why the samples cannot be read, empty when they can.
     QString refusal() const;
 
-    // The colour samples (grey, or red, green and blue), top row first, extra samples dropped:
-    // samples of fewer than 8 bits as 8-bit levels over the full range, the others as stored in
-    // the matrix depth that holds them (unsigned 32-bit ones in CV_32S, see holdsUnsigned32).
-    // False when libtiff fails to decode a strip or tile (see failure).
+    // The colour samples (grey, or red, green and blue) of an image within the size cap, top row
+    // first, extra samples dropped: samples of fewer than 8 bits as 8-bit levels over the full
+    // range, the others as stored in the matrix depth that holds them (unsigned 32-bit ones in
+    // CV_32S, see holdsUnsigned32). False when libtiff fails to decode a strip or tile (see
+    // failure); OpenCV's exceptions (no memory) pass on.
     bool read(cv::Mat& samples);
     // libtiff's first error message, or why a piece came out short.
     QString failure() const;
@@ -58,8 +59,8 @@ private:
     struct Client;
     std::unique_ptr<Client> client;
     struct tiff* handle = nullptr;
-    int columns = 0;
-    int rows = 0;
+    quint32 columns = 0;
+    quint32 rows = 0;
     int bits = 0;
     int samplesPerPixel = 0;
     int extraSamples = 0;

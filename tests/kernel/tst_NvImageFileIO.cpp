@@ -2498,6 +2498,35 @@ private Q_SLOTS:
     }
 
     void tiffKindsStatingTooMuchAreRefused() { craftedTiffsAreRefused(); }
+
+    // TIFFs that neither FreeImage nor libtiff's reader takes are refused at once, with memory
+    // flat, and a log line that names their kind and why: among them layouts for which libtiff's
+    // reader would allocate out of all proportion to their bytes.
+    void tiffKindsNeitherReaderTakesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("16 x 16 in a tile of 65520 x 65520")
+            << CraftedTiff::twelveBitInAHugeTile()
+            << "12-bit grey in tiles: its strips or tiles are far larger than the image.";
+        QTest::newRow("floating-point CMYK")
+            << tiffOfSamples(32, 4, 1, 5, 3)
+            << "32-bit floating-point CMYK: only grey and RGB samples are read through libtiff.";
+        QTest::newRow("24-bit grey") << tiffOfSamples(24, 1, 1, 1) << "24-bit grey: no image type holds such samples.";
+    }
+
+    void tiffKindsNeitherReaderTakesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, logged);
+        const Reads reads = readBothWays(dir.filePath("neither.tif"), bytes);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY(reads.addedMemoryKb < 64 * 1024);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+        QVERIFY2(reads.log.count("TIFF image refused: " + logged) == 2, qPrintable(reads.log.join('\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNvImageFileIO)

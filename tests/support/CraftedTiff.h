@@ -340,6 +340,18 @@ inline QByteArray tiledPlanesSharingOneBlob()
                         79 * 79 * 3, QByteArray(65536, '\x55'), true);
 }
 
+// 16 x 16 12-bit grey in one uncompressed tile of 65520 x 65520 whose 384 bytes hold the image's
+// pixels: a decoder that allocates by the tile's size takes 6 GB.
+inline QByteArray twelveBitInAHugeTile()
+{
+    Builder tiff;
+    const int tile = tiff.blob(QByteArray(384, '\x5a'));
+    tiff.directory({field(256, 4, 1, 16), field(257, 4, 1, 16), field(258, 3, 1, 12), field(259, 3, 1, NONE),
+                    field(262, 3, 1, 1), field(277, 3, 1, 1), field(322, 4, 1, 65520), field(323, 4, 1, 65520),
+                    toBlob(324, 4, 1, tile), field(325, 4, 1, 384)});
+    return tiff.bytes();
+}
+
 } // namespace CraftedTiff
 
 #endif
