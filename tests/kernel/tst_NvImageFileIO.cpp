@@ -2400,6 +2400,16 @@ private Q_SLOTS:
             << behindThumbnail(CFA) << int(FIF_RAW);
         QTest::newRow("maker's own compression") << file(CFA, 65535, true, {}) << int(FIF_RAW);
         QTest::newRow("DNG version") << file(CFA, NONE, true, {field(50706, 1, 4, 1 | 4 << 8)}) << int(FIF_RAW);
+        // Canon's CR2 marks its header after the TIFF one, before the first directory.
+        const QByteArray canon = QByteArray("Canon\0EOS 5D\0", 14);
+        const quint32 strings = 16 + 2 + 10 * 12 + 4;
+        const QByteArray cr2 = QByteArray("II*\0", 4) + ::littleEndian(16, 4) + QByteArray("CR\x02\0\0\0\0\0", 8) +
+                               ::littleEndian(10, 2) + tiffEntry(256, 4, 1, 64) + tiffEntry(257, 4, 1, 48) +
+                               tiffEntry(258, 3, 1, 16) + tiffEntry(259, 3, 1, 1) + tiffEntry(262, 3, 1, 1) +
+                               tiffEntry(271, 2, 6, strings) + tiffEntry(272, 2, 8, strings + 6) +
+                               tiffEntry(273, 4, 1, strings + 14) + tiffEntry(277, 3, 1, 1) +
+                               tiffEntry(279, 4, 1, 6144) + ::littleEndian(0, 4) + canon + QByteArray(6144, '\x20');
+        QTest::newRow("CR2 header") << cr2 << int(FIF_RAW);
         QTest::newRow("16-bit grey") << file(1, NONE, true, {}) << int(FIF_TIFF);
         QTest::newRow("16-bit grey in a sub-directory behind a thumbnail") << behindThumbnail(1) << int(FIF_TIFF);
         QTest::newRow("colour filter array naming no maker") << file(CFA, NONE, false, {}) << int(FIF_TIFF);
