@@ -506,6 +506,7 @@ bool tiffDirectoryHoldsRaw(const TiffLayout& tiff, quint64 offset, QList<quint64
     bool raw = false;
     for (quint64 i = 0; i < entries; ++i) {
         const auto [tag, typeSize, count, valueField] = tiffEntry(tiff, first, i);
+        raw = raw || tag == TIFF_DNG_VERSION;
         if (count == 0 || (typeSize != 2 && typeSize != 4 && typeSize != 8))
             continue;
         const qint64 length = qint64(qMin<quint64>(count, quint64(bytes.size))) * typeSize;
@@ -513,9 +514,7 @@ bool tiffDirectoryHoldsRaw(const TiffLayout& tiff, quint64 offset, QList<quint64
         if (!bytes.has(at, length))
             continue;
         const quint64 value = typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at);
-        if (tag == TIFF_DNG_VERSION)
-            raw = true;
-        else if (tag == TIFF_PHOTOMETRIC)
+        if (tag == TIFF_PHOTOMETRIC)
             raw = raw || value == TIFF_CFA || value == TIFF_LINEAR_RAW;
         else if (tag == TIFF_COMPRESSION)
             raw = raw || value > 0xffff || !TIFFIsCODECConfigured(quint16(value));
