@@ -4,19 +4,20 @@
 # the mosaic tests cut into tiles; libtiff-tools for tiffcp, which writes the TIFFs of every
 # compression and layout that the image reader tests open, and checkit-tiff for the valid TIFFs
 # it ships; libimage-exiftool-perl for exiftool, which gives those tests' TIFFs EXIF data and
-# digikam-data's ICC profile as photo editors do.
+# digikam-data's ICC profile as photo editors do, and names a camera maker in the TIFFs they write,
+# some of them through python3-PIL.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-photo-dev
-  libfreeimage-dev
+  libfreeimage-dev libtiff-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
-  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl
+  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl python3-pil
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which

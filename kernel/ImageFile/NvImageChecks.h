@@ -57,12 +57,15 @@ StatedSize statedSize(int format, const Bytes& bytes);
 // Camera formats of the raw decoder that announce themselves in their first bytes.
 bool hasRawSignature(const Bytes& bytes);
 
-// Whether a TIFF's first directory lies inside the data and names a camera maker or a DNG
-// version: most camera raw formats are TIFF inside.
+// Whether a TIFF is a camera's raw file: its first directory lies inside the data and names a
+// camera maker or a DNG version, and it holds raw data (colour-filter-array or linear raw samples,
+// a maker's own compression, a DNG version, or Canon's CR2 header), in its first directory, a
+// sub-directory or a later one. Most camera raw formats are TIFF inside; a TIFF of ordinary
+// samples that names a camera maker, as scientific cameras write them, is not raw.
 bool tiffNamesCamera(const Bytes& bytes);
 
-// Whether FreeImage has a way to read the samples of the TIFF's first directory and of those it
-// reads as its thumbnail; true for data that is not TIFF.
+// Whether FreeImage has a way to read the samples of the TIFF's first directory; true for data
+// that is not TIFF.
 bool tiffSamplesDecodable(const Bytes& bytes);
 
 } // namespace NvImageChecks

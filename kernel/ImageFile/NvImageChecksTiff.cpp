@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include <tiffio.h>
+
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -363,29 +366,6 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
     return pixels == TiffPixels::Unchecked || tiffPiecesHoldPixels(tiff, directory, present);
 }
 
-// The directories FreeImage reads besides the first, as its thumbnail, in full whenever it reads
-// the first, even for its header alone: the next one when the first points to EXIF data, and the
-// first of its sub-directories. The first directory has been walked (tiffDirectoryFits): its
-// entries and values lie inside the data.
-QList<quint64> tiffThumbnailDirectories(const TiffLayout& tiff)
-{
-    const quint64 offset = tiff.firstDirectory();
-    const quint64 entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
-    const qint64 first = qint64(offset) + tiff.countSize();
-    QList<quint64> thumbnails;
-    for (quint64 i = 0; i < entries; ++i) {
-        const auto [tag, typeSize, count, valueField] = tiffEntry(tiff, first, i);
-        if (tag == TIFF_EXIF_DIRECTORY) {
-            thumbnails.append(tiff.offsetAt(first + qint64(entries) * tiff.entrySize()));
-        } else if (tag == TIFF_SUB_DIRECTORIES && count > 0 && (typeSize == 4 || typeSize == 8)) {
-            const qint64 at =
-                qint64(count) * typeSize > tiff.inlineSize() ? qint64(tiff.offsetAt(valueField)) : valueField;
-            thumbnails.append(typeSize == 8 ? tiff.u64(at) : tiff.u32(at));
-        }
-    }
-    return thumbnails;
-}
-
 // The first directory (the image FreeImage reads) and its EXIF and GPS directories, and with
 // `wholePixels` whether the image holds its pixels. A pointer to a directory outside the data is
 // left alone: the decoder skips such metadata and reads the image. Without `wholePixels` the
@@ -411,6 +391,69 @@ bool tiffDirectoriesFit(const Bytes& bytes, bool wholePixels, bool& namesCamera)
     return true;
 }
 
+const quint64 TIFF_CFA = 32803;
+const quint64 TIFF_LINEAR_RAW = 34892;
+// Enough for every camera's layout; a chain of directories may be endless.
+const int MAX_RAW_DIRECTORIES = 32;
+
+// Whether the directory at `offset` holds a camera's raw data: samples of a colour filter array or
+// of linear raw, a compression that no TIFF codec reads (the makers' own), or a DNG version. Its
+// sub-directories are appended to `subDirectories` and the next directory's offset set in `next`
+// (0 where there is none or the directory lies outside the data).
+bool tiffDirectoryHoldsRaw(const TiffLayout& tiff, quint64 offset, QList<quint64>& subDirectories, quint64& next)
+{
+    const Bytes& bytes = tiff.bytes;
+    next = 0;
+    if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
+        return false;
+    const quint64 entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
+    const qint64 first = qint64(offset) + tiff.countSize();
+    if (entries > quint64(bytes.size) / quint64(tiff.entrySize()) ||
+        !bytes.has(first, qint64(entries) * tiff.entrySize() + tiff.inlineSize()))
+        return false;
+    next = tiff.offsetAt(first + qint64(entries) * tiff.entrySize());
+    bool raw = false;
+    for (quint64 i = 0; i < entries; ++i) {
+        const auto [tag, typeSize, count, valueField] = tiffEntry(tiff, first, i);
+        raw = raw || tag == TIFF_DNG_VERSION;
+        if (count == 0 || (typeSize != 2 && typeSize != 4 && typeSize != 8))
+            continue;
+        const qint64 length = qint64(qMin<quint64>(count, quint64(bytes.size))) * typeSize;
+        const qint64 at = length > tiff.inlineSize() ? qint64(tiff.offsetAt(valueField)) : valueField;
+        if (!bytes.has(at, length))
+            continue;
+        const quint64 value = typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at);
+        if (tag == TIFF_PHOTOMETRIC)
+            raw = raw || value == TIFF_CFA || value == TIFF_LINEAR_RAW;
+        else if (tag == TIFF_COMPRESSION)
+            raw = raw || value > 0xffff || !TIFFIsCODECConfigured(quint16(value));
+        else if (tag == TIFF_SUB_DIRECTORIES && typeSize >= 4)
+            for (quint64 k = 0; k < count && subDirectories.size() < MAX_RAW_DIRECTORIES; ++k)
+                subDirectories.append(typeSize == 8 ? tiff.u64(at + qint64(k) * 8) : tiff.u32(at + qint64(k) * 4));
+    }
+    return raw;
+}
+
+// Whether a camera's raw data lies in the first directory, its sub-directories or the
+// directories that follow it; Canon's CR2 marks its header instead, its raw data coded as JPEG.
+bool tiffHoldsRaw(const TiffLayout& tiff)
+{
+    if (tiff.bytes.startsWith("CR\x02", 3, 8))
+        return true;
+    QList<quint64> subDirectories;
+    quint64 offset = tiff.firstDirectory();
+    for (int chained = 0; offset != 0 && chained < MAX_RAW_DIRECTORIES; ++chained) {
+        if (tiffDirectoryHoldsRaw(tiff, offset, subDirectories, offset))
+            return true;
+    }
+    for (int i = 0; i < subDirectories.size(); ++i) {
+        quint64 ignored = 0;
+        if (tiffDirectoryHoldsRaw(tiff, subDirectories[i], subDirectories, ignored))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool tiffFits(const Bytes& bytes)
@@ -422,7 +465,11 @@ bool tiffFits(const Bytes& bytes)
 bool tiffNamesCamera(const Bytes& bytes)
 {
     bool namesCamera = false;
-    return tiffDirectoriesFit(bytes, false, namesCamera) && namesCamera;
+    if (!tiffDirectoriesFit(bytes, false, namesCamera) || !namesCamera)
+        return false;
+    bool little = false;
+    bool big = false;
+    return tiffLayout(bytes, little, big) && tiffHoldsRaw(TiffLayout{bytes, little, big});
 }
 
 bool tiffSamplesDecodable(const Bytes& bytes)
@@ -431,17 +478,14 @@ bool tiffSamplesDecodable(const Bytes& bytes)
     bool big = false;
     if (!tiffLayout(bytes, little, big))
         return true;
+    // Only the first directory: the decoder is never led to the others (NvDecoderInput).
     const TiffLayout tiff{bytes, little, big};
-    const QList<quint64> directories = QList<quint64>{tiff.firstDirectory()} + tiffThumbnailDirectories(tiff);
-    for (quint64 offset : directories) {
-        bool namesCamera = false;
-        bool decodable = true;
-        if (offset != 0 && offset < quint64(bytes.size))
-            tiffDirectoryFits(tiff, offset, TiffPixels::Unchecked, namesCamera, nullptr, &decodable);
-        if (!decodable)
-            return false;
-    }
-    return true;
+    const quint64 offset = tiff.firstDirectory();
+    bool namesCamera = false;
+    bool decodable = true;
+    if (offset != 0 && offset < quint64(bytes.size))
+        tiffDirectoryFits(tiff, offset, TiffPixels::Unchecked, namesCamera, nullptr, &decodable);
+    return decodable;
 }
 
 } // namespace NvImageChecks

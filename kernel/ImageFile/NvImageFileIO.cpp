@@ -21,6 +21,7 @@
 #include "NvImage.h"
 #include "NvImageChecks.h"
 #include "NvMetadataPacket.h"
+#include "NvTiffReader.h"
 
 namespace {
 
@@ -141,10 +142,6 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
         logCutShort(format);
         return FIF_UNKNOWN;
     }
-    if (format == FIF_TIFF && !NvImageChecks::tiffSamplesDecodable(bytes)) {
-        NvAppError::logError(QStringLiteral("TIFF image refused: its decoder has no way to read its sample layout."));
-        return FIF_UNKNOWN;
-    }
     return format;
 }
 
@@ -154,65 +151,24 @@ const int BAND_PIXELS = 1 << 20;
 
 // An image of more than 8 bits per sample, or of floating-point samples, scaled to 8 bits linearly
 // from its own minimum and maximum, one range over its colour channels (an alpha takes no part),
-// as a new blue-green-red image; null with `error` filled for sample types it does not know.
-// Not-a-number and infinite samples take no part in the range: positive infinity comes out white,
-// negative infinity and not-a-number black. A flat image, whose range is empty, comes out black.
-// The scaling and its range are logged.
-NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
+// as a new blue-green-red image. Not-a-number and infinite samples take no part in the range:
+// positive infinity comes out white, negative infinity and not-a-number black. A flat image, whose
+// range is empty, comes out black. The scaling and its range are logged, with `kind` naming the
+// samples. `samples` holds grey, or red, green and blue and maybe an alpha, its bottom row first
+// where `bottomUp`; unsigned 32-bit samples come in CV_32S with `unsigned32`.
+NvImage* scaledSamples(const cv::Mat& samples, bool bottomUp, bool unsigned32, const QString& kind,
+                       const QString& location, NvAppError& error)
 {
-    int depth = -1;
-    int channels = 1;
-    bool unsigned32 = false;
-    const char* kind = "";
-    switch (FreeImage_GetImageType(bitmap)) {
-    case FIT_UINT32:
-        depth = CV_32S, unsigned32 = true, kind = "32-bit grey";
-        break;
-    case FIT_UINT16:
-        depth = CV_16U, kind = "16-bit grey";
-        break;
-    case FIT_INT16:
-        depth = CV_16S, kind = "16-bit signed grey";
-        break;
-    case FIT_INT32:
-        depth = CV_32S, kind = "32-bit signed grey";
-        break;
-    case FIT_FLOAT:
-        depth = CV_32F, kind = "floating-point grey";
-        break;
-    case FIT_DOUBLE:
-        depth = CV_64F, kind = "double-precision grey";
-        break;
-    case FIT_RGB16:
-        depth = CV_16U, channels = 3, kind = "16-bit RGB";
-        break;
-    case FIT_RGBA16:
-        depth = CV_16U, channels = 4, kind = "16-bit RGBA";
-        break;
-    case FIT_RGBF:
-        depth = CV_32F, channels = 3, kind = "floating-point RGB";
-        break;
-    case FIT_RGBAF:
-        depth = CV_32F, channels = 4, kind = "floating-point RGBA";
-        break;
-    default:
-        break;
-    }
-    if (depth < 0) {
-        fillError(error, location, tr("Error during conversion"));
-        return nullptr;
-    }
-    const int width = int(FreeImage_GetWidth(bitmap));
-    const int height = int(FreeImage_GetHeight(bitmap));
+    const int depth = samples.depth();
+    const int channels = samples.channels();
+    const int width = samples.cols;
+    const int height = samples.rows;
     auto* image = new NvImage(width, height, 3, nullptr);
     if (!image->data) {
         delete image;
         fillError(error, location, tr("Image too large"));
         return nullptr;
     }
-    // FreeImage keeps the bottom row first, and red first in its RGB types.
-    const cv::Mat samples(height, width, CV_MAKETYPE(depth, channels), FreeImage_GetBits(bitmap),
-                          FreeImage_GetPitch(bitmap));
     const int colours = channels == 1 ? 1 : 3;
     const bool floating = depth == CV_32F || depth == CV_64F;
     const double largest =
@@ -261,11 +217,66 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
         }
         cv::Mat rows;
         cv::cvtColor(levels.reshape(colours), rows, colours == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-        cv::flip(rows, pixels.rowRange(height - first - rows.rows, height - first), 0);
+        if (bottomUp)
+            cv::flip(rows, pixels.rowRange(height - first - rows.rows, height - first), 0);
+        else
+            rows.copyTo(pixels.rowRange(first, first + rows.rows));
     }
     NvAppError::logError(QStringLiteral("%1 image scaled to 8 bits from its range %2 to %3.")
-                             .arg(QLatin1String(kind), QString::number(low), QString::number(high)));
+                             .arg(kind, QString::number(low), QString::number(high)));
     return image;
+}
+
+// A FreeImage bitmap of deep samples scaled as above; null with `error` filled for sample types
+// it does not know.
+NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
+{
+    int depth = -1;
+    int channels = 1;
+    bool unsigned32 = false;
+    const char* kind = "";
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_UINT32:
+        depth = CV_32S, unsigned32 = true, kind = "32-bit grey";
+        break;
+    case FIT_UINT16:
+        depth = CV_16U, kind = "16-bit grey";
+        break;
+    case FIT_INT16:
+        depth = CV_16S, kind = "16-bit signed grey";
+        break;
+    case FIT_INT32:
+        depth = CV_32S, kind = "32-bit signed grey";
+        break;
+    case FIT_FLOAT:
+        depth = CV_32F, kind = "floating-point grey";
+        break;
+    case FIT_DOUBLE:
+        depth = CV_64F, kind = "double-precision grey";
+        break;
+    case FIT_RGB16:
+        depth = CV_16U, channels = 3, kind = "16-bit RGB";
+        break;
+    case FIT_RGBA16:
+        depth = CV_16U, channels = 4, kind = "16-bit RGBA";
+        break;
+    case FIT_RGBF:
+        depth = CV_32F, channels = 3, kind = "floating-point RGB";
+        break;
+    case FIT_RGBAF:
+        depth = CV_32F, channels = 4, kind = "floating-point RGBA";
+        break;
+    default:
+        break;
+    }
+    if (depth < 0) {
+        fillError(error, location, tr("Error during conversion"));
+        return nullptr;
+    }
+    // FreeImage keeps the bottom row first, and red first in its RGB types.
+    const cv::Mat samples(int(FreeImage_GetHeight(bitmap)), int(FreeImage_GetWidth(bitmap)),
+                          CV_MAKETYPE(depth, channels), FreeImage_GetBits(bitmap), FreeImage_GetPitch(bitmap));
+    return scaledSamples(samples, true, unsigned32, QLatin1String(kind), location, error);
 }
 
 // libjpeg only warns when a scan ends before its blocks do, and FreeImage then shows the missing
@@ -370,6 +381,69 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
     return image;
 }
 
+// libtiff's reader for the TIFFs FreeImage refuses or must not see, under the same cap and width
+// floor; samples of more than 8 bits are scaled as FreeImage's are.
+NvImage* decodeWithLibtiff(FIMEMORY* stream, const QString& location, qint64 maxImageBytes, NvAppError& error)
+{
+    auto readFailed = [&]() {
+        fillError(error, location, tr("File read error"));
+        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
+        return nullptr;
+    };
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (!FreeImage_AcquireMemory(stream, &data, &length))
+        return readFailed();
+    NvTiffReader reader(data, qint64(length), maxImageBytes);
+    if (!reader.isOpen())
+        return readFailed();
+    const QString refusal = reader.refusal();
+    if (!refusal.isEmpty()) {
+        NvAppError::logError(QStringLiteral("TIFF image refused: %1: %2.").arg(reader.kind(), refusal));
+        return readFailed();
+    }
+    const unsigned width = reader.width();
+    const unsigned height = reader.height();
+    if (exceedsCap(width, height, maxImageBytes) ||
+        exceedsCap(width, height, maxImageBytes, unsigned(reader.decodedBitsPerPixel()))) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    if (width < 4) {
+        fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
+        return nullptr;
+    }
+    cv::Mat samples;
+    try {
+        if (!reader.read(samples)) {
+            NvAppError::logError(QStringLiteral("TIFF image not decoded: %1").arg(reader.failure()));
+            return readFailed();
+        }
+    } catch (const cv::Exception&) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    if (samples.depth() != CV_8U)
+        return scaledSamples(samples, false, reader.holdsUnsigned32(), reader.kind(), location, error);
+    auto* image = new NvImage(int(width), int(height), 3, nullptr);
+    if (!image->data) {
+        delete image;
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    cv::Mat pixels = image->cvMat();
+    cv::cvtColor(samples, pixels, samples.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
+    return image;
+}
+
+// The reader of valid files FreeImage fails on: libtiff's for TIFF, Qt's for the others.
+NvImage* decodeFallback(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, qint64 maxImageBytes,
+                        NvAppError& error)
+{
+    return format == FIF_TIFF ? decodeWithLibtiff(stream, location, maxImageBytes, error)
+                              : decodeWithQt(stream, format, location, maxImageBytes, error);
+}
+
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
@@ -407,7 +481,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
-            return decodeWithQt(stream, format, location, maxImageBytes, error);
+            return decodeFallback(stream, format, location, maxImageBytes, error);
         // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
         const unsigned width = FreeImage_GetWidth(header);
         const unsigned height = FreeImage_GetHeight(header);
@@ -436,7 +510,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     }
     if (!bitmap || !FreeImage_HasPixels(bitmap)) {
         FreeImage_Unload(bitmap);
-        return decodeWithQt(stream, format, location, maxImageBytes, error);
+        return decodeFallback(stream, format, location, maxImageBytes, error);
     }
     const unsigned width = FreeImage_GetWidth(bitmap);
     const unsigned height = FreeImage_GetHeight(bitmap);
@@ -491,6 +565,7 @@ public:
             stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
         if (stream)
             format = chooseFormat(stream, bytes, byName, unknown);
+        libtiffOnly = format == FIF_TIFF && !NvImageChecks::tiffSamplesDecodable(bytes);
         if (format == FIF_UNKNOWN)
             return;
         decoderCopy = NvDecoderInput::withUnreadStructuresHidden(format, bytes);
@@ -510,6 +585,8 @@ public:
     FIMEMORY* stream = nullptr;
     FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
     bool unknown = true; // no format at all, as opposed to one the document refuses
+    // A TIFF whose sample layout FreeImage's reader aborts on or misreads: libtiff's reader alone.
+    bool libtiffOnly = false;
 
 private:
     QByteArray decoderCopy;
@@ -549,6 +626,8 @@ NvImage* read(const Source& source, const QString& location, const QString& unkn
         NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     }
+    if (source.libtiffOnly)
+        return decodeWithLibtiff(source.stream, location, maxImageBytes, error);
     return decode(source.stream, source.format, location, metadata, maxImageBytes, error);
 }
 
@@ -579,7 +658,7 @@ FIBITMAP* genericLoader(const QString& path, int flags)
 {
     const FileBytes file(path);
     const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
-    if (source.format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(source.format))
+    if (source.format == FIF_UNKNOWN || source.libtiffOnly || !FreeImage_FIFSupportsReading(source.format))
         return nullptr;
     return FreeImage_LoadFromMemory(source.format, source.stream, flags);
 }

@@ -37,9 +37,10 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // all the same is refused likewise once decoded. Valid files that FreeImage 3.18 fails to decode
 // (BMPs with V4, V5 or OS/2 2.x headers, run-length BMPs that end their last row before the end
 // of the bitmap, plain PBM and PPM files that end in their last number) are read by Qt's reader
-// for the format, after the same checks and under the same size cap. The thumbnails, EXIF data
-// and Photoshop resources of JPEG, TIFF and MNG data are never decoded (see NvDecoderInput), and
-// thumbnails are not measured: a damaged or huge one does not refuse its picture.
+// for the format, and TIFFs FreeImage refuses or must not see by libtiff (NvTiffReader), after
+// the same checks and under the same size cap. The thumbnails, EXIF data and Photoshop resources
+// of JPEG, TIFF and MNG data are never decoded (see NvDecoderInput), and thumbnails are not
+// measured: a damaged or huge one does not refuse its picture.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
 // readable. The caller frees the bitmap (freeBitmap).

@@ -20,6 +20,7 @@
 #include "NvImage.h"
 #include "NvPhotoDevice.h"
 #include "NvPhotoDeviceDriver.h"
+#include "WrittenTiffs.h"
 
 using namespace DeviceTestKit;
 
@@ -774,6 +775,41 @@ private Q_SLOTS:
             QVERIFY(std::memcmp(image->data + y * image->step, expected->data + y * expected->step,
                                 size_t(image->width) * image->channels) == 0);
     }
+
+    // TIFFs as scientific cameras and other programs write them arrive with the levels they store:
+    // those naming a camera maker as TIFFs, not camera raws, and kinds that FreeImage refuses
+    // (2-bit, 12-bit, 64-bit floating-point planes, tiles in planes) through libtiff.
+    void writtenTiffTransfersArrive_data()
+    {
+        QTest::addColumn<WrittenTiffs::Written>("written");
+        const QTemporaryDir dir;
+        const QList<WrittenTiffs::Written> tagged = WrittenTiffs::cameraTagged(dir);
+        const QList<WrittenTiffs::Written> kinds = WrittenTiffs::libtiffKinds(dir);
+        QVERIFY2(!tagged.isEmpty() && !kinds.isEmpty(), "ImageMagick, python3-PIL, exiftool or tiffcp failed");
+        for (const WrittenTiffs::Written& written : tagged + kinds)
+            QTest::newRow(qPrintable(written.name)) << written;
+    }
+
+    void writtenTiffTransfersArrive()
+    {
+        QFETCH(WrittenTiffs::Written, written);
+        std::unique_ptr<NvImage> image(NvPhotoDevice::decodePicture(
+            reinterpret_cast<const uchar*>(written.bytes.constData()), uint(written.bytes.size())));
+        QVERIFY(image);
+        const double difference = WrittenTiffs::largestDifference(*image, written);
+        QVERIFY2(difference >= 0.0 && difference <= 0.501, qPrintable(QString::number(difference)));
+    }
+
+    // Those kinds stating far more pixels than their bytes hold are refused at once.
+    void craftedLibtiffKindTransfersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("12-bit grey 26000 x 26000 in 300 bytes") << CraftedTiff::twelveBitFarShort();
+        QTest::newRow("64-bit RGB planes of 6000 x 6000 in 300 bytes each") << CraftedTiff::planarDoublesFarShort();
+        QTest::newRow("uncompressed tiles in planes sharing one blob") << CraftedTiff::tiledPlanesSharingOneBlob();
+    }
+
+    void craftedLibtiffKindTransfersAreRefused() { craftedTiffTransfersAreRefused(); }
 };
 
 QTEST_MAIN(tst_NvPhotoDevice)

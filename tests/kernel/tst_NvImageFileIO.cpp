@@ -26,6 +26,7 @@
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvMetadataPacket.h"
+#include "WrittenTiffs.h"
 
 namespace {
 // Blue-green-red image whose byte at (x, y, k) is (y * 40 + x * 4 + k * 7) & 0xff.
@@ -1017,33 +1018,14 @@ private Q_SLOTS:
         QTest::newRow("claims 2147483647 x 2147483647")
             << QByteArray("P6\n2147483647 2147483647\n255\n") << "Image too large"
             << "Image too large";
-        // Sample layouts FreeImage's TIFF reader has no way to copy: it aborts or writes through a
-        // palette it never made.
-        QTest::newRow("tiff of eight 1-bit samples a pixel") << tiffOfSamples(1, 8, 1, 1) << "File read error"
-                                                             << "File read error";
-        QTest::newRow("tiff of 1-bit pixels in planes") << tiffOfSamples(1, 1, 2, 1) << "File read error"
-                                                        << "File read error";
-        QTest::newRow("tiff of 4-bit grey and alpha in planes") << tiffOfSamples(4, 2, 2, 1) << "File read error"
-                                                                << "File read error";
+        // Sample layouts FreeImage's TIFF reader has no way to copy (it aborts or writes through a
+        // palette it never made) and libtiff's reader does not read either.
         QTest::newRow("tiff of floating-point CMYK") << tiffOfSamples(32, 4, 1, 5, 3) << "File read error"
                                                      << "File read error";
         QTest::newRow("tiff of two 8-bit inks in planes") << tiffOfSamples(8, 2, 2, 5) << "File read error"
                                                           << "File read error";
         QTest::newRow("tiff of signed palette indices with alpha") << tiffOfSamples(8, 2, 1, 3, 2) << "File read error"
                                                                    << "File read error";
-        // The decoder reads a sub-directory's image as the thumbnail.
-        const QByteArray thumbnail = littleEndian(9, 2) + tiffEntry(256, 4, 1, 8) + tiffEntry(257, 4, 1, 2) +
-                                     tiffEntry(258, 3, 1, 1) + tiffEntry(259, 3, 1, 1) + tiffEntry(262, 3, 1, 1) +
-                                     tiffEntry(273, 4, 1, 150 + 114) + tiffEntry(277, 3, 1, 8) +
-                                     tiffEntry(278, 4, 1, 2) + tiffEntry(279, 4, 1, 16) + littleEndian(0, 4) +
-                                     QByteArray(16, '\x5a');
-        QTest::newRow("tiff of a thumbnail of eight 1-bit samples a pixel")
-            << tiffFile(16, {tiffEntry(330, 4, 1, 150)}) + thumbnail << "File read error"
-            << "File read error";
-        // The decoder takes the first of repeated tags.
-        QTest::newRow("tiff of eight 1-bit samples, then of one")
-            << tiffOfSamples(1, 8, 1, 1, 0, {tiffEntry(277, 3, 1, 1)}) << "File read error"
-            << "File read error";
         // FreeImage's Photoshop reader overruns its buffers on crafted files: none reach it.
         QTest::newRow("photoshop") << photoshopFile(8, 6) << "File read error"
                                    << "File read error";
@@ -2401,6 +2383,14 @@ private Q_SLOTS:
             << CraftedTiff::photoshopThumbnailRowsOverrun() << page << "tif";
         QTest::newRow("TIFF, Photoshop JPEG thumbnail far short of its blocks")
             << CraftedTiff::photoshopThumbnailFarShort() << page << "tif";
+        // A sub-directory thumbnail of a sample layout FreeImage's reader aborts on.
+        const QByteArray layoutThumbnail = littleEndian(9, 2) + tiffEntry(256, 4, 1, 8) + tiffEntry(257, 4, 1, 2) +
+                                           tiffEntry(258, 3, 1, 1) + tiffEntry(259, 3, 1, 1) +
+                                           tiffEntry(262, 3, 1, 1) + tiffEntry(273, 4, 1, 150 + 114) +
+                                           tiffEntry(277, 3, 1, 8) + tiffEntry(278, 4, 1, 2) +
+                                           tiffEntry(279, 4, 1, 16) + littleEndian(0, 4) + QByteArray(16, '\x5a');
+        QTest::newRow("TIFF, thumbnail of eight 1-bit samples a pixel in a sub-directory")
+            << tiffFile(16, {tiffEntry(330, 4, 1, 150)}) + layoutThumbnail << tiffFile() << "tif";
     }
 
     void thumbnailsAreNotDecoded()
@@ -2559,6 +2549,204 @@ private Q_SLOTS:
         QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
         QVERIFY(samePixels(*reads.fromFile, *expected));
         QVERIFY(samePixels(*reads.fromMemory, *expected));
+    }
+
+    // Single-channel and RGB TIFFs that name a camera maker, as scientific cameras write them, are
+    // TIFFs, not camera raws: from a file and from memory they open with the levels they store.
+    void cameraTaggedTiffsOpenAsStored_data()
+    {
+        QTest::addColumn<WrittenTiffs::Written>("written");
+        const QList<WrittenTiffs::Written> tiffs = WrittenTiffs::cameraTagged(dir);
+        QVERIFY2(!tiffs.isEmpty(), "ImageMagick, python3-PIL, exiftool or tiffcp failed");
+        for (const WrittenTiffs::Written& written : tiffs)
+            QTest::newRow(qPrintable(written.name)) << written;
+    }
+
+    void cameraTaggedTiffsOpenAsStored()
+    {
+        QFETCH(WrittenTiffs::Written, written);
+        QCOMPARE(NvImageFileIO::contentFormat(written.bytes.constData(), written.bytes.size()), int(FIF_TIFF));
+        const Reads reads = readBothWays(dir.filePath("tagged.tif"), written.bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+        for (const NvImage* image : {reads.fromFile.get(), reads.fromMemory.get()}) {
+            const double difference = WrittenTiffs::largestDifference(*image, written);
+            QVERIFY2(difference >= 0.0 && difference <= 0.501, qPrintable(QString::number(difference)));
+        }
+    }
+
+    // Camera raws that are TIFF inside keep going to the raw decoder by where their raw data lies,
+    // not by the maker's name alone. 64 x 48 pixels of 16-bit samples, the least the raw decoder
+    // takes for a picture.
+    void cameraRawsByTheirLayout_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("format");
+        using namespace CraftedTiff;
+        auto image = [](Builder& tiff, quint32 photometric, quint32 compression, const QList<Field>& more) {
+            QList<Field> fields = {
+                field(256, 4, 1, 64),          field(257, 4, 1, 48),
+                field(258, 3, 1, 16),          field(259, 3, 1, compression),
+                field(262, 3, 1, photometric), toBlob(273, 4, 1, tiff.blob(QByteArray(6144, '\x20'))),
+                field(277, 3, 1, 1),           field(278, 4, 1, 48),
+                field(279, 4, 1, 6144)};
+            return fields + more;
+        };
+        auto maker = [](Builder& tiff) { return toBlob(271, 2, 18, tiff.blob(QByteArray("NIKON CORPORATION\0", 18))); };
+        const quint32 CFA = 32803;
+        auto cfaTags = [](Builder& tiff) {
+            return QList<Field>{field(33421, 3, 2, 2 | 2 << 16),
+                                toBlob(33422, 1, 4, tiff.blob(QByteArray("\0\1\1\2", 4)))};
+        };
+        auto file = [&](quint32 photometric, quint32 compression, bool named, const QList<Field>& more) {
+            Builder tiff;
+            QList<Field> fields = image(tiff, photometric, compression, more + cfaTags(tiff));
+            if (named)
+                fields.append(maker(tiff));
+            tiff.directory(fields);
+            return tiff.bytes();
+        };
+        // An 8-bit RGB thumbnail first, the picture in its sub-directory.
+        auto behindThumbnail = [&](quint32 photometric) {
+            Builder tiff;
+            QList<Field> thumbnail = imageFields(16, 12, 3, 2, NONE, tiff.blob(QByteArray(576, '\x40')), 576);
+            thumbnail += {field(254, 4, 1, 1), toDirectory(330, 1), maker(tiff)};
+            tiff.directory(thumbnail);
+            tiff.directory(image(tiff, photometric, NONE, cfaTags(tiff)));
+            return tiff.bytes();
+        };
+        QTest::newRow("colour filter array") << file(CFA, NONE, true, {}) << int(FIF_RAW);
+        QTest::newRow("colour filter array in a sub-directory behind a thumbnail")
+            << behindThumbnail(CFA) << int(FIF_RAW);
+        QTest::newRow("maker's own compression") << file(CFA, 65535, true, {}) << int(FIF_RAW);
+        QTest::newRow("DNG version") << file(CFA, NONE, true, {field(50706, 1, 4, 1 | 4 << 8)}) << int(FIF_RAW);
+        // Canon's CR2 marks its header after the TIFF one, before the first directory.
+        const QByteArray canon = QByteArray("Canon\0EOS 5D\0", 14);
+        const quint32 strings = 16 + 2 + 10 * 12 + 4;
+        const QByteArray cr2 = QByteArray("II*\0", 4) + ::littleEndian(16, 4) + QByteArray("CR\x02\0\0\0\0\0", 8) +
+                               ::littleEndian(10, 2) + tiffEntry(256, 4, 1, 64) + tiffEntry(257, 4, 1, 48) +
+                               tiffEntry(258, 3, 1, 16) + tiffEntry(259, 3, 1, 1) + tiffEntry(262, 3, 1, 1) +
+                               tiffEntry(271, 2, 6, strings) + tiffEntry(272, 2, 8, strings + 6) +
+                               tiffEntry(273, 4, 1, strings + 14) + tiffEntry(277, 3, 1, 1) +
+                               tiffEntry(279, 4, 1, 6144) + ::littleEndian(0, 4) + canon + QByteArray(6144, '\x20');
+        QTest::newRow("CR2 header") << cr2 << int(FIF_RAW);
+        QTest::newRow("16-bit grey") << file(1, NONE, true, {}) << int(FIF_TIFF);
+        QTest::newRow("16-bit grey in a sub-directory behind a thumbnail") << behindThumbnail(1) << int(FIF_TIFF);
+        QTest::newRow("colour filter array naming no maker") << file(CFA, NONE, false, {}) << int(FIF_TIFF);
+    }
+
+    void cameraRawsByTheirLayout()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, format);
+        QCOMPARE(NvImageFileIO::contentFormat(bytes.constData(), bytes.size()), format);
+    }
+
+    // TIFF kinds that FreeImage refuses open through libtiff, from a file and from memory, with
+    // the levels they store (deep ones scaled from their own range), also as tiffcp rewrites them.
+    void tiffKindsFreeImageRefusesOpen_data()
+    {
+        QTest::addColumn<WrittenTiffs::Written>("written");
+        const QList<WrittenTiffs::Written> tiffs = WrittenTiffs::libtiffKinds(dir);
+        QVERIFY2(!tiffs.isEmpty(), "tiffcp failed");
+        for (const WrittenTiffs::Written& written : tiffs)
+            QTest::newRow(qPrintable(written.name)) << written;
+        // checkit-tiff ships one picture in 12-bit and 16-bit samples, of black and white only.
+        const QString shipped = "/usr/share/checkit_tiff/tiffs_should_pass/minimal_valid_%1bit.tiff";
+        const QByteArray twelve = WrittenTiffs::contents(shipped.arg(12));
+        const QByteArray sixteen = WrittenTiffs::contents(shipped.arg(16));
+        QVERIFY(twelve.size() > 308 && sixteen.size() > 408);
+        const WrittenTiffs::Sample white = [&](int x, int y, int) {
+            return double(quint8(sixteen[8 + 2 * (y * 20 + x)]) | quint8(sixteen[9 + 2 * (y * 20 + x)]) << 8);
+        };
+        QTest::newRow("checkit-tiff's 12-bit grey")
+            << WrittenTiffs::Written{"", twelve, 20, 10, WrittenTiffs::levelsOf(20, 10, 1, white, 0.0)};
+    }
+
+    void tiffKindsFreeImageRefusesOpen()
+    {
+        QFETCH(WrittenTiffs::Written, written);
+        QVERIFY(!NvImageFileIO::isCutShort(written.bytes.constData(), written.bytes.size()));
+        const Reads reads = readBothWays(dir.filePath("kind.tif"), written.bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.log.join('\n')));
+        for (const NvImage* image : {reads.fromFile.get(), reads.fromMemory.get()}) {
+            const double difference = WrittenTiffs::largestDifference(*image, written);
+            QVERIFY2(difference >= 0.0 && difference <= 0.501, qPrintable(QString::number(difference)));
+        }
+    }
+
+    // Layouts on which FreeImage's reader aborts never reach it: libtiff's reader reads them, as
+    // FreeImage reads the same samples in a layout it takes (`alike`, where there is one).
+    void tiffLayoutsFreeImageAbortsOnOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("alike");
+        QTest::newRow("eight 1-bit samples a pixel") << tiffOfSamples(1, 8, 1, 1) << QByteArray();
+        QTest::newRow("1-bit pixels in planes") << tiffOfSamples(1, 1, 2, 1) << tiffOfSamples(1, 1, 1, 1);
+        QTest::newRow("4-bit grey and alpha in planes") << tiffOfSamples(4, 2, 2, 1) << tiffOfSamples(4, 1, 1, 1);
+        // The decoder takes the first of repeated tags.
+        QTest::newRow("eight 1-bit samples, then of one")
+            << tiffOfSamples(1, 8, 1, 1, 0, {tiffEntry(277, 3, 1, 1)}) << QByteArray();
+    }
+
+    void tiffLayoutsFreeImageAbortsOnOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, alike);
+        QVERIFY(writeFile(dir.filePath("abort.tif"), bytes));
+        const Bitmap bitmap(NvImageFileIO::genericLoader(dir.filePath("abort.tif"), 0));
+        QVERIFY(!bitmap); // FreeImage's own bitmaps come from FreeImage's reader alone
+        const Reads reads = readBothWays(dir.filePath("abort.tif"), bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.log.join('\n')));
+        QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
+        if (alike.isEmpty()) {
+            QCOMPARE(reads.fromFile->width, 8);
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(alike.constData(), alike.size(), error));
+        QVERIFY(expected);
+        QVERIFY(samePixels(*reads.fromFile, *expected));
+    }
+
+    // Those kinds stating far more pixels than their bytes hold are refused before libtiff's
+    // reader allocates: at once, with memory flat.
+    void tiffKindsStatingTooMuchAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("12-bit grey 26000 x 26000 in 300 bytes") << CraftedTiff::twelveBitFarShort();
+        QTest::newRow("64-bit RGB planes of 6000 x 6000 in 300 bytes each") << CraftedTiff::planarDoublesFarShort();
+        QTest::newRow("uncompressed tiles in planes sharing one blob") << CraftedTiff::tiledPlanesSharingOneBlob();
+    }
+
+    void tiffKindsStatingTooMuchAreRefused() { craftedTiffsAreRefused(); }
+
+    // TIFFs that neither FreeImage nor libtiff's reader takes are refused at once, with memory
+    // flat, and a log line that names their kind and why: among them layouts for which libtiff's
+    // reader would allocate out of all proportion to their bytes.
+    void tiffKindsNeitherReaderTakesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("16 x 16 in a tile of 65520 x 65520")
+            << CraftedTiff::twelveBitInAHugeTile()
+            << "12-bit grey in tiles: its strips or tiles are far larger than the image.";
+        QTest::newRow("floating-point CMYK")
+            << tiffOfSamples(32, 4, 1, 5, 3)
+            << "32-bit floating-point CMYK: only grey and RGB samples are read through libtiff.";
+        QTest::newRow("24-bit grey") << tiffOfSamples(24, 1, 1, 1) << "24-bit grey: no image type holds such samples.";
+    }
+
+    void tiffKindsNeitherReaderTakesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, logged);
+        const Reads reads = readBothWays(dir.filePath("neither.tif"), bytes);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY(reads.addedMemoryKb < 64 * 1024);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+        QVERIFY2(reads.log.count("TIFF image refused: " + logged) == 2, qPrintable(reads.log.join('\n')));
     }
 };
 

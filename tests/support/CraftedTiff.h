@@ -299,6 +299,59 @@ inline QByteArray photoshopThumbnailFarShort()
     return photoshopThumbnail(1, 26000, 26000, 78000, greyJpegStream(26000, 26000, 21));
 }
 
+// Kinds that libtiff reads and FreeImage does not, stating far more pixels than their bytes hold.
+// 26000 x 26000 12-bit grey in one uncompressed strip of 300 bytes.
+inline QByteArray twelveBitFarShort()
+{
+    Builder tiff;
+    const int strip = tiff.blob(QByteArray(300, '\x5a'));
+    tiff.directory({field(256, 4, 1, 26000), field(257, 4, 1, 26000), field(258, 3, 1, 12), field(259, 3, 1, NONE),
+                    field(262, 3, 1, 1), toBlob(273, 4, 1, strip), field(277, 3, 1, 1), field(278, 4, 1, 26000),
+                    field(279, 4, 1, 300)});
+    return tiff.bytes();
+}
+
+// 6000 x 6000 RGB of 64-bit floating-point samples in planes (864 MB decoded, under the size
+// cap), each plane an uncompressed strip of 300 bytes.
+inline QByteArray planarDoublesFarShort()
+{
+    Builder tiff;
+    tiff.blob(QByteArray(900, '\x3f'));
+    // The planes' offsets and lengths, filled in once the blob's place is known.
+    const int offsets = tiff.blob(QByteArray(12, '\0'));
+    const int counts = tiff.blob(littleEndian(300, 4) + littleEndian(300, 4) + littleEndian(300, 4));
+    tiff.directory({field(256, 4, 1, 6000), field(257, 4, 1, 6000), field(258, 3, 1, 64), field(259, 3, 1, NONE),
+                    field(262, 3, 1, 2), toBlob(273, 4, 3, offsets), field(277, 3, 1, 3), field(278, 4, 1, 6000),
+                    toBlob(279, 4, 3, counts), field(284, 3, 1, 2), field(339, 3, 1, 3)});
+    QByteArray bytes = tiff.bytes();
+    const quint32 planesAt = quint32(bytes.size() - 900 - 12 - 12);
+    bytes.replace(int(planesAt) + 900, 12,
+                  littleEndian(planesAt, 4) + littleEndian(planesAt + 300, 4) + littleEndian(planesAt + 600, 4));
+    return bytes;
+}
+
+// 20000 x 20000 RGB in uncompressed 256 x 256 tiles in planes, as GDAL lays them out, whose 18723
+// tiles all point at one tile's bytes (215 KB).
+inline QByteArray tiledPlanesSharingOneBlob()
+{
+    return sharedPieces({field(256, 4, 1, 20000), field(257, 4, 1, 20000), field(258, 3, 1, 8), field(259, 3, 1, NONE),
+                         field(262, 3, 1, 2), field(277, 3, 1, 3), field(284, 3, 1, 2), field(322, 4, 1, 256),
+                         field(323, 4, 1, 256)},
+                        79 * 79 * 3, QByteArray(65536, '\x55'), true);
+}
+
+// 16 x 16 12-bit grey in one uncompressed tile of 65520 x 65520 whose 384 bytes hold the image's
+// pixels: a decoder that allocates by the tile's size takes 6 GB.
+inline QByteArray twelveBitInAHugeTile()
+{
+    Builder tiff;
+    const int tile = tiff.blob(QByteArray(384, '\x5a'));
+    tiff.directory({field(256, 4, 1, 16), field(257, 4, 1, 16), field(258, 3, 1, 12), field(259, 3, 1, NONE),
+                    field(262, 3, 1, 1), field(277, 3, 1, 1), field(322, 4, 1, 65520), field(323, 4, 1, 65520),
+                    toBlob(324, 4, 1, tile), field(325, 4, 1, 384)});
+    return tiff.bytes();
+}
+
 } // namespace CraftedTiff
 
 #endif
