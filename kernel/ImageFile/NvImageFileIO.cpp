@@ -144,6 +144,11 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
         NvAppError::logError(QStringLiteral("TIFF image refused: its decoder has no way to read its sample layout."));
         return FIF_UNKNOWN;
     }
+    if (const char* kind = NvImageChecks::undecodableKind(format, bytes)) {
+        NvAppError::logError(QStringLiteral("%1 image refused: its decoder does not read %2.")
+                                 .arg(formatName(format), QLatin1String(kind)));
+        return FIF_UNKNOWN;
+    }
     return format;
 }
 
@@ -313,6 +318,33 @@ NvImage* imageFromQt(QImage decoded)
     return image;
 }
 
+Bytes streamBytes(FIMEMORY* stream)
+{
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    return FreeImage_AcquireMemory(stream, &data, &length) ? Bytes{data, qint64(length)} : Bytes{nullptr, 0};
+}
+
+// Whether a decoder reads the size that the checks read from a header they parse themselves (zero
+// bits a pixel: any depth). Where the two read a header apart, the checks would measure the data
+// against one size while the decoder allocates another.
+bool readAsChecked(FIMEMORY* stream, FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bitsPerPixel)
+{
+    const NvImageChecks::StatedSize checked = NvImageChecks::statedSize(format, streamBytes(stream));
+    if (checked.width == 0 ||
+        (checked.width == width && checked.height == height &&
+         (checked.bitsPerPixel == 0 || bitsPerPixel == 0 || checked.bitsPerPixel == bitsPerPixel)))
+        return true;
+    NvAppError::logError(QStringLiteral("%1 image refused: its decoder reads a size of %2 x %3 from its header, "
+                                        "the checks one of %4 x %5.")
+                             .arg(formatName(format))
+                             .arg(width)
+                             .arg(height)
+                             .arg(checked.width)
+                             .arg(checked.height));
+    return false;
+}
+
 // The image of bytes that passed the checks and that FreeImage failed to decode, read by Qt's
 // reader for the format, or null with `error` filled. The size cap is checked against the header
 // before any pixel is decoded, for the new image and Qt's own. Qt's image is allocated here and
@@ -345,6 +377,8 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
         return readFailed();
     const int width = stated.width();
     const int height = qAbs(stated.height());
+    if (!readAsChecked(stream, format, unsigned(width), unsigned(height), 0))
+        return readFailed();
     if (exceedsCap(unsigned(width), unsigned(height), maxImageBytes) ||
         exceedsCap(unsigned(width), unsigned(height), maxImageBytes, unsigned(decoderBits))) {
         fillError(error, location, tr("Image too large"));
@@ -367,6 +401,20 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
     if (!image)
         fillError(error, location, tr("Error during conversion"));
     return image;
+}
+
+// Pixels as their file stores them where FreeImage reads them otherwise: a Photo CD's rows bottom
+// up unless one header byte says otherwise, and a Sun raster's 1-bit pixels without a colour map
+// with 1 as white, where the format takes 1 for black.
+void showAsStored(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const Bytes& bytes)
+{
+    if (format == FIF_PCD && bytes.has(0, 128) && (bytes.data[72] & 63) != 8)
+        FreeImage_FlipVertical(bitmap);
+    if (format == FIF_RAS && bytes.has(0, 32) && bytes.be32(12) == 1 && bytes.be32(24) == 0 &&
+        FreeImage_GetBPP(bitmap) == 1) {
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+        std::swap(palette[0], palette[1]);
+    }
 }
 
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
@@ -410,10 +458,11 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
         const unsigned width = FreeImage_GetWidth(header);
         const unsigned height = FreeImage_GetHeight(header);
-        const bool refused = exceedsCap(width, height, maxImageBytes) ||
-                             exceedsCap(width, height, maxImageBytes, FreeImage_GetBPP(header));
+        const unsigned bitsPerPixel = FreeImage_GetBPP(header);
         FreeImage_Unload(header);
-        if (refused) {
+        if (!readAsChecked(stream, format, width, height, bitsPerPixel))
+            return readFailed();
+        if (exceedsCap(width, height, maxImageBytes) || exceedsCap(width, height, maxImageBytes, bitsPerPixel)) {
             fillError(error, location, tr("Image too large"));
             return nullptr;
         }
@@ -437,6 +486,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         FreeImage_Unload(bitmap);
         return decodeWithQt(stream, format, location, maxImageBytes, error);
     }
+    showAsStored(bitmap, format, streamBytes(stream));
     const unsigned width = FreeImage_GetWidth(bitmap);
     const unsigned height = FreeImage_GetHeight(bitmap);
     if (width < 4) {
