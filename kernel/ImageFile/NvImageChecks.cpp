@@ -120,6 +120,8 @@ StatedSize statedSize(int format, const Bytes& bytes)
 const char* undecodableKind(int format, const Bytes& bytes)
 {
     switch (FREE_IMAGE_FORMAT(format)) {
+    case FIF_PBM:
+        return pnmUndecodable(bytes);
     case FIF_SGI:
         return sgiUndecodable(bytes);
     case FIF_PCX:

@@ -26,6 +26,7 @@ StatedSize mngStatedSize(const Bytes& bytes);
 bool bmpFits(const Bytes& bytes);
 bool pnmFits(const Bytes& bytes);
 StatedSize pnmStatedSize(const Bytes& bytes);
+const char* pnmUndecodable(const Bytes& bytes);
 bool targaFits(const Bytes& bytes);
 bool rasterFits(const Bytes& bytes);
 bool sgiFits(const Bytes& bytes);

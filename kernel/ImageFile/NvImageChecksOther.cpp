@@ -84,6 +84,22 @@ bool pnmFits(const Bytes& bytes)
     return holdsPixels(header.width, header.height, needed, double(bytes.size - header.pixels));
 }
 
+// A plain PBM may run its pixels' digits together, which FreeImage's reader takes for one number
+// (and Qt 6.4's reader refuses); its first pixel tells.
+const char* pnmUndecodable(const Bytes& bytes)
+{
+    const PnmHeader header = pnmHeader(bytes);
+    if (!header.read || bytes.data[1] != '1')
+        return nullptr;
+    qint64 at = header.pixels;
+    while (at < bytes.size && !std::isdigit(bytes.data[at])) {
+        const void* end = bytes.data[at] == '#' ? std::memchr(bytes.data + at, '\n', size_t(bytes.size - at)) : nullptr;
+        at = end ? static_cast<const uchar*>(end) - bytes.data + 1 : at + 1;
+    }
+    const bool runTogether = bytes.has(at, 2) && std::isdigit(bytes.data[at + 1]);
+    return runTogether ? "pixels whose digits are not separated" : nullptr;
+}
+
 // FreeImage decodes PBM to 1 bit a pixel, PPM to 24 or, beyond 255 levels, 48.
 StatedSize pnmStatedSize(const Bytes& bytes)
 {
@@ -559,13 +575,22 @@ const char* sgiUndecodable(const Bytes& bytes)
     return bytes.has(0, 4) && bytes.data[3] == 2 ? "16-bit samples" : nullptr;
 }
 
+// Its reader fails on two planes of 1 bit, and sets the last pixels of rows of four planes of 1 bit
+// wrongly unless the rows are a multiple of 8 pixels wide.
 const char* pcxUndecodable(const Bytes& bytes)
 {
-    if (!bytes.has(0, 66) || bytes.data[65] != 4)
+    if (!bytes.has(0, 66))
         return nullptr;
-    return bytes.data[3] == 8   ? "32-bit pixels (four planes of 8 bits)"
-           : bytes.data[3] == 1 ? "4-bit planar pixels (four planes of 1 bit)"
-                                : nullptr;
+    const uchar planes = bytes.data[65];
+    const uchar bits = bytes.data[3];
+    const quint32 width = bytes.le16(8) - bytes.le16(4) + 1;
+    if (planes == 4 && bits == 8)
+        return "32-bit pixels (four planes of 8 bits)";
+    if (planes == 4 && bits == 1 && width % 8 != 0)
+        return "4-bit planar pixels (four planes of 1 bit) in rows not a multiple of 8 pixels wide";
+    if (planes == 2 && bits == 1)
+        return "2-bit planar pixels (two planes of 1 bit)";
+    return nullptr;
 }
 
 // Its reader throws on a colour map of all 2^depth entries, which is how writers store one.

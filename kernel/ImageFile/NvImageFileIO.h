@@ -37,7 +37,11 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // all the same is refused likewise once decoded. Valid files that FreeImage 3.18 fails to decode
 // (BMPs with V4, V5 or OS/2 2.x headers, run-length BMPs that end their last row before the end
 // of the bitmap, plain PBM and PPM files that end in their last number) are read by Qt's reader
-// for the format, after the same checks and under the same size cap.
+// for the format, after the same checks and under the same size cap; a header that a decoder reads
+// at another size than the checks is refused, and so are valid files of the kinds that neither
+// reader decodes (see NvImageChecks::undecodableKind), with a log line naming the kind. Photo CDs
+// and 1-bit Sun rasters without a colour map show their pixels as stored, where FreeImage turns
+// the first upside down and the second's black to white.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
 // readable. The caller frees the bitmap (freeBitmap).

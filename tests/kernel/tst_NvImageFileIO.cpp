@@ -2668,9 +2668,9 @@ private Q_SLOTS:
         QVERIFY2(difference >= 0 && difference < 1.5, qPrintable(QString::number(difference)));
     }
 
-    // 1-bit Sun rasters without a colour map, as netpbm writes them, show their pixels as netpbm
-    // reads them: 1 is black.
-    void oneBitRastersShowOneAsBlack_data()
+    // Files netpbm writes show their pixels as netpbm reads them: 1-bit Sun rasters without a
+    // colour map with 1 as black, and planar PCX files of 16 colours in rows a multiple of 8 wide.
+    void netpbmFilesShowAsNetpbmReadsThem_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("suffix");
@@ -2688,9 +2688,19 @@ private Q_SLOTS:
             QVERIFY(!raster.isEmpty());
             QTest::addRow("1-bit sun raster %s", kind) << raster << "ras" << piped("rasttopnm", {}, raster);
         }
+        QImage colours(16, 5, QImage::Format_RGB32);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 16; ++x)
+                colours.setPixel(x, y, qRgb(x % 3 * 120, y % 2 * 200, x % 2 * 250));
+        QBuffer ppm;
+        ppm.open(QIODevice::WriteOnly);
+        QVERIFY(colours.save(&ppm, "PPM"));
+        const QByteArray planar = piped("ppmtopcx", {}, ppm.data());
+        QVERIFY(planar.size() > 66 && planar[65] == 4 && planar[3] == 1);
+        QTest::newRow("4-bit planar pcx 16 wide") << planar << "pcx" << piped("pcxtoppm", {}, planar);
     }
 
-    void oneBitRastersShowOneAsBlack()
+    void netpbmFilesShowAsNetpbmReadsThem()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, suffix);
@@ -2762,7 +2772,18 @@ private Q_SLOTS:
         QVERIFY(colours.save(&ppm, "PPM"));
         QTest::newRow("4-bit planar pcx by netpbm")
             << piped("ppmtopcx", {}, ppm.data()) << "pcx"
-            << "PCX image refused: its decoder does not read 4-bit planar pixels (four planes of 1 bit).";
+            << "PCX image refused: its decoder does not read 4-bit planar pixels (four planes of 1 bit) in rows not "
+               "a multiple of 8 pixels wide.";
+        QImage fourColours(23, 6, QImage::Format_RGB32);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 23; ++x)
+                fourColours.setPixel(x, y, qRgb(x % 2 * 200, y % 2 * 200, 40));
+        QBuffer fourColourPpm;
+        fourColourPpm.open(QIODevice::WriteOnly);
+        QVERIFY(fourColours.save(&fourColourPpm, "PPM"));
+        QTest::newRow("2-bit planar pcx by netpbm")
+            << piped("ppmtopcx", {}, fourColourPpm.data()) << "pcx"
+            << "PCX image refused: its decoder does not read 2-bit planar pixels (two planes of 1 bit).";
         QImage translucent = colours.convertToFormat(QImage::Format_ARGB32);
         translucent.setPixel(3, 2, qRgba(10, 20, 30, 100));
         QTest::newRow("32-bit pcx by ImageMagick")
@@ -2773,6 +2794,15 @@ private Q_SLOTS:
                 << piped("pnmtorast", {kind}, ppm.data()) << "ras"
                 << "RAS image refused: its decoder does not read colour maps of all their entries.";
         }
+        QImage bits(21, 3, QImage::Format_Mono);
+        bits.fill(0);
+        bits.setPixel(4, 1, 1);
+        QBuffer pbm;
+        pbm.open(QIODevice::WriteOnly);
+        QVERIFY(bits.save(&pbm, "PBM"));
+        QTest::newRow("plain pbm by netpbm, its digits run together")
+            << piped("pnmtoplainpnm", {}, pbm.data()) << "pbm"
+            << "PBM image refused: its decoder does not read pixels whose digits are not separated.";
         QTest::newRow("exr of 32-bit unsigned integers")
             << exrScanlines(37, 21, SAMPLE_UINT) << "exr"
             << "EXR image refused: its decoder does not read 32-bit unsigned integer channels.";
