@@ -544,14 +544,6 @@ private Q_SLOTS:
         QTest::newRow("narrow BMP cut to 60 %") << narrow.left(narrow.size() * 6 / 10);
         const QByteArray grey = encoded(gradient(64, 48, QImage::Format_Grayscale8), "PGM");
         QTest::newRow("PGM cut to 60 %") << grey.left(grey.size() * 6 / 10);
-        // Headers that the checks once read apart from the decoder.
-        QTest::newRow("PPM whose comment hides 4 x 4 from its 26000 x 26000")
-            << QByteArray("P6\n#\r4 4 255\n26000 26000 255\n") + QByteArray(64, '\0');
-        QTest::newRow("PBM whose comment hides 4 x 4 from its 26000 x 26000")
-            << QByteArray("P4\n#\r4 4\n26000 26000\n") + QByteArray(64, '\0');
-        QTest::newRow("PPM of 26000 x 26000 that reads as 26000 x 1 when '#' ends a number")
-            << QByteArray("P6\n26000#26000\n1 255\n") + QByteArray(78000, '\x01');
-        QTest::newRow("EXR of 13000 x 13000 without its offset table") << exrWithoutOffsetTable(13000);
     }
 
     void cutShortPicturesAreRefused()
@@ -673,6 +665,36 @@ private Q_SLOTS:
         if (decoded)
             QVERIFY(image->data && qint64(image->step) * image->height < cap);
         QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), decoded ? 0 : 1);
+    }
+
+    // Headers that the checks once read apart from the decoder are refused at once, without the
+    // gigabytes their decoder would allocate.
+    void craftedHeaderTransfersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("PPM whose comment hides 4 x 4 from its 26000 x 26000")
+            << QByteArray("P6\n#\r4 4 255\n26000 26000 255\n") + QByteArray(64, '\0');
+        QTest::newRow("PBM whose comment hides 4 x 4 from its 26000 x 26000")
+            << QByteArray("P4\n#\r4 4\n26000 26000\n") + QByteArray(64, '\0');
+        QTest::newRow("PPM of 26000 x 26000 that reads as 26000 x 1 when '#' ends a number")
+            << QByteArray("P6\n26000#26000\n1 255\n") + QByteArray(78000, '\x01');
+        QTest::newRow("EXR of 13000 x 13000 without its offset table") << exrWithoutOffsetTable(13000);
+    }
+
+    void craftedHeaderTransfersAreRefused()
+    {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer timer;
+        timer.start();
+        cutShortPicturesAreRefused();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+                 qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss) + " kB"));
     }
 
     // A compressed drawing that inflates to 64 MB is not handed to Qt's SVG reader: refused at
