@@ -126,8 +126,6 @@ const char* undecodableKind(int format, const Bytes& bytes)
         return sgiUndecodable(bytes);
     case FIF_PCX:
         return pcxUndecodable(bytes);
-    case FIF_RAS:
-        return rasterUndecodable(bytes);
     case FIF_EXR:
         return exrUndecodable(bytes);
     default:

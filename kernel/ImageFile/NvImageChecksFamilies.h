@@ -43,7 +43,6 @@ bool exrFits(const Bytes& bytes);
 StatedSize exrStatedSize(const Bytes& bytes);
 const char* sgiUndecodable(const Bytes& bytes);
 const char* pcxUndecodable(const Bytes& bytes);
-const char* rasterUndecodable(const Bytes& bytes);
 const char* exrUndecodable(const Bytes& bytes);
 
 } // namespace NvImageChecks

@@ -593,14 +593,6 @@ const char* pcxUndecodable(const Bytes& bytes)
     return nullptr;
 }
 
-// Its reader throws on a colour map of all 2^depth entries, which is how writers store one.
-const char* rasterUndecodable(const Bytes& bytes)
-{
-    const bool fullMap =
-        bytes.has(0, 32) && bytes.be32(24) == 1 && bytes.be32(12) < 24 && bytes.be32(28) >= 3u << bytes.be32(12);
-    return fullMap ? "colour maps of all their entries" : nullptr;
-}
-
 // Its reader takes the first channel's type for all and has no way to read unsigned integers.
 const char* exrUndecodable(const Bytes& bytes)
 {

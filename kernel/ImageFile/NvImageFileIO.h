@@ -39,7 +39,8 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // of the bitmap, plain PBM and PPM files that end in their last number) are read by Qt's reader
 // for the format, after the same checks and under the same size cap; a header that a decoder reads
 // at another size than the checks is refused, and so are valid files of the kinds that neither
-// reader decodes (see NvImageChecks::undecodableKind), with a log line naming the kind. Photo CDs
+// reader decodes (see NvImageChecks::undecodableKind), with a log line naming the kind; Sun
+// rasters whose colour map holds all its entries, which FreeImage refuses, are decoded here. Photo CDs
 // and 1-bit Sun rasters without a colour map show their pixels as stored, where FreeImage turns
 // the first upside down and the second's black to white.
 

@@ -2669,7 +2669,8 @@ private Q_SLOTS:
     }
 
     // Files netpbm writes show their pixels as netpbm reads them: 1-bit Sun rasters without a
-    // colour map with 1 as black, and planar PCX files of 16 colours in rows a multiple of 8 wide.
+    // colour map with 1 as black, Sun rasters whose colour map holds all its entries, and planar
+    // PCX files of 16 colours in rows a multiple of 8 wide.
     void netpbmFilesShowAsNetpbmReadsThem_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -2688,6 +2689,13 @@ private Q_SLOTS:
             QVERIFY(!raster.isEmpty());
             QTest::addRow("1-bit sun raster %s", kind) << raster << "ras" << piped("rasttopnm", {}, raster);
         }
+        // The same with a map of two colours, which netpbm does not write.
+        QByteArray twoColourMap = piped("pnmtorast", {"-standard"}, pbm.data());
+        QVERIFY(twoColourMap.size() > 32);
+        twoColourMap.replace(24, 8, QByteArray("\0\0\0\x01\0\0\0\x06", 8));
+        twoColourMap.insert(32, QByteArray("\xc8\x0a\x1e\x5a\x00\xff", 6));
+        QTest::newRow("1-bit sun raster with a map of two colours")
+            << twoColourMap << "ras" << piped("rasttopnm", {}, twoColourMap);
         QImage colours(16, 5, QImage::Format_RGB32);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 16; ++x)
@@ -2698,6 +2706,28 @@ private Q_SLOTS:
         const QByteArray planar = piped("ppmtopcx", {}, ppm.data());
         QVERIFY(planar.size() > 66 && planar[65] == 4 && planar[3] == 1);
         QTest::newRow("4-bit planar pcx 16 wide") << planar << "pcx" << piped("pcxtoppm", {}, planar);
+        // Colour maps of all their entries, which FreeImage refuses, in rows of an odd width, which
+        // pad to 16 bits: many colours, and two in long runs.
+        QImage mapped(23, 6, QImage::Format_RGB32);
+        QImage twoColours(21, 5, QImage::Format_RGB32);
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 23; ++x) {
+                mapped.setPixel(x, y, qRgb(x % 3 * 120, y % 2 * 200, x % 2 * 250));
+                twoColours.setPixel(x % 21, y % 5, (x * y) % 3 ? qRgb(200, 30, 0) : qRgb(10, 90, 255));
+            }
+        }
+        for (const QImage& picture : {mapped, twoColours}) {
+            const int width = picture.width();
+            QBuffer colourPpm;
+            colourPpm.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&colourPpm, "PPM"));
+            for (const char* kind : {"-standard", "-rle"}) {
+                const QByteArray raster = piped("pnmtorast", {kind}, colourPpm.data());
+                QVERIFY(raster.size() > 32 && raster[27] == 1);
+                QTest::addRow("%d-bit colour-mapped sun raster %d wide %s", int(raster[15]), width, kind)
+                    << raster << "ras" << piped("rasttopnm", {}, raster);
+            }
+        }
     }
 
     void netpbmFilesShowAsNetpbmReadsThem()
@@ -2712,6 +2742,28 @@ private Q_SLOTS:
         QVERIFY2(expected, qPrintable(error.message));
         QVERIFY(samePixels(*reads.fromFile, *expected));
         QVERIFY(samePixels(*reads.fromMemory, *expected));
+    }
+
+    // Sun rasters read by the reader's own decoding keep the size cap, checked before decoding:
+    // 23 x 6 pixels take rows of 72 bytes at 24 bits.
+    void colourMappedRasterKeepsTheCap()
+    {
+        QImage picture(23, 6, QImage::Format_RGB32);
+        picture.fill(qRgb(10, 20, 30));
+        picture.setPixel(5, 5, qRgb(200, 0, 0));
+        QBuffer ppm;
+        ppm.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&ppm, "PPM"));
+        const QByteArray raster = piped("pnmtorast", {"-rle"}, ppm.data());
+        QVERIFY(raster.size() > 32);
+        NvAppError atCap;
+        QVERIFY(!NvImageFileIO::readBuffer(raster.constData(), raster.size(), atCap, 72 * 6));
+        QCOMPARE(atCap.message, QStringLiteral("Image too large"));
+        NvAppError underCap;
+        std::unique_ptr<NvImage> image(
+            NvImageFileIO::readBuffer(raster.constData(), raster.size(), underCap, 72 * 6 + 1));
+        QVERIFY2(image, qPrintable(underCap.message));
+        QVERIFY(showsPicture(*image, picture, 0));
     }
 
     // A Photo CD as ImageMagick writes it opens the right way up. FreeImage's colours differ from
@@ -2789,11 +2841,6 @@ private Q_SLOTS:
         QTest::newRow("32-bit pcx by ImageMagick")
             << byImageMagick(translucent, "PCX") << "pcx"
             << "PCX image refused: its decoder does not read 32-bit pixels (four planes of 8 bits).";
-        for (const char* kind : {"-standard", "-rle"}) {
-            QTest::addRow("8-bit colour-mapped sun raster %s", kind)
-                << piped("pnmtorast", {kind}, ppm.data()) << "ras"
-                << "RAS image refused: its decoder does not read colour maps of all their entries.";
-        }
         QImage bits(21, 3, QImage::Format_Mono);
         bits.fill(0);
         bits.setPixel(4, 1, 1);
