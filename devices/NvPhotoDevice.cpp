@@ -1,6 +1,8 @@
 #include "NvPhotoDevice.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QMetaMethod>
 
 #include <climits>
@@ -257,6 +259,37 @@ void NvPhotoDevice::setPreviewIsProcessing(bool processing)
         theDriver->thePreviewIsProcessing = processing;
 }
 
+namespace {
+
+// The raster formats a camera or driver sends, for which Qt's readers may take what the document's
+// decoder does not (narrow images, for one). Never a vector format: its drawing states no size
+// that could be checked before it is decoded, and a compressed one inflates without bound.
+bool isCameraRasterFormat(const QByteArray& format)
+{
+    static const QByteArrayList formats{"jpeg", "png", "bmp", "gif", "pbm", "pgm", "ppm"};
+    return formats.contains(format);
+}
+
+// The picture read by Qt's reader for its format, or a null image when the format is not one a
+// camera sends or the size its header states would reach the cap in Qt's image or the new one
+// (at most 4 bytes a pixel each), checked before a pixel is decoded.
+QImage readWithQt(const uchar* buffer, uint size, qint64 maxImageBytes)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device);
+    if (!isCameraRasterFormat(reader.format()))
+        return QImage();
+    const QSize stated = reader.size();
+    if (stated.width() <= 0 || stated.height() <= 0 ||
+        qint64(stated.width()) * 4 > (maxImageBytes - 1) / stated.height())
+        return QImage();
+    return reader.read();
+}
+
+} // namespace
+
 NvImage* NvPhotoDevice::decodePicture(const uchar* buffer, uint size, qint64 maxImageBytes)
 {
     if (!buffer || size == 0)
@@ -272,7 +305,7 @@ NvImage* NvPhotoDevice::decodePicture(const uchar* buffer, uint size, qint64 max
     // black, so one that the document's decoder finds cut short is not handed to them.
     if (size <= uint(INT_MAX) && !NvImageFileIO::isCutShort(buffer, qint64(size))) {
         std::unique_ptr<NvImage> decoded(new NvImage);
-        if (TransferData::copyQImage(QImage::fromData(buffer, int(size)), *decoded) &&
+        if (TransferData::copyQImage(readWithQt(buffer, size, maxImageBytes), *decoded) &&
             qint64(decoded->step) * decoded->height < maxImageBytes)
             return decoded.release();
     }

@@ -71,8 +71,10 @@ public:
     void setPreviewIsProcessing(bool processing);
 
     // Decodes an encoded image file held in memory, as a finished transfer does: the document's
-    // decoder first, then Qt's image readers. A new image owned by the caller, or null with a log
-    // entry when no decoder read the bytes or the image's buffer would reach `maxImageBytes`.
+    // decoder first, then Qt's readers of the raster formats a camera sends (JPEG, PNG, BMP, GIF,
+    // PBM, PGM, PPM; never a vector format), with the size their header states checked against the
+    // cap first. A new image owned by the caller, or null with a log entry when no decoder read the
+    // bytes or the image's buffer would reach `maxImageBytes`.
     // Public so that the decoder can be run without a camera and under a smaller cap.
     static NvImage* decodePicture(const uchar* buffer, uint size,
                                   qint64 maxImageBytes = NvImageFileIO::MAX_IMAGE_BYTES);

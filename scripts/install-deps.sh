@@ -5,7 +5,8 @@
 # compression and layout that the image reader tests open, and checkit-tiff for the valid TIFFs
 # it ships; libimage-exiftool-perl for exiftool, which gives those tests' TIFFs EXIF data and
 # digikam-data's ICC profile as photo editors do, and names a camera maker in the TIFFs they write,
-# some of them through python3-PIL.
+# some of them through python3-PIL; netpbm writes and reads the PBM, Sun raster, SGI and PCX files
+# they compare with.
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
-  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl python3-pil
+  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl python3-pil netpbm
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which

@@ -87,6 +87,8 @@ bool isCutShort(int format, const Bytes& bytes)
         return !hdrFits(bytes);
     case FIF_PCD:
         return !pcdFits(bytes);
+    case FIF_EXR:
+        return !exrFits(bytes);
     default:
         return false;
     }
@@ -103,8 +105,31 @@ StatedSize statedSize(int format, const Bytes& bytes)
         return jp2StatedSize(bytes);
     case FIF_PICT:
         return pictStatedSize(bytes);
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+        return pnmStatedSize(bytes);
+    case FIF_EXR:
+        return exrStatedSize(bytes);
     default:
         return StatedSize();
+    }
+}
+
+const char* undecodableKind(int format, const Bytes& bytes)
+{
+    switch (FREE_IMAGE_FORMAT(format)) {
+    case FIF_PBM:
+        return pnmUndecodable(bytes);
+    case FIF_SGI:
+        return sgiUndecodable(bytes);
+    case FIF_PCX:
+        return pcxUndecodable(bytes);
+    case FIF_EXR:
+        return exrUndecodable(bytes);
+    default:
+        return nullptr;
     }
 }
 

@@ -42,10 +42,12 @@ bool exceedsCap(unsigned width, unsigned height, qint64 cap, unsigned bitsPerPix
 // refuse. Formats without such checks are never cut short.
 bool isCutShort(int format, const Bytes& bytes);
 
-// The size of the image that bytes of the FREE_IMAGE_FORMAT `format` state, for the formats whose
-// decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT), and the bits per pixel of the
-// largest buffer that decoder allocates for it; all zero where the bytes state no size the decoder
-// takes. The readers check the size cap on it before FreeImage allocates.
+// The size of the image that bytes of the FREE_IMAGE_FORMAT `format` state, as the checks read it,
+// and the bits per pixel of the largest buffer the decoder allocates for it (zero where that is
+// the decoder's choice); all zero where the bytes state no size the decoder takes. For the formats
+// whose decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT) the readers check the size
+// cap on it before FreeImage allocates; for those whose header the checks parse themselves (PBM,
+// PPM, OpenEXR) they refuse a file whose decoder reads another size from it.
 struct StatedSize
 {
     unsigned width = 0;
@@ -67,6 +69,10 @@ bool tiffNamesCamera(const Bytes& bytes);
 // Whether FreeImage has a way to read the samples of the TIFF's first directory; true for data
 // that is not TIFF.
 bool tiffSamplesDecodable(const Bytes& bytes);
+
+// What FreeImage 3.18 fails to decode in valid bytes of the FREE_IMAGE_FORMAT `format` ("16-bit
+// samples"), for a log line; null where it decodes them.
+const char* undecodableKind(int format, const Bytes& bytes);
 
 } // namespace NvImageChecks
 

@@ -25,6 +25,8 @@ bool mngChunksFit(const Bytes& bytes);
 StatedSize mngStatedSize(const Bytes& bytes);
 bool bmpFits(const Bytes& bytes);
 bool pnmFits(const Bytes& bytes);
+StatedSize pnmStatedSize(const Bytes& bytes);
+const char* pnmUndecodable(const Bytes& bytes);
 bool targaFits(const Bytes& bytes);
 bool rasterFits(const Bytes& bytes);
 bool sgiFits(const Bytes& bytes);
@@ -37,6 +39,11 @@ StatedSize pictStatedSize(const Bytes& bytes);
 bool pcxFits(const Bytes& bytes);
 bool hdrFits(const Bytes& bytes);
 bool pcdFits(const Bytes& bytes);
+bool exrFits(const Bytes& bytes);
+StatedSize exrStatedSize(const Bytes& bytes);
+const char* sgiUndecodable(const Bytes& bytes);
+const char* pcxUndecodable(const Bytes& bytes);
+const char* exrUndecodable(const Bytes& bytes);
 
 } // namespace NvImageChecks
 

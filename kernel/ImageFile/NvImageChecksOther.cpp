@@ -4,46 +4,109 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "NvImageFileIO.h"
+
 namespace NvImageChecks {
 
-// PBM and PPM, plain and binary: the header's numbers, then at least one byte per sample.
-bool pnmFits(const Bytes& bytes)
+namespace {
+
+// The next header number as FreeImage's reader takes it: whatever precedes it that is not a digit
+// is skipped, a '#' there starts a comment that only a line feed ends, and the byte after the
+// digits, whatever it is, goes with them. False where the reader fails: at the end of the data,
+// and past the largest number its int holds.
+bool pnmNumber(const Bytes& bytes, qint64& at, quint64& value)
 {
-    const uchar kind = bytes.has(0, 2) ? bytes.data[1] : 0;
-    qint64 at = 2;
-    auto number = [&](quint64& value) {
-        while (at < bytes.size && (std::isspace(bytes.data[at]) || bytes.data[at] == '#')) {
-            if (bytes.data[at] == '#') {
-                while (at < bytes.size && bytes.data[at] != '\n' && bytes.data[at] != '\r')
-                    ++at;
-            } else {
-                ++at;
-            }
+    for (;; ++at) {
+        if (at >= bytes.size)
+            return false;
+        if (bytes.data[at] == '#') {
+            const void* end = std::memchr(bytes.data + at, '\n', size_t(bytes.size - at));
+            if (!end)
+                return false;
+            at = static_cast<const uchar*>(end) - bytes.data;
+        } else if (std::isdigit(bytes.data[at])) {
+            break;
         }
-        value = 0;
-        const qint64 start = at;
-        while (at < bytes.size && std::isdigit(bytes.data[at]) && value < (quint64(1) << 40))
-            value = value * 10 + quint64(bytes.data[at++] - '0');
-        return at > start;
-    };
+    }
+    value = 0;
+    for (; at < bytes.size && std::isdigit(bytes.data[at]); ++at) {
+        value = value * 10 + quint64(bytes.data[at] - '0');
+        if (value > quint64(INT_MAX))
+            return false;
+    }
+    return ++at <= bytes.size;
+}
+
+// A PBM or PPM header as FreeImage's reader takes it; `pixels` is where its pixel data starts.
+struct PnmHeader
+{
+    bool read = false;
+    bool colour = false;
     quint64 width = 0;
     quint64 height = 0;
     quint64 maximum = 1;
-    if (!number(width) || !number(height) || ((kind == '3' || kind == '6') && !number(maximum)))
+    qint64 pixels = 0;
+};
+
+PnmHeader pnmHeader(const Bytes& bytes)
+{
+    PnmHeader header;
+    const uchar kind = bytes.has(0, 2) ? bytes.data[1] : 0;
+    header.colour = kind == '3' || kind == '6';
+    qint64 at = 2;
+    header.read = pnmNumber(bytes, at, header.width) && pnmNumber(bytes, at, header.height) &&
+                  (!header.colour || pnmNumber(bytes, at, header.maximum));
+    header.pixels = at;
+    return header;
+}
+
+} // namespace
+
+// PBM and PPM, plain and binary: the header as the decoder reads it, then at least one byte per
+// sample (a plain PBM may run its digits together).
+bool pnmFits(const Bytes& bytes)
+{
+    const PnmHeader header = pnmHeader(bytes);
+    if (!header.read)
         return false;
-    const double samples = double(width) * double(height) * (kind == '3' || kind == '6' ? 3.0 : 1.0);
-    const double needed = kind == '4'   ? double(height) * double((width + 7) / 8)
-                          : kind == '6' ? samples * (maximum > 255 ? 2 : 1)
+    const uchar kind = bytes.data[1];
+    const double samples = double(header.width) * double(header.height) * (header.colour ? 3.0 : 1.0);
+    const double needed = kind == '4'   ? double(header.height) * double((header.width + 7) / 8)
+                          : kind == '6' ? samples * (header.maximum > 255 ? 2 : 1)
                                         : samples;
-    // The binary kinds' pixels start after the one white-space byte that ends the header.
-    const qint64 separator = kind == '4' || kind == '6' ? 1 : 0;
-    return holdsPixels(width, height, needed, double(bytes.size - at - separator));
+    return holdsPixels(header.width, header.height, needed, double(bytes.size - header.pixels));
+}
+
+// A plain PBM may run its pixels' digits together, which FreeImage's reader takes for one number
+// (and Qt 6.4's reader refuses); its first pixel tells.
+const char* pnmUndecodable(const Bytes& bytes)
+{
+    const PnmHeader header = pnmHeader(bytes);
+    if (!header.read || bytes.data[1] != '1')
+        return nullptr;
+    qint64 at = header.pixels;
+    while (at < bytes.size && !std::isdigit(bytes.data[at])) {
+        const void* end = bytes.data[at] == '#' ? std::memchr(bytes.data + at, '\n', size_t(bytes.size - at)) : nullptr;
+        at = end ? static_cast<const uchar*>(end) - bytes.data + 1 : at + 1;
+    }
+    const bool runTogether = bytes.has(at, 2) && std::isdigit(bytes.data[at + 1]);
+    return runTogether ? "pixels whose digits are not separated" : nullptr;
+}
+
+// FreeImage decodes PBM to 1 bit a pixel, PPM to 24 or, beyond 255 levels, 48.
+StatedSize pnmStatedSize(const Bytes& bytes)
+{
+    const PnmHeader header = pnmHeader(bytes);
+    if (!header.read)
+        return StatedSize();
+    return {unsigned(header.width), unsigned(header.height), header.colour ? (header.maximum > 255 ? 48u : 24u) : 1u};
 }
 
 namespace {
@@ -294,6 +357,247 @@ bool hdrFits(const Bytes& bytes)
 bool pcdFits(const Bytes& bytes)
 {
     return bytes.has(0x30000, 256 * 3 * 768);
+}
+
+namespace {
+
+// An OpenEXR header: the data window, the coding, the channels' bytes a pixel at full resolution
+// and the tiling; `table` is where the chunk offset table starts. Multi-part and deep files are
+// not read.
+struct ExrHeader
+{
+    bool read = false;
+    bool tiled = false;
+    qint64 width = 0;
+    qint64 height = 0;
+    int compression = -1;
+    double bytesPerPixel = 0; // channels sampled at fewer pixels count their share
+    quint32 tileWidth = 0;
+    quint32 tileHeight = 0;
+    int levelMode = 0;    // one level, mipmap or ripmap
+    int roundingMode = 0; // down or up
+    int firstChannelType = -1;
+    qint64 table = 0;
+};
+
+// The end of the zero-ended text at `at`, or -1 when it runs past the data.
+qint64 exrTextEnd(const Bytes& bytes, qint64 at, qint64 end)
+{
+    const void* zero = at < end ? std::memchr(bytes.data + at, 0, size_t(end - at)) : nullptr;
+    return zero ? static_cast<const uchar*>(zero) - bytes.data : -1;
+}
+
+// Bytes a sample of each channel in a channel list: unsigned int, half, float.
+double exrChannelBytes(const Bytes& bytes, qint64 at, qint64 end)
+{
+    static const int sampleBytes[] = {4, 2, 4};
+    double total = 0;
+    for (qint64 name = exrTextEnd(bytes, at, end); name > at; name = exrTextEnd(bytes, at, end)) {
+        at = name + 1;
+        if (at + 16 > end)
+            return 0;
+        const quint32 type = bytes.le32(at);
+        const quint32 xSampling = bytes.le32(at + 8);
+        const quint32 ySampling = bytes.le32(at + 12);
+        if (type < 3 && xSampling > 0 && ySampling > 0)
+            total += double(sampleBytes[type]) / xSampling / ySampling;
+        at += 16;
+    }
+    return total;
+}
+
+ExrHeader exrHeader(const Bytes& bytes)
+{
+    ExrHeader header;
+    if (!bytes.startsWith("\x76\x2f\x31\x01", 4) || !bytes.has(0, 8))
+        return header;
+    const quint32 flags = bytes.le32(4);
+    if (flags & (0x800 | 0x1000))
+        return header;
+    header.tiled = flags & 0x200;
+    bool windowRead = false;
+    qint64 at = 8;
+    for (;;) {
+        const qint64 nameEnd = exrTextEnd(bytes, at, bytes.size);
+        if (nameEnd < 0)
+            return header;
+        if (nameEnd == at)
+            break;
+        const qint64 typeEnd = exrTextEnd(bytes, nameEnd + 1, bytes.size);
+        if (typeEnd < 0 || !bytes.has(typeEnd + 1, 4))
+            return header;
+        const qint64 value = typeEnd + 5;
+        const qint64 size = qint32(bytes.le32(typeEnd + 1));
+        if (!bytes.has(value, size))
+            return header;
+        auto named = [&](const char* name) {
+            return nameEnd - at == qint64(std::strlen(name)) && bytes.startsWith(name, nameEnd - at, at);
+        };
+        if (named("channels")) {
+            header.bytesPerPixel = exrChannelBytes(bytes, value, value + size);
+            const qint64 firstName = exrTextEnd(bytes, value, value + size);
+            if (firstName > value && firstName + 5 <= value + size)
+                header.firstChannelType = int(bytes.le32(firstName + 1));
+        } else if (named("compression") && size >= 1) {
+            header.compression = bytes.data[value];
+        } else if (named("dataWindow") && size >= 16) {
+            header.width = qint64(qint32(bytes.le32(value + 8))) - qint32(bytes.le32(value)) + 1;
+            header.height = qint64(qint32(bytes.le32(value + 12))) - qint32(bytes.le32(value + 4)) + 1;
+            windowRead = true;
+        } else if (named("tiles") && size >= 9) {
+            header.tileWidth = bytes.le32(value);
+            header.tileHeight = bytes.le32(value + 4);
+            header.levelMode = bytes.data[value + 8] & 0xf;
+            header.roundingMode = bytes.data[value + 8] >> 4;
+        }
+        at = value + size;
+    }
+    header.table = at + 1;
+    header.read = windowRead && header.width > 0 && header.height > 0;
+    return header;
+}
+
+// A level's size along one side as OpenEXR computes it.
+qint64 exrLevelSize(qint64 size, int level, bool roundUp)
+{
+    return qMax<qint64>(1, roundUp ? (size + (qint64(1) << level) - 1) >> level : size >> level);
+}
+
+int exrLevels(qint64 size, bool roundUp)
+{
+    int log = 0;
+    while ((qint64(1) << (log + 1)) <= size)
+        ++log;
+    return 1 + log + (roundUp && (qint64(1) << log) < size ? 1 : 0);
+}
+
+// The chunks that the offset table lists: one per block of scanlines, or one per tile of every
+// level; 0 where the decoder refuses the layout itself.
+qint64 exrChunks(const ExrHeader& header)
+{
+    static const int linesPerChunk[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    if (!header.tiled) {
+        if (header.compression < 0 || header.compression > 9)
+            return 0;
+        return (header.height + linesPerChunk[header.compression] - 1) / linesPerChunk[header.compression];
+    }
+    if (header.tileWidth == 0 || header.tileHeight == 0 || header.levelMode > 2 || header.roundingMode > 1)
+        return 0;
+    const bool roundUp = header.roundingMode == 1;
+    auto tiles = [&](int xLevel, int yLevel) {
+        return (exrLevelSize(header.width, xLevel, roundUp) + header.tileWidth - 1) / header.tileWidth *
+               ((exrLevelSize(header.height, yLevel, roundUp) + header.tileHeight - 1) / header.tileHeight);
+    };
+    qint64 chunks = 0;
+    if (header.levelMode == 0) {
+        chunks = tiles(0, 0);
+    } else if (header.levelMode == 1) {
+        for (int level = 0; level < exrLevels(qMax(header.width, header.height), roundUp); ++level)
+            chunks += tiles(level, level);
+    } else {
+        for (int xLevel = 0; xLevel < exrLevels(header.width, roundUp); ++xLevel) {
+            for (int yLevel = 0; yLevel < exrLevels(header.height, roundUp); ++yLevel)
+                chunks += tiles(xLevel, yLevel);
+        }
+    }
+    return chunks;
+}
+
+// The least a chunk's coding can take of the bytes it decodes to: uncompressed, runs of at most 128
+// bytes in 2, deflate at most 1032 to 1; other codings have no such floor here.
+double exrCodedShare(int compression)
+{
+    switch (compression) {
+    case 0:
+        return 1.0;
+    case 1:
+        return 2.0 / 128.0;
+    case 2:
+    case 3:
+        return 1.0 / 1032.0;
+    default:
+        return 0.0;
+    }
+}
+
+} // namespace
+
+// OpenEXR: the chunk offset table, every chunk it names inside the data, and chunks that together
+// hold the pixels by the most their coding can expand; chunks several entries name count once.
+bool exrFits(const Bytes& bytes)
+{
+    const ExrHeader header = exrHeader(bytes);
+    if (!header.read || exceedsCap(quint32(qMin<qint64>(header.width, UINT_MAX)),
+                                   quint32(qMin<qint64>(header.height, UINT_MAX)), NvImageFileIO::MAX_IMAGE_BYTES))
+        return true; // the decoder refuses it, or the size cap does
+    const qint64 chunks = exrChunks(header);
+    if (chunks == 0)
+        return true;
+    if (!bytes.has(header.table, chunks * 8))
+        return false;
+    const qint64 chunkHeader = header.tiled ? 20 : 8;
+    std::vector<std::pair<qint64, qint64>> spans(static_cast<size_t>(chunks));
+    for (qint64 chunk = 0; chunk < chunks; ++chunk) {
+        const qint64 entry = header.table + chunk * 8;
+        const quint64 offset = quint64(bytes.le32(entry + 4)) << 32 | bytes.le32(entry);
+        if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), chunkHeader))
+            return false;
+        const qint64 data = qint64(offset) + chunkHeader;
+        const qint64 length = qint32(bytes.le32(data - 4));
+        if (!bytes.has(data, length))
+            return false;
+        spans[size_t(chunk)] = {data, data + length};
+    }
+    std::sort(spans.begin(), spans.end());
+    qint64 covered = 0;
+    qint64 end = 0;
+    for (const auto& span : spans) {
+        covered += qMax<qint64>(0, span.second - qMax(span.first, end));
+        end = qMax(end, span.second);
+    }
+    const double pixelBytes = double(header.width) * double(header.height) * header.bytesPerPixel;
+    return holdsPixels(quint64(header.width), quint64(header.height), pixelBytes * exrCodedShare(header.compression),
+                       double(covered));
+}
+
+// The data window, which FreeImage decodes whole; its depth is the decoder's choice.
+StatedSize exrStatedSize(const Bytes& bytes)
+{
+    const ExrHeader header = exrHeader(bytes);
+    if (!header.read || header.width > UINT_MAX || header.height > UINT_MAX)
+        return StatedSize();
+    return {unsigned(header.width), unsigned(header.height), 0};
+}
+
+// What FreeImage 3.18 refuses in valid files of these formats, for the log line.
+const char* sgiUndecodable(const Bytes& bytes)
+{
+    return bytes.has(0, 4) && bytes.data[3] == 2 ? "16-bit samples" : nullptr;
+}
+
+// Its reader fails on two planes of 1 bit, and sets the last pixels of rows of four planes of 1 bit
+// wrongly unless the rows are a multiple of 8 pixels wide.
+const char* pcxUndecodable(const Bytes& bytes)
+{
+    if (!bytes.has(0, 66))
+        return nullptr;
+    const uchar planes = bytes.data[65];
+    const uchar bits = bytes.data[3];
+    const quint32 width = bytes.le16(8) - bytes.le16(4) + 1;
+    if (planes == 4 && bits == 8)
+        return "32-bit pixels (four planes of 8 bits)";
+    if (planes == 4 && bits == 1 && width % 8 != 0)
+        return "4-bit planar pixels (four planes of 1 bit) in rows not a multiple of 8 pixels wide";
+    if (planes == 2 && bits == 1)
+        return "2-bit planar pixels (two planes of 1 bit)";
+    return nullptr;
+}
+
+// Its reader takes the first channel's type for all and has no way to read unsigned integers.
+const char* exrUndecodable(const Bytes& bytes)
+{
+    const ExrHeader header = exrHeader(bytes);
+    return header.read && header.firstChannelType == 0 ? "32-bit unsigned integer channels" : nullptr;
 }
 
 // PICT: after its 522-byte header the decoder skips zero bytes up to the version opcode, and at

@@ -142,6 +142,11 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
         logCutShort(format);
         return FIF_UNKNOWN;
     }
+    if (const char* kind = NvImageChecks::undecodableKind(format, bytes)) {
+        NvAppError::logError(QStringLiteral("%1 image refused: its decoder does not read %2.")
+                                 .arg(formatName(format), QLatin1String(kind)));
+        return FIF_UNKNOWN;
+    }
     return format;
 }
 
@@ -325,13 +330,119 @@ NvImage* imageFromQt(QImage decoded)
     return image;
 }
 
+Bytes streamBytes(FIMEMORY* stream)
+{
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    return FreeImage_AcquireMemory(stream, &data, &length) ? Bytes{data, qint64(length)} : Bytes{nullptr, 0};
+}
+
+// Whether a decoder reads the size that the checks read from a header they parse themselves (zero
+// bits a pixel: any depth). Where the two read a header apart, the checks would measure the data
+// against one size while the decoder allocates another.
+bool readAsChecked(FIMEMORY* stream, FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bitsPerPixel)
+{
+    const NvImageChecks::StatedSize checked = NvImageChecks::statedSize(format, streamBytes(stream));
+    if (checked.width == 0 ||
+        (checked.width == width && checked.height == height &&
+         (checked.bitsPerPixel == 0 || bitsPerPixel == 0 || checked.bitsPerPixel == bitsPerPixel)))
+        return true;
+    NvAppError::logError(QStringLiteral("%1 image refused: its decoder reads a size of %2 x %3 from its header, "
+                                        "the checks one of %4 x %5.")
+                             .arg(formatName(format))
+                             .arg(width)
+                             .arg(height)
+                             .arg(checked.width)
+                             .arg(checked.height));
+    return false;
+}
+
+// A colour-mapped Sun raster whose map holds all 2^depth entries, which FreeImage's reader refuses
+// (as writers store the map), read here: 1 or 8 bits a pixel, plain or run-length coded (0x80, a
+// count and a value stand for count + 1 of the value, 0x80 and 0 for one 0x80), rows padded to 16
+// bits. Qt's indexed image takes the rows, and Qt converts them through the map.
+NvImage* decodeColourMappedRaster(const Bytes& bytes, const QString& location, qint64 maxImageBytes, NvAppError& error)
+{
+    auto readFailed = [&]() {
+        fillError(error, location, tr("File read error"));
+        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
+        return nullptr;
+    };
+    if (!bytes.has(0, 32))
+        return readFailed();
+    const quint32 width = bytes.be32(4);
+    const quint32 height = bytes.be32(8);
+    const quint32 depth = bytes.be32(12);
+    const quint32 coding = bytes.be32(20);
+    const quint32 colours = depth == 1 || depth == 8 ? 1u << depth : 0;
+    if (colours == 0 || coding > 2 || bytes.be32(24) != 1 || bytes.be32(28) != 3 * colours ||
+        !bytes.has(32, 3 * colours) || width == 0 || height == 0)
+        return readFailed();
+    if (exceedsCap(width, height, maxImageBytes) || width > quint32(INT_MAX) || height > quint32(INT_MAX)) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    if (width < 4) {
+        fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
+        return nullptr;
+    }
+    QImage indexed(int(width), int(height), depth == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
+    if (indexed.isNull()) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    const uchar* map = bytes.data + 32;
+    QList<QRgb> table;
+    for (quint32 i = 0; i < colours; ++i)
+        table.append(qRgb(map[i], map[colours + i], map[2 * colours + i]));
+    indexed.setColorTable(table);
+    qint64 at = 32 + 3 * colours;
+    uchar run = 0;
+    int repeats = 0;
+    auto next = [&](uchar& value) {
+        if (repeats > 0) {
+            --repeats;
+            value = run;
+            return true;
+        }
+        if (!bytes.has(at, 1))
+            return false;
+        value = bytes.data[at++];
+        if (coding != 2 || value != 0x80)
+            return true;
+        if (!bytes.has(at, 1))
+            return false;
+        repeats = bytes.data[at++];
+        if (repeats == 0)
+            return true;
+        if (!bytes.has(at, 1))
+            return false;
+        run = value = bytes.data[at++];
+        return true;
+    };
+    const qint64 used = (qint64(width) * depth + 7) / 8;
+    const qint64 padded = (qint64(width) * depth + 15) / 16 * 2;
+    for (int y = 0; y < int(height); ++y) {
+        uchar* row = indexed.scanLine(y);
+        uchar padding = 0;
+        for (qint64 i = 0; i < padded; ++i) {
+            if (!next(i < used ? row[i] : padding))
+                return readFailed();
+        }
+    }
+    NvImage* image = imageFromQt(std::move(indexed));
+    if (!image)
+        fillError(error, location, tr("Error during conversion"));
+    return image;
+}
+
 // The image of bytes that passed the checks and that FreeImage failed to decode, read by Qt's
 // reader for the format, or null with `error` filled. The size cap is checked against the header
 // before any pixel is decoded, for the new image and Qt's own. Qt's image is allocated here and
 // filled with colour 0, as FreeImage's are: Qt leaves the pixels that run-length codes skip as
 // they are. Its handlers decode into a given image of the size and format they state without
 // allocating another, so Qt's process-wide allocation limit, which this reader leaves alone, does
-// not refuse images under the cap.
+// not refuse images under the cap. Sun rasters go to decodeColourMappedRaster instead.
 NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, qint64 maxImageBytes,
                       NvAppError& error)
 {
@@ -340,6 +451,8 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
         NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     };
+    if (format == FIF_RAS)
+        return decodeColourMappedRaster(streamBytes(stream), location, maxImageBytes, error);
     BYTE* data = nullptr;
     DWORD length = 0;
     const char* readerFormat = qtReaderFormat(format);
@@ -357,6 +470,8 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
         return readFailed();
     const int width = stated.width();
     const int height = qAbs(stated.height());
+    if (!readAsChecked(stream, format, unsigned(width), unsigned(height), 0))
+        return readFailed();
     if (exceedsCap(unsigned(width), unsigned(height), maxImageBytes) ||
         exceedsCap(unsigned(width), unsigned(height), maxImageBytes, unsigned(decoderBits))) {
         fillError(error, location, tr("Image too large"));
@@ -444,6 +559,20 @@ NvImage* decodeFallback(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QStrin
                               : decodeWithQt(stream, format, location, maxImageBytes, error);
 }
 
+// Pixels as their file stores them where FreeImage reads them otherwise: a Photo CD's rows bottom
+// up unless one header byte says otherwise, and a Sun raster's 1-bit pixels without a colour map
+// with 1 as white, where the format takes 1 for black.
+void showAsStored(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const Bytes& bytes)
+{
+    if (format == FIF_PCD && bytes.has(0, 128) && (bytes.data[72] & 63) != 8)
+        FreeImage_FlipVertical(bitmap);
+    if (format == FIF_RAS && bytes.has(0, 32) && bytes.be32(12) == 1 && bytes.be32(24) == 0 &&
+        FreeImage_GetBPP(bitmap) == 1) {
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+        std::swap(palette[0], palette[1]);
+    }
+}
+
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
@@ -485,10 +614,11 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
         const unsigned width = FreeImage_GetWidth(header);
         const unsigned height = FreeImage_GetHeight(header);
-        const bool refused = exceedsCap(width, height, maxImageBytes) ||
-                             exceedsCap(width, height, maxImageBytes, FreeImage_GetBPP(header));
+        const unsigned bitsPerPixel = FreeImage_GetBPP(header);
         FreeImage_Unload(header);
-        if (refused) {
+        if (!readAsChecked(stream, format, width, height, bitsPerPixel))
+            return readFailed();
+        if (exceedsCap(width, height, maxImageBytes) || exceedsCap(width, height, maxImageBytes, bitsPerPixel)) {
             fillError(error, location, tr("Image too large"));
             return nullptr;
         }
@@ -512,6 +642,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         FreeImage_Unload(bitmap);
         return decodeFallback(stream, format, location, maxImageBytes, error);
     }
+    showAsStored(bitmap, format, streamBytes(stream));
     const unsigned width = FreeImage_GetWidth(bitmap);
     const unsigned height = FreeImage_GetHeight(bitmap);
     if (width < 4) {

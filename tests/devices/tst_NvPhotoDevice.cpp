@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -165,6 +167,78 @@ QByteArray runLengthBmpEndingAtOnce(quint32 headerSize, quint32 side)
     for (int i = 0; i < 256; ++i)
         bytes += QByteArray(3, char(i)) + '\0';
     return bytes + QByteArray("\0\1", 2);
+}
+
+// A GIF of 6 x 4 red pixels with a blue one at (1, 1), as ImageMagick writes it (Qt writes no GIF).
+QByteArray smallGif()
+{
+    return QByteArray("GIF89a\x06\0\x04\0\xf0\0\0\xff\0\0\0\0\xff\x21\xf9\x04\0\0\0\0\0\x2c\0\0\0\0\x06\0"
+                      "\x04\0\0\x02\x05\x84\x0f\x81\xcb\x50\0\x3b",
+                      46);
+}
+
+// `bytes` as a gzip stream: qCompress's deflate data between gzip's header and trailer.
+QByteArray gzipped(const QByteArray& bytes)
+{
+    const QByteArray zlib = qCompress(bytes, 9);
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    QByteArray trailer;
+    QDataStream out(&trailer, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << ~crc << quint32(bytes.size());
+    // qCompress: 4 bytes of length, a 2-byte zlib header, the deflate data, a 4-byte checksum.
+    return QByteArray("\x1f\x8b\x08\0\0\0\0\0\x02\x03", 10) + zlib.mid(6, zlib.size() - 10) + trailer;
+}
+
+// An SVG drawing of the given size whose comment holds `padding` spaces.
+QByteArray svgDrawing(int width, int height, int padding)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\"><!--")
+               .arg(width)
+               .arg(height)
+               .toLatin1() +
+           QByteArray(padding, ' ') + "--><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>";
+}
+
+// The header of an OpenEXR of side x side half RGB pixels, with neither the offset table nor
+// the chunks that must follow it.
+QByteArray exrWithoutOffsetTable(quint32 side)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    auto words = [](std::initializer_list<quint32> values) {
+        QByteArray value;
+        QDataStream stream(&value, QIODevice::WriteOnly);
+        stream.setByteOrder(QDataStream::LittleEndian);
+        for (const quint32 word : values)
+            stream << word;
+        return value;
+    };
+    auto attribute = [&](const char* name, const char* type, const QByteArray& value) {
+        out.writeRawData(name, int(std::strlen(name)) + 1);
+        out.writeRawData(type, int(std::strlen(type)) + 1);
+        out << quint32(value.size());
+        out.writeRawData(value.constData(), int(value.size()));
+    };
+    out << quint32(20000630) << quint32(2);
+    QByteArray channels;
+    for (const char* name : {"B", "G", "R"})
+        channels += QByteArray(name) + '\0' + words({1, 0, 1, 1});
+    attribute("channels", "chlist", channels + '\0');
+    attribute("compression", "compression", QByteArray(1, '\0'));
+    attribute("dataWindow", "box2i", words({0, 0, side - 1, side - 1}));
+    attribute("displayWindow", "box2i", words({0, 0, side - 1, side - 1}));
+    attribute("lineOrder", "lineOrder", QByteArray(1, '\0'));
+    attribute("pixelAspectRatio", "float", words({0x3f800000}));
+    attribute("screenWindowCenter", "v2f", words({0, 0}));
+    attribute("screenWindowWidth", "float", words({0x3f800000}));
+    return bytes + '\0';
 }
 
 // Receives live frames the way the camera panel does: flags the camera busy, copies the frame
@@ -424,6 +498,13 @@ private Q_SLOTS:
         QTest::newRow("random bytes") << noise << false << 0;
         QByteArray truncated = encoded(gradient(40, 30), "PNG").left(40);
         QTest::newRow("truncated PNG") << truncated << false << 0;
+        // Formats the document does not decode, read by Qt's readers.
+        QTest::newRow("GIF") << smallGif() << true << 4;
+        QTest::newRow("narrow BMP") << encoded(gradient(3, 5), "BMP") << true << 4;
+        QTest::newRow("narrow PGM") << encoded(gradient(3, 5, QImage::Format_Grayscale8), "PGM") << true << 1;
+        // Drawings have no size to check before they are drawn.
+        QTest::newRow("SVG") << svgDrawing(40, 30, 0) << false << 0;
+        QTest::newRow("SVGZ") << gzipped(svgDrawing(40, 30, 0)) << false << 0;
     }
 
     void transferDecoding()
@@ -564,6 +645,9 @@ private Q_SLOTS:
         QTest::newRow("document's decoder at the cap") << document << qint64(120 * 30) << false;
         QTest::newRow("Qt's readers below the cap") << narrow << qint64(12 * 5 + 1) << true;
         QTest::newRow("Qt's readers at the cap") << narrow << qint64(12 * 5) << false;
+        // Its 6 x 4 pixels in 4 bytes each in Qt's image.
+        QTest::newRow("GIF below the cap") << smallGif() << qint64(24 * 4 + 1) << true;
+        QTest::newRow("GIF at the cap") << smallGif() << qint64(24 * 4) << false;
     }
 
     void decodingUnderACap()
@@ -578,6 +662,57 @@ private Q_SLOTS:
         if (decoded)
             QVERIFY(image->data && qint64(image->step) * image->height < cap);
         QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), decoded ? 0 : 1);
+    }
+
+    // Headers that the checks once read apart from the decoder are refused at once, without the
+    // gigabytes their decoder would allocate.
+    void craftedHeaderTransfersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("PPM whose comment hides 4 x 4 from its 26000 x 26000")
+            << QByteArray("P6\n#\r4 4 255\n26000 26000 255\n") + QByteArray(64, '\0');
+        QTest::newRow("PBM whose comment hides 4 x 4 from its 26000 x 26000")
+            << QByteArray("P4\n#\r4 4\n26000 26000\n") + QByteArray(64, '\0');
+        QTest::newRow("PPM of 26000 x 26000 that reads as 26000 x 1 when '#' ends a number")
+            << QByteArray("P6\n26000#26000\n1 255\n") + QByteArray(78000, '\x01');
+        QTest::newRow("EXR of 13000 x 13000 without its offset table") << exrWithoutOffsetTable(13000);
+    }
+
+    void craftedHeaderTransfersAreRefused()
+    {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer timer;
+        timer.start();
+        cutShortPicturesAreRefused();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+                 qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss) + " kB"));
+    }
+
+    // A compressed drawing that inflates to 64 MB is not handed to Qt's SVG reader: refused at
+    // once, without the memory the inflated text would take.
+    void compressedDrawingIsRefusedAtOnce()
+    {
+        const QByteArray bomb = gzipped(svgDrawing(20000, 20000, 64 << 20));
+        LogCapture log;
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<NvImage> image(
+            NvPhotoDevice::decodePicture(reinterpret_cast<const uchar*>(bomb.constData()), uint(bomb.size())));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY(!image);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 32 * 1024,
+                 qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss) + " kB"));
+        QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
     }
 
     void transferOfImageObjectAndOfNothing()

@@ -871,6 +871,179 @@ QByteArray patternedWritten(int width, int height, FREE_IMAGE_FORMAT format, int
 
 } // namespace
 
+// OpenEXR files made byte by byte, and the other programs that write and read the formats whose
+// headers the checks parse.
+namespace {
+
+// What `program` writes to its standard output, given `input`; empty when it fails.
+QByteArray piped(const QString& program, const QStringList& arguments, const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000))
+        return QByteArray();
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    return process.readAllStandardOutput();
+}
+
+QByteArray littleEndian64(quint64 value)
+{
+    return littleEndian(quint32(value), 4) + littleEndian(quint32(value >> 32), 4);
+}
+
+QByteArray exrAttribute(const QByteArray& name, const QByteArray& type, const QByteArray& value)
+{
+    return name + '\0' + type + '\0' + littleEndian(quint32(value.size()), 4) + value;
+}
+
+// Channel types of OpenEXR.
+enum ExrType { SAMPLE_UINT = 0, SAMPLE_HALF = 1, SAMPLE_FLOAT = 2 };
+
+// The header of a one-part OpenEXR of the given size with channels of one type, up to the zero
+// byte that ends it; `tiles`, when given, is its tile description (tiles' width and height, then
+// the level and rounding mode byte).
+QByteArray exrHeader(quint32 width, quint32 height, int compression, const QByteArrayList& channels, int type,
+                     const QByteArray& tiles = QByteArray())
+{
+    QByteArray list;
+    for (const QByteArray& name : channels)
+        list += name + '\0' + littleEndian(quint32(type), 4) + QByteArray(4, '\0') + littleEndian(1, 4) +
+                littleEndian(1, 4);
+    const QByteArray window =
+        littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(width - 1, 4) + littleEndian(height - 1, 4);
+    const QByteArray one = littleEndian(0x3f800000, 4);
+    QByteArray header = QByteArray("\x76\x2f\x31\x01", 4) + littleEndian(tiles.isEmpty() ? 2 : 0x202, 4) +
+                        exrAttribute("channels", "chlist", list + '\0') +
+                        exrAttribute("compression", "compression", QByteArray(1, char(compression))) +
+                        exrAttribute("dataWindow", "box2i", window) + exrAttribute("displayWindow", "box2i", window) +
+                        exrAttribute("lineOrder", "lineOrder", QByteArray(1, '\0')) +
+                        exrAttribute("pixelAspectRatio", "float", one) +
+                        exrAttribute("screenWindowCenter", "v2f", QByteArray(8, '\0')) +
+                        exrAttribute("screenWindowWidth", "float", one);
+    if (!tiles.isEmpty())
+        header += exrAttribute("tiles", "tiledesc", tiles);
+    return header + '\0';
+}
+
+QByteArray floatSample(float value)
+{
+    QByteArray bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+// The value of the grey test images at (x, y), as FreeImage's scaling from the range 0 to 1 shows
+// it: the full range spread over a 37 x 21 image.
+float exrLevel(int x, int y)
+{
+    return float((x * 7 + y * 11) % 256) / 255.0f;
+}
+
+// An uncompressed scan-line OpenEXR of one float channel "Y" (`type` for another) of the test
+// levels, one chunk a row.
+QByteArray exrScanlines(int width, int height, int type = SAMPLE_FLOAT)
+{
+    const QByteArray header = exrHeader(quint32(width), quint32(height), 0, {"Y"}, type);
+    QByteArray table;
+    QByteArray chunks;
+    const qint64 start = header.size() + 8 * height;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row;
+        for (int x = 0; x < width; ++x)
+            row += type == SAMPLE_FLOAT ? floatSample(exrLevel(x, y)) : littleEndian(quint32(x + y), 4);
+        table += littleEndian64(quint64(start + chunks.size()));
+        chunks += littleEndian(quint32(y), 4) + littleEndian(quint32(row.size()), 4) + row;
+    }
+    return header + table + chunks;
+}
+
+// An uncompressed tiled OpenEXR of the float channel "Y" in tiles of 16 x 16, with the test levels
+// in its full-resolution level and zeros in the others. `mode` is the tile description's mode
+// byte; `xSizes` and `ySizes` are the levels' widths and heights as OpenEXR computes them: paired
+// for mipmaps, every combination for ripmaps.
+QByteArray exrTiles(int mode, const QList<int>& xSizes, const QList<int>& ySizes)
+{
+    const int tile = 16;
+    const QByteArray header = exrHeader(quint32(xSizes[0]), quint32(ySizes[0]), 0, {"Y"}, SAMPLE_FLOAT,
+                                        littleEndian(tile, 4) + littleEndian(tile, 4) + QByteArray(1, char(mode)));
+    QList<QPair<int, int>> levels;
+    if ((mode & 0xf) == 2) {
+        for (int ly = 0; ly < ySizes.size(); ++ly)
+            for (int lx = 0; lx < xSizes.size(); ++lx)
+                levels.append({lx, ly});
+    } else {
+        for (int l = 0; l < xSizes.size(); ++l)
+            levels.append({l, l});
+    }
+    QList<QByteArray> tiles;
+    for (const auto& level : levels) {
+        const int width = xSizes[level.first];
+        const int height = ySizes[level.second];
+        for (int dy = 0; dy * tile < height; ++dy) {
+            for (int dx = 0; dx * tile < width; ++dx) {
+                QByteArray data;
+                for (int y = dy * tile; y < qMin(height, (dy + 1) * tile); ++y)
+                    for (int x = dx * tile; x < qMin(width, (dx + 1) * tile); ++x)
+                        data += floatSample(level == qMakePair(0, 0) ? exrLevel(x, y) : 0.0f);
+                tiles.append(littleEndian(quint32(dx), 4) + littleEndian(quint32(dy), 4) +
+                             littleEndian(quint32(level.first), 4) + littleEndian(quint32(level.second), 4) +
+                             littleEndian(quint32(data.size()), 4) + data);
+            }
+        }
+    }
+    QByteArray table;
+    QByteArray chunks;
+    const qint64 start = header.size() + 8 * tiles.size();
+    for (const QByteArray& chunk : tiles) {
+        table += littleEndian64(quint64(start + chunks.size()));
+        chunks += chunk;
+    }
+    return header + table + chunks;
+}
+
+// A scan-line OpenEXR of half RGB of the given size in the coding, whose offset table names
+// `chunkBytes` bytes of coded rows, the same ones for every chunk.
+QByteArray exrSharingOneChunk(quint32 side, int compression, int linesPerChunk, int chunkBytes)
+{
+    const QByteArray header = exrHeader(side, side, compression, {"B", "G", "R"}, SAMPLE_HALF);
+    const quint32 chunks = (side + quint32(linesPerChunk) - 1) / quint32(linesPerChunk);
+    const quint64 chunk = quint64(header.size()) + 8 * chunks;
+    QByteArray table;
+    for (quint32 i = 0; i < chunks; ++i)
+        table += littleEndian64(chunk);
+    return header + table + littleEndian(0, 4) + littleEndian(quint32(chunkBytes), 4) + QByteArray(chunkBytes, '\x01');
+}
+
+// A floating-point RGB image of the test levels as FreeImage's OpenEXR writer stores it.
+QByteArray exrWritten(int width, int height, int flags)
+{
+    Bitmap bitmap(FreeImage_AllocateT(FIT_RGBF, width, height));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap.get(), height - 1 - y));
+        for (int x = 0; x < width; ++x)
+            row[x] = {exrLevel(x, y), exrLevel(x + 1, y), exrLevel(x, y + 1)};
+    }
+    return savedToMemory(bitmap.get(), FIF_EXR, flags);
+}
+
+// A grey image of the test levels scaled to 8 bits, as the reader shows the grey OpenEXRs.
+QImage exrPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int level = (x * 7 + y * 11) % 256;
+            picture.setPixel(x, y, qRgb(level, level, level));
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
 class TestNvImageFileIO : public QObject
 {
     Q_OBJECT
@@ -2747,6 +2920,351 @@ private Q_SLOTS:
         QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
         QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
         QVERIFY2(reads.log.count("TIFF image refused: " + logged) == 2, qPrintable(reads.log.join('\n')));
+    }
+
+    // The file ImageMagick's convert writes from `picture` in the format ("PCD") with the options;
+    // empty when it fails.
+    QByteArray byImageMagick(const QImage& picture, const QString& format, const QStringList& options = {})
+    {
+        const QString source = dir.filePath("magick-source.png");
+        const QString written = dir.filePath("magick-written");
+        QFile::remove(written);
+        const QStringList arguments = QStringList{source} + options + QStringList{format + ':' + written};
+        if (!picture.save(source) || QProcess::execute("convert", arguments) != 0)
+            return QByteArray();
+        QFile file(written);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Headers that the checks once read apart from the decoder that takes the file: a comment
+    // that only a line feed ends, a '#' straight after digits, which FreeImage takes with the
+    // number and Qt's reader as a comment, and OpenEXR files without the chunks their offset
+    // table must name. Each is refused within a second and without the memory its decoder would
+    // have allocated, from a file and from memory.
+    void headersReadApartAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("logLine");
+
+        const QString cutShort = "%1 image refused: a stated length or size runs past the end of the data.";
+        QTest::newRow("ppm whose comment hides 4 x 4 from its 26000 x 26000")
+            << QByteArray("P6\n#\r4 4 255\n26000 26000 255\n") + QByteArray(64, '\0') << "ppm"
+            << cutShort.arg("PPMRAW");
+        QTest::newRow("pbm whose comment hides 4 x 4 from its 26000 x 26000")
+            << QByteArray("P4\n#\r4 4\n26000 26000\n") + QByteArray(64, '\0') << "pbm" << cutShort.arg("PBMRAW");
+        QTest::newRow("plain ppm whose comment hides 4 x 4 from its 23000 x 23000")
+            << QByteArray("P3\n#\r4 4 255\n23000 23000 255\n") + QByteArray("0 ").repeated(48) << "ppm"
+            << cutShort.arg("PPM");
+        QTest::newRow("ppm of 26000 x 26000 that reads as 26000 x 1 when '#' ends a number")
+            << QByteArray("P6\n26000#26000\n1 255\n") + QByteArray(78000, '\x01') << "ppm" << cutShort.arg("PPMRAW");
+        // FreeImage reads 23000 x 1, whose first samples are the numbers after the comment, and
+        // fails at its last number, which ends the data; Qt's reader would take the comment and
+        // allocate 23000 x 23000.
+        QByteArray apart = QByteArray("P3\n23000#1 1 255\n23000 255\n") + QByteArray("1 ").repeated(23000 * 3 - 3);
+        apart.chop(1);
+        QTest::newRow("plain ppm that Qt's reader reads as 23000 x 23000")
+            << apart << "ppm"
+            << "PPM image refused: its decoder reads a size of 23000 x 23000 from its header, the checks one of "
+               "23000 x 1.";
+        // OpenEXR: the offset table, the chunks it names, and the pixels they hold by their coding.
+        QTest::newRow("exr of 13000 x 13000 half RGB without its offset table")
+            << exrHeader(13000, 13000, 0, {"B", "G", "R"}, SAMPLE_HALF) << "exr" << cutShort.arg("EXR");
+        // Its last table entry names a chunk whose length runs 148 bytes past the end.
+        QByteArray pastTheEnd = exrScanlines(37, 21);
+        const int lastEntry = exrHeader(37, 21, 0, {"Y"}, SAMPLE_FLOAT).size() + 8 * 20;
+        pastTheEnd.replace(lastEntry, 8, littleEndian64(quint64(pastTheEnd.size()) - 8));
+        QTest::newRow("exr whose last chunk runs past the end") << pastTheEnd << "exr" << cutShort.arg("EXR");
+        QTest::newRow("exr of 4000 x 4000 uncompressed in one shared row")
+            << exrSharingOneChunk(4000, 0, 1, 24000) << "exr" << cutShort.arg("EXR");
+        QTest::newRow("exr of 4000 x 4000 run-length coded in one shared chunk")
+            << exrSharingOneChunk(4000, 1, 1, 300) << "exr" << cutShort.arg("EXR");
+        QTest::newRow("exr of 4000 x 4000 zip coded in one shared chunk")
+            << exrSharingOneChunk(4000, 3, 16, 90) << "exr" << cutShort.arg("EXR");
+        QTest::newRow("tiled exr of 13000 x 13000 without its offset table")
+            << exrHeader(13000, 13000, 0, {"Y"}, SAMPLE_FLOAT,
+                         littleEndian(64, 4) + littleEndian(64, 4) + QByteArray(1, '\0'))
+            << "exr" << cutShort.arg("EXR");
+    }
+
+    void headersReadApartAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QString, logLine);
+        const Reads reads = readBothWays(dir.filePath("apart." + suffix), bytes, NvImageFileIO::MAX_IMAGE_BYTES, 2);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        QVERIFY2(reads.log.contains(logLine), qPrintable(reads.log.join('\n')));
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), logLine.contains("runs past"));
+    }
+
+    // Sound headers with comments, odd sizes and deep samples still open, and OpenEXR files with
+    // their offset tables in each layout and in the codings of OpenEXR's own writer.
+    void soundHeadersOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QImage>("picture"); // null: compared with the uncompressed OpenEXR instead
+
+        QImage colour(13, 3, QImage::Format_RGB32);
+        QByteArray rgb;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 13; ++x) {
+                colour.setPixel(x, y, qRgb(x * 19, y * 80, 255 - x * 9));
+                rgb += QByteArray(1, char(x * 19)) + char(y * 80) + char(255 - x * 9);
+            }
+        }
+        QTest::newRow("ppm with a comment ending in CR LF")
+            << QByteArray("P6\n# written\r\n13 3\n255\n") + rgb << "ppm" << colour;
+        QTest::newRow("ppm with a comment after its magic and one between its numbers")
+            << QByteArray("P6# first\n13 # width\n3\n255\n") + rgb << "ppm" << colour;
+        QTest::newRow("ppm with a tab after its maximum") << QByteArray("P6 13 3 255\t") + rgb << "ppm" << colour;
+        QImage bits(13, 2, QImage::Format_RGB32);
+        for (int i = 0; i < 26; ++i)
+            bits.setPixel(i % 13, i / 13, i % 3 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        QTest::newRow("pbm 13 wide with a comment")
+            << QByteArray("P4\n#c\n13 2\n\x92\x48\x24\x90", 15) << "pbm" << bits;
+        QTest::newRow("exr scan lines") << exrScanlines(37, 21) << "exr" << exrPicture(37, 21);
+        QTest::newRow("exr tiles of one level") << exrTiles(0x00, {37}, {21}) << "exr" << exrPicture(37, 21);
+        QTest::newRow("exr tiles with mipmaps rounded down")
+            << exrTiles(0x01, {37, 18, 9, 4, 2, 1}, {21, 10, 5, 2, 1, 1}) << "exr" << exrPicture(37, 21);
+        QTest::newRow("exr tiles with ripmaps rounded up")
+            << exrTiles(0x12, {37, 19, 10, 5, 3, 2, 1}, {21, 11, 6, 3, 2, 1}) << "exr" << exrPicture(37, 21);
+        const struct
+        {
+            const char* name;
+            int flags;
+        } codings[] = {{"uncompressed", EXR_NONE},       {"zip", EXR_ZIP}, {"piz", EXR_PIZ},
+                       {"pxr24", EXR_PXR24 | EXR_FLOAT}, {"b44", EXR_B44}, {"float zip", EXR_FLOAT | EXR_ZIP}};
+        for (const auto& coding : codings)
+            QTest::addRow("exr 37 x 35 written %s", coding.name)
+                << exrWritten(37, 35, coding.flags) << "exr" << QImage();
+    }
+
+    void soundHeadersOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QImage, picture);
+        const Reads reads = readBothWays(dir.filePath("sound." + suffix), bytes);
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message + '\n' + reads.log.join('\n')));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        if (!picture.isNull()) {
+            QVERIFY(showsPicture(*reads.fromFile, picture, 1));
+            return;
+        }
+        const QByteArray plain = exrWritten(37, 35, EXR_NONE);
+        NvAppError error;
+        std::unique_ptr<NvImage> reference(NvImageFileIO::readBuffer(plain.constData(), plain.size(), error));
+        QVERIFY(reference);
+        const double difference = meanDifference(*reads.fromFile, *reference);
+        QVERIFY2(difference >= 0 && difference < 1.5, qPrintable(QString::number(difference)));
+    }
+
+    // Files netpbm writes show their pixels as netpbm reads them: 1-bit Sun rasters without a
+    // colour map with 1 as black, Sun rasters whose colour map holds all its entries, and planar
+    // PCX files of 16 colours in rows a multiple of 8 wide.
+    void netpbmFilesShowAsNetpbmReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("reference"); // as netpbm reads it
+
+        QImage bits(21, 7, QImage::Format_Mono);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 21; ++x)
+                bits.setPixel(x, y, (x * y + x) % 3 == 0 ? 1 : 0);
+        QBuffer pbm;
+        pbm.open(QIODevice::WriteOnly);
+        QVERIFY(bits.save(&pbm, "PBM"));
+        for (const char* kind : {"-standard", "-rle"}) {
+            const QByteArray raster = piped("pnmtorast", {kind}, pbm.data());
+            QVERIFY(!raster.isEmpty());
+            QTest::addRow("1-bit sun raster %s", kind) << raster << "ras" << piped("rasttopnm", {}, raster);
+        }
+        // The same with a map of two colours, which netpbm does not write.
+        QByteArray twoColourMap = piped("pnmtorast", {"-standard"}, pbm.data());
+        QVERIFY(twoColourMap.size() > 32);
+        twoColourMap.replace(24, 8, QByteArray("\0\0\0\x01\0\0\0\x06", 8));
+        twoColourMap.insert(32, QByteArray("\xc8\x0a\x1e\x5a\x00\xff", 6));
+        QTest::newRow("1-bit sun raster with a map of two colours")
+            << twoColourMap << "ras" << piped("rasttopnm", {}, twoColourMap);
+        QImage colours(16, 5, QImage::Format_RGB32);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 16; ++x)
+                colours.setPixel(x, y, qRgb(x % 3 * 120, y % 2 * 200, x % 2 * 250));
+        QBuffer ppm;
+        ppm.open(QIODevice::WriteOnly);
+        QVERIFY(colours.save(&ppm, "PPM"));
+        const QByteArray planar = piped("ppmtopcx", {}, ppm.data());
+        QVERIFY(planar.size() > 66 && planar[65] == 4 && planar[3] == 1);
+        QTest::newRow("4-bit planar pcx 16 wide") << planar << "pcx" << piped("pcxtoppm", {}, planar);
+        // Colour maps of all their entries, which FreeImage refuses, in rows of an odd width, which
+        // pad to 16 bits: many colours, and two in long runs.
+        QImage mapped(23, 6, QImage::Format_RGB32);
+        QImage twoColours(21, 5, QImage::Format_RGB32);
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 23; ++x) {
+                mapped.setPixel(x, y, qRgb(x % 3 * 120, y % 2 * 200, x % 2 * 250));
+                twoColours.setPixel(x % 21, y % 5, (x * y) % 3 ? qRgb(200, 30, 0) : qRgb(10, 90, 255));
+            }
+        }
+        for (const QImage& picture : {mapped, twoColours}) {
+            const int width = picture.width();
+            QBuffer colourPpm;
+            colourPpm.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&colourPpm, "PPM"));
+            for (const char* kind : {"-standard", "-rle"}) {
+                const QByteArray raster = piped("pnmtorast", {kind}, colourPpm.data());
+                QVERIFY(raster.size() > 32 && raster[27] == 1);
+                QTest::addRow("%d-bit colour-mapped sun raster %d wide %s", int(raster[15]), width, kind)
+                    << raster << "ras" << piped("rasttopnm", {}, raster);
+            }
+        }
+    }
+
+    void netpbmFilesShowAsNetpbmReadsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, reference);
+        const Reads reads = readBothWays(dir.filePath("stored." + suffix), bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+        NvAppError error;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(reference.constData(), reference.size(), error));
+        QVERIFY2(expected, qPrintable(error.message));
+        QVERIFY(samePixels(*reads.fromFile, *expected));
+        QVERIFY(samePixels(*reads.fromMemory, *expected));
+    }
+
+    // Sun rasters read by the reader's own decoding keep the size cap, checked before decoding:
+    // 23 x 6 pixels take rows of 72 bytes at 24 bits.
+    void colourMappedRasterKeepsTheCap()
+    {
+        QImage picture(23, 6, QImage::Format_RGB32);
+        picture.fill(qRgb(10, 20, 30));
+        picture.setPixel(5, 5, qRgb(200, 0, 0));
+        QBuffer ppm;
+        ppm.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&ppm, "PPM"));
+        const QByteArray raster = piped("pnmtorast", {"-rle"}, ppm.data());
+        QVERIFY(raster.size() > 32);
+        NvAppError atCap;
+        QVERIFY(!NvImageFileIO::readBuffer(raster.constData(), raster.size(), atCap, 72 * 6));
+        QCOMPARE(atCap.message, QStringLiteral("Image too large"));
+        NvAppError underCap;
+        std::unique_ptr<NvImage> image(
+            NvImageFileIO::readBuffer(raster.constData(), raster.size(), underCap, 72 * 6 + 1));
+        QVERIFY2(image, qPrintable(underCap.message));
+        QVERIFY(showsPicture(*image, picture, 0));
+    }
+
+    // A Photo CD as ImageMagick writes it opens the right way up. FreeImage's colours differ from
+    // ImageMagick's (each converts from Photo YCC its own way), so the image is compared with
+    // ImageMagick's reading and with that reading upside down: it must be far nearer the first.
+    void photoCdOpensTheRightWayUp()
+    {
+        // The base image's full 768 x 512 (ImageMagick centres a smaller picture on a border):
+        // light on top, dark below, and a mark in the top left corner.
+        QImage picture(768, 512, QImage::Format_RGB32);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 768; ++x)
+                picture.setPixel(x, y, y < 256 ? qRgb(230, 200 - x / 8, 40 + x / 8) : qRgb(20 + x / 8, 30, 90));
+        for (int y = 20; y < 100; ++y)
+            for (int x = 20; x < 120; ++x)
+                picture.setPixel(x, y, qRgb(0, 0, 255));
+        const QByteArray photoCd = byImageMagick(picture, "PCD");
+        QVERIFY(!photoCd.isEmpty());
+        const QString path = dir.filePath("written.pcd");
+        QVERIFY(writeFile(path, photoCd));
+        const QByteArray reference = piped("convert", {path, "-depth", "8", "ppm:-"});
+        NvAppError error;
+        QByteArray packet;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        QVERIFY2(image, qPrintable(error.message));
+        std::unique_ptr<NvImage> upright(NvImageFileIO::readBuffer(reference.constData(), reference.size(), error));
+        QVERIFY2(upright, qPrintable(error.message));
+        NvImage upsideDown(upright->width, upright->height, 3, nullptr);
+        for (int y = 0; y < upright->height; ++y)
+            std::memcpy(upsideDown.data + y * upsideDown.step,
+                        upright->data + (upright->height - 1 - y) * upright->step, size_t(upright->width) * 3);
+        const double difference = meanDifference(*image, *upright);
+        const double flippedDifference = meanDifference(*image, upsideDown);
+        QVERIFY2(difference >= 0 && difference * 2 < flippedDifference,
+                 qPrintable(QString("%1 against %2").arg(difference).arg(flippedDifference)));
+    }
+
+    // Valid files that FreeImage 3.18 fails to decode, and no reader here takes, are refused
+    // before decoding with a log line that names what is not read.
+    void validFilesOfKindsNotReadAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("logLine");
+
+        const QByteArray grey16 = piped("pamdepth", {"65535"}, piped("pgmramp", {"-lr", "21", "6"}));
+        QVERIFY(!grey16.isEmpty());
+        QTest::newRow("16-bit sgi by netpbm") << piped("pnmtosgi", {}, grey16) << "sgi"
+                                              << "SGI image refused: its decoder does not read 16-bit samples.";
+        QImage colours(23, 6, QImage::Format_RGB32);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 23; ++x)
+                colours.setPixel(x, y, qRgb(x % 3 * 120, y % 2 * 200, x % 2 * 250));
+        QTest::newRow("16-bit sgi by ImageMagick") << byImageMagick(colours, "SGI", {"-depth", "16"}) << "sgi"
+                                                   << "SGI image refused: its decoder does not read 16-bit samples.";
+        QBuffer ppm;
+        ppm.open(QIODevice::WriteOnly);
+        QVERIFY(colours.save(&ppm, "PPM"));
+        QTest::newRow("4-bit planar pcx by netpbm")
+            << piped("ppmtopcx", {}, ppm.data()) << "pcx"
+            << "PCX image refused: its decoder does not read 4-bit planar pixels (four planes of 1 bit) in rows not "
+               "a multiple of 8 pixels wide.";
+        QImage fourColours(23, 6, QImage::Format_RGB32);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 23; ++x)
+                fourColours.setPixel(x, y, qRgb(x % 2 * 200, y % 2 * 200, 40));
+        QBuffer fourColourPpm;
+        fourColourPpm.open(QIODevice::WriteOnly);
+        QVERIFY(fourColours.save(&fourColourPpm, "PPM"));
+        QTest::newRow("2-bit planar pcx by netpbm")
+            << piped("ppmtopcx", {}, fourColourPpm.data()) << "pcx"
+            << "PCX image refused: its decoder does not read 2-bit planar pixels (two planes of 1 bit).";
+        QImage translucent = colours.convertToFormat(QImage::Format_ARGB32);
+        translucent.setPixel(3, 2, qRgba(10, 20, 30, 100));
+        QTest::newRow("32-bit pcx by ImageMagick")
+            << byImageMagick(translucent, "PCX") << "pcx"
+            << "PCX image refused: its decoder does not read 32-bit pixels (four planes of 8 bits).";
+        QImage bits(21, 3, QImage::Format_Mono);
+        bits.fill(0);
+        bits.setPixel(4, 1, 1);
+        QBuffer pbm;
+        pbm.open(QIODevice::WriteOnly);
+        QVERIFY(bits.save(&pbm, "PBM"));
+        QTest::newRow("plain pbm by netpbm, its digits run together")
+            << piped("pnmtoplainpnm", {}, pbm.data()) << "pbm"
+            << "PBM image refused: its decoder does not read pixels whose digits are not separated.";
+        QTest::newRow("exr of 32-bit unsigned integers")
+            << exrScanlines(37, 21, SAMPLE_UINT) << "exr"
+            << "EXR image refused: its decoder does not read 32-bit unsigned integer channels.";
+    }
+
+    void validFilesOfKindsNotReadAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QString, logLine);
+        QVERIFY(!bytes.isEmpty());
+        const Reads reads = readBothWays(dir.filePath("kind." + suffix), bytes);
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QVERIFY2(reads.log.contains(logLine), qPrintable(reads.log.join('\n')));
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
     }
 };
 
