@@ -3,7 +3,7 @@
 # when everything is already there. digikam-data is there for the real photograph it ships, which
 # the mosaic tests cut into tiles; libtiff-tools for tiffcp, which writes the TIFFs of every
 # compression and layout that the image reader tests open, and checkit-tiff for the valid TIFFs
-# it ships.
+# it ships; libjpeg-turbo-progs for djpeg, whose pixels the JPEG reader tests match.
 set -euo pipefail
 
 packages=(
@@ -15,7 +15,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
-  digikam-data libtiff-tools checkit-tiff
+  digikam-data libtiff-tools checkit-tiff libjpeg-turbo-progs
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which

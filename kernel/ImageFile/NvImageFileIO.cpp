@@ -385,6 +385,22 @@ bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 max
            exceedsCap(size.width, size.height, maxImageBytes, size.bitsPerPixel);
 }
 
+// The flags the document decodes a format with, so that it keeps the values stored in the file as
+// other analysis programs read them: JPEG with the accurate DCT and smooth chroma upsampling
+// (libjpeg's own defaults, which FreeImage's default load trades for speed), PNG without the
+// correction for the gamma its gAMA chunk states.
+int loadFlags(FREE_IMAGE_FORMAT format)
+{
+    switch (format) {
+    case FIF_JPEG:
+        return JPEG_ACCURATE;
+    case FIF_PNG:
+        return PNG_IGNOREGAMMA;
+    default:
+        return 0;
+    }
+}
+
 // The decoding steps that files and memory images share, on a stream over their bytes. The header
 // alone is read first when the format can give it, so that the size is checked before FreeImage
 // allocates the pixels.
@@ -427,7 +443,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     static const bool handlerSet = (FreeImage_SetOutputMessage(noteDecoderMessage), true);
     Q_UNUSED(handlerSet);
     jpegEndedEarly = false;
-    FIBITMAP* bitmap = load(0);
+    FIBITMAP* bitmap = load(loadFlags(format));
     if (jpegEndedEarly && bitmap) {
         FreeImage_Unload(bitmap);
         logCutShort(format);

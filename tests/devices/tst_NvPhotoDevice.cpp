@@ -13,6 +13,7 @@
 
 #include "CraftedTiff.h"
 #include "DeviceTestKit.h"
+#include "DjpegPixels.h"
 #include "NvDeviceDirector.h"
 #include "NvDeviceEvents.h"
 #include "NvImage.h"
@@ -716,6 +717,19 @@ private Q_SLOTS:
         QVERIFY(sim->postedFrames() <= held + 2);
         driver.reset();
         QCoreApplication::sendPostedEvents();
+    }
+
+    // A transferred JPEG keeps the values stored in it, byte for byte as libjpeg's own decoder
+    // reads them; 4:2:0 at an odd size, with sharp colour edges where the gradient wraps.
+    void transferredJpegAsDjpegReadsIt()
+    {
+        const QByteArray bytes = encoded(gradient(37, 23), "JPG");
+        const QImage expected = DjpegPixels::decoded(bytes);
+        QVERIFY2(!expected.isNull(), "djpeg (libjpeg-turbo-progs) did not decode the picture");
+        std::unique_ptr<NvImage> image(
+            NvPhotoDevice::decodePicture(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size())));
+        QVERIFY(image);
+        QCOMPARE(DjpegPixels::largestDifference(*image, expected), 0);
     }
 };
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CraftedTiff.h"
+#include "DjpegPixels.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvMetadataPacket.h"
@@ -644,6 +645,17 @@ bool showsPicture(const NvImage& image, const QImage& picture, int tolerance)
         }
     }
     return true;
+}
+
+// The picture as Qt's writer stores it in a PNG, with a gAMA chunk after the header stating the
+// gamma `gamma` / 100000, as ImageMagick's "-colorspace RGB" and pnmtopng -gamma write it.
+QByteArray pngWithGamma(const QImage& picture, quint32 gamma)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png.left(33) + pngChunk("gAMA", bigEndian(gamma)) + png.mid(33);
 }
 } // namespace
 
@@ -2349,6 +2361,80 @@ private Q_SLOTS:
         QVERIFY2(qAbs(last[0] - 157) <= 2 && qAbs(last[1] - 116) <= 2 && qAbs(last[2] - 47) <= 2,
                  qPrintable(QString("%1 %2 %3").arg(last[0]).arg(last[1]).arg(last[2])));
     }
+
+    // The document keeps the values stored in a JPEG as libjpeg's own decoder reads them (the
+    // accurate DCT, smooth chroma upsampling), as other analysis programs do: from a file and from
+    // memory, byte for byte. Odd sizes leave chroma blocks half-filled at the edges.
+    void jpegPixelsAsDjpegReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("4:2:0 37 x 23") << patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420) << "jpg";
+        QTest::newRow("4:2:0 progressive 37 x 23")
+            << patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420 | JPEG_PROGRESSIVE) << "jpg";
+        QTest::newRow("4:2:2 38 x 5") << patternedWritten(38, 5, FIF_JPEG, JPEG_SUBSAMPLING_422) << "jpeg";
+        QTest::newRow("4:4:4 4 x 1") << patternedWritten(4, 1, FIF_JPEG, JPEG_SUBSAMPLING_444) << "jpg";
+        NvImage pixels = patterned(37, 23);
+        Bitmap colour(NvImageFileIO::bitmapFromImage(&pixels));
+        Bitmap grey(FreeImage_ConvertToGreyscale(colour.get()));
+        QTest::newRow("grey 37 x 23") << savedToMemory(grey.get(), FIF_JPEG) << "jpg";
+        // A camera's photograph as Debian ships it.
+        QFile photograph(QStringLiteral("/usr/share/digikam/about/images/body-background.jpg"));
+        if (photograph.open(QIODevice::ReadOnly))
+            QTest::newRow("4:2:0 photograph 4032 x 3024") << photograph.readAll() << "jpg";
+    }
+
+    void jpegPixelsAsDjpegReadsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        const QImage expected = DjpegPixels::decoded(bytes);
+        QVERIFY2(!expected.isNull(), "djpeg (libjpeg-turbo-progs) did not decode the file");
+        const Reads reads = readBothWays(dir.filePath("as-djpeg." + suffix), bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+        QCOMPARE(DjpegPixels::largestDifference(*reads.fromFile, expected), 0);
+        QCOMPARE(DjpegPixels::largestDifference(*reads.fromMemory, expected), 0);
+    }
+
+    // A PNG's gAMA chunk says how its values were encoded; the document keeps the values as stored,
+    // as other analysis programs read them. Palette images were never corrected: they stay so.
+    void pngGammaIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QRgb>("colour"); // of every pixel, as stored
+
+        const QRgb colour = qRgb(90, 30, 200);
+        QImage grey(7, 3, QImage::Format_Grayscale8);
+        grey.fill(90);
+        QTest::newRow("grey, gamma 1.0") << pngWithGamma(grey, 100000) << qRgb(90, 90, 90);
+        QImage rgb(5, 3, QImage::Format_RGB888);
+        rgb.fill(colour);
+        QTest::newRow("rgb, gamma 1.0") << pngWithGamma(rgb, 100000) << colour;
+        QTest::newRow("rgb, gamma 0.8") << pngWithGamma(rgb, 80000) << colour;
+        QImage rgba(6, 2, QImage::Format_ARGB32);
+        rgba.fill(qRgba(90, 30, 200, 100));
+        QTest::newRow("rgba, alpha 100, gamma 1.0") << pngWithGamma(rgba, 100000) << colour;
+        QImage palette(9, 2, QImage::Format_Indexed8);
+        palette.setColorTable({qRgb(0, 0, 0), colour});
+        palette.fill(1);
+        QTest::newRow("palette, gamma 1.0") << pngWithGamma(palette, 100000) << colour;
+    }
+
+    void pngGammaIsIgnored()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QRgb, colour);
+        const Reads reads = readBothWays(dir.filePath("gamma.png"), bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+        QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
+        const uchar* first = reads.fromFile->data;
+        QCOMPARE(QString("%1 %2 %3").arg(first[2]).arg(first[1]).arg(first[0]),
+                 QString("%1 %2 %3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)));
+        QImage expected(reads.fromFile->width, reads.fromFile->height, QImage::Format_RGB32);
+        expected.fill(colour);
+        QVERIFY(showsPicture(*reads.fromFile, expected, 0));
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestNvImageFileIO)
