@@ -43,9 +43,10 @@ bool exceedsCap(unsigned width, unsigned height, qint64 cap, unsigned bitsPerPix
 bool isCutShort(int format, const Bytes& bytes);
 
 // The size of the image that bytes of the FREE_IMAGE_FORMAT `format` state, for the formats whose
-// decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT), and the bits per pixel of the
-// largest buffer that decoder allocates for it; all zero where the bytes state no size the decoder
-// takes. The readers check the size cap on it before FreeImage allocates.
+// decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT) or only by decoding (JPEG: its
+// first frame header, the size libjpeg decodes), and the bits per pixel of the largest buffer that
+// decoder allocates for it; all zero where the bytes state no size the decoder takes. The readers
+// check the size cap on it before FreeImage allocates.
 struct StatedSize
 {
     unsigned width = 0;

@@ -657,6 +657,23 @@ QByteArray pngWithGamma(const QImage& picture, quint32 gamma)
     picture.save(&buffer, "PNG");
     return png.left(33) + pngChunk("gAMA", bigEndian(gamma)) + png.mid(33);
 }
+
+// A progressive grey JPEG of greyJpegOfFrames' tables: one scan of the blocks' DC differences,
+// each coded in one bit, so `coded` zero bytes hold 8 * coded blocks of mid-grey.
+QByteArray progressiveGreyJpeg(quint16 width, quint16 height, int coded)
+{
+    QByteArray bytes = greyJpegOfFrames(greyFrame(0xc2, width, height), coded);
+    const QByteArray sequential = jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    return bytes.replace(bytes.indexOf(sequential), sequential.size(),
+                         jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x00\x00", 6)));
+}
+
+// The bytes of the blocks of a grey JPEG of side x side pixels at one bit each.
+int bytesOfBlocks(int side)
+{
+    const qint64 blocks = qint64((side + 7) / 8) * ((side + 7) / 8);
+    return int((blocks + 7) / 8);
+}
 } // namespace
 
 // Files of the formats whose decoder reads no header alone, and of the run-length formats, made
@@ -2435,6 +2452,47 @@ private Q_SLOTS:
         QVERIFY(showsPicture(*reads.fromFile, expected, 0));
     }
 
+    // A JPEG's size is checked against the cap from its first frame header, the size libjpeg
+    // decodes, before anything is decoded: at once, with memory flat, also for a progressive JPEG
+    // whose scans all hold their blocks (the decoder would read every scan to tell its size).
+    void jpegSizeIsCheckedFromItsFrame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("opens");
+
+        const qint64 gibibyte = qint64(1) << 30;
+        QTest::newRow("progressive 26000 x 26000 holding its blocks, cap 1 GiB")
+            << progressiveGreyJpeg(26000, 26000, bytesOfBlocks(26000)) << gibibyte << false;
+        QTest::newRow("baseline 26000 x 26000 holding its blocks, cap 1 GiB")
+            << greyJpeg(26000, 26000, 2 * bytesOfBlocks(26000)) << gibibyte << false;
+        QTest::newRow("progressive 30000 x 30000 holding its blocks")
+            << progressiveGreyJpeg(30000, 30000, bytesOfBlocks(30000)) << NvImageFileIO::MAX_IMAGE_BYTES << false;
+        // The image's rows are 64 x 3 bytes.
+        const QByteArray small = progressiveGreyJpeg(64, 64, bytesOfBlocks(64));
+        QTest::newRow("progressive 64 x 64, just under the cap") << small << qint64(192 * 64 + 1) << true;
+        QTest::newRow("progressive 64 x 64, at the cap") << small << qint64(192 * 64) << false;
+    }
+
+    void jpegSizeIsCheckedFromItsFrame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, cap);
+        QFETCH(bool, opens);
+        const Reads reads = readBothWays(dir.filePath("frame-cap.jpg"), bytes, cap, 2);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        if (opens) {
+            QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+            QImage midGrey(64, 64, QImage::Format_RGB32);
+            midGrey.fill(qRgb(128, 128, 128));
+            QVERIFY(showsPicture(*reads.fromFile, midGrey, 0));
+            return;
+        }
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("Image too large"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("Image too large"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNvImageFileIO)
