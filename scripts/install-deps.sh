@@ -19,9 +19,10 @@ packages=(
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which
-# the mosaic benchmark compares against; jq reads their JSON output for the summary table.
+# the mosaic benchmark compares against; jq reads their JSON output for the summary table;
+# mate-backgrounds for the large progressive JPEG photograph the image file benchmark opens.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse libopencv-stitching-dev jq)
+  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse libopencv-stitching-dev jq mate-backgrounds)
 fi
 
 missing=()
