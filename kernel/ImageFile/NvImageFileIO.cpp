@@ -389,7 +389,8 @@ bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 max
 // The flags the document decodes a format with, so that it keeps the values stored in the file as
 // other analysis programs read them: JPEG with the accurate DCT and smooth chroma upsampling
 // (libjpeg's own defaults, which FreeImage's default load trades for speed), PNG without the
-// correction for the gamma its gAMA chunk states.
+// correction for the gamma its gAMA chunk states. An MNG's image, a PNG or a JNG (a JPEG and a PNG
+// alpha plane), is decoded with the MNG's flags.
 int loadFlags(FREE_IMAGE_FORMAT format)
 {
     switch (format) {
@@ -397,6 +398,8 @@ int loadFlags(FREE_IMAGE_FORMAT format)
         return JPEG_ACCURATE;
     case FIF_PNG:
         return PNG_IGNOREGAMMA;
+    case FIF_MNG:
+        return JPEG_ACCURATE | PNG_IGNOREGAMMA;
     default:
         return 0;
     }

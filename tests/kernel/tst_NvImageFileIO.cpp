@@ -2386,26 +2386,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("4:2:0 37 x 23") << patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420) << "jpg";
-        QTest::newRow("4:2:0 progressive 37 x 23")
-            << patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420 | JPEG_PROGRESSIVE) << "jpg";
-        QTest::newRow("4:2:2 38 x 5") << patternedWritten(38, 5, FIF_JPEG, JPEG_SUBSAMPLING_422) << "jpeg";
-        QTest::newRow("4:4:4 4 x 1") << patternedWritten(4, 1, FIF_JPEG, JPEG_SUBSAMPLING_444) << "jpg";
+        QTest::addColumn<QByteArray>("jpeg"); // what djpeg reads
+
+        auto addJpeg = [](const char* name, const QByteArray& jpeg) { QTest::newRow(name) << jpeg << "jpg" << jpeg; };
+        const QByteArray odd = patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420);
+        addJpeg("4:2:0 37 x 23", odd);
+        addJpeg("4:2:0 progressive 37 x 23",
+                patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420 | JPEG_PROGRESSIVE));
+        addJpeg("4:2:2 38 x 5", patternedWritten(38, 5, FIF_JPEG, JPEG_SUBSAMPLING_422));
+        addJpeg("4:4:4 4 x 1", patternedWritten(4, 1, FIF_JPEG, JPEG_SUBSAMPLING_444));
         NvImage pixels = patterned(37, 23);
         Bitmap colour(NvImageFileIO::bitmapFromImage(&pixels));
         Bitmap grey(FreeImage_ConvertToGreyscale(colour.get()));
-        QTest::newRow("grey 37 x 23") << savedToMemory(grey.get(), FIF_JPEG) << "jpg";
+        addJpeg("grey 37 x 23", savedToMemory(grey.get(), FIF_JPEG));
         // A camera's photograph as Debian ships it.
         QFile photograph(QStringLiteral("/usr/share/digikam/about/images/body-background.jpg"));
         if (photograph.open(QIODevice::ReadOnly))
-            QTest::newRow("4:2:0 photograph 4032 x 3024") << photograph.readAll() << "jpg";
+            addJpeg("4:2:0 photograph 4032 x 3024", photograph.readAll());
+        QTest::newRow("JNG of the 4:2:0 37 x 23") << mngOf(jngChunks(37, 23, odd)) << "mng" << odd;
     }
 
     void jpegPixelsAsDjpegReadsThem()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, suffix);
-        const QImage expected = DjpegPixels::decoded(bytes);
+        QFETCH(QByteArray, jpeg);
+        const QImage expected = DjpegPixels::decoded(jpeg);
         QVERIFY2(!expected.isNull(), "djpeg (libjpeg-turbo-progs) did not decode the file");
         const Reads reads = readBothWays(dir.filePath("as-djpeg." + suffix), bytes);
         QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
@@ -2424,6 +2430,7 @@ private Q_SLOTS:
         QImage grey(7, 3, QImage::Format_Grayscale8);
         grey.fill(90);
         QTest::newRow("grey, gamma 1.0") << pngWithGamma(grey, 100000) << qRgb(90, 90, 90);
+        QTest::newRow("MNG of the grey, gamma 1.0") << mngOf(chunksOf(pngWithGamma(grey, 100000))) << qRgb(90, 90, 90);
         QImage rgb(5, 3, QImage::Format_RGB888);
         rgb.fill(colour);
         QTest::newRow("rgb, gamma 1.0") << pngWithGamma(rgb, 100000) << colour;
