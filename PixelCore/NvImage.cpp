@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +34,22 @@ qint64 poolBytes(int width, int height, int channels)
     return qint64(width) * height * channels;
 }
 
+// Buffers of at least this size start on a huge page boundary and ask for huge pages, which the
+// system grants where it can: the kernel then maps and clears a fresh buffer 2 MiB at a time
+// instead of 4 KiB, which on a virtual machine makes writing a photograph-sized image as it is
+// decoded several times faster.
+const qint64 HUGE_PAGE_BYTES = qint64(2) << 20;
+
 unsigned char* allocateBuffer(qint64 bytes)
 {
-    const qint64 rounded = (bytes + BUFFER_ALIGNMENT - 1) / BUFFER_ALIGNMENT * BUFFER_ALIGNMENT;
-    return static_cast<unsigned char*>(std::aligned_alloc(BUFFER_ALIGNMENT, size_t(rounded)));
+    const qint64 alignment = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : qint64(BUFFER_ALIGNMENT);
+    const qint64 rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* buffer = std::aligned_alloc(size_t(alignment), size_t(rounded));
+    // Only the whole huge pages the pixels fill: the rest keeps small pages, so that no buffer
+    // holds more memory than it uses.
+    if (buffer && alignment == HUGE_PAGE_BYTES)
+        madvise(buffer, size_t(bytes / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES), MADV_HUGEPAGE);
+    return static_cast<unsigned char*>(buffer);
 }
 
 // Float rows handed to or taken from the 32f helpers are padded to a multiple of 32 bytes.

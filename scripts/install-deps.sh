@@ -6,7 +6,7 @@
 # it ships; libimage-exiftool-perl for exiftool, which gives those tests' TIFFs EXIF data and
 # digikam-data's ICC profile as photo editors do, and names a camera maker in the TIFFs they write,
 # some of them through python3-PIL; netpbm writes and reads the PBM, Sun raster, SGI and PCX files
-# they compare with.
+# they compare with; libjpeg-turbo-progs for djpeg, whose pixels the JPEG reader tests match.
 set -euo pipefail
 
 packages=(
@@ -18,13 +18,14 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
-  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl python3-pil netpbm
+  digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl python3-pil netpbm libjpeg-turbo-progs
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which
-# the mosaic benchmark compares against; jq reads their JSON output for the summary table.
+# the mosaic benchmark compares against; jq reads their JSON output for the summary table;
+# mate-backgrounds for the large progressive JPEG photograph the image file benchmark opens.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse libopencv-stitching-dev jq)
+  packages+=(gstreamer1.0-plugins-ugly gstreamer1.0-libav enfuse libopencv-stitching-dev jq mate-backgrounds)
 fi
 
 missing=()

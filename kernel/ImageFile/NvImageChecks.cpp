@@ -112,6 +112,13 @@ StatedSize statedSize(int format, const Bytes& bytes)
         return pnmStatedSize(bytes);
     case FIF_EXR:
         return exrStatedSize(bytes);
+    case FIF_JPEG: {
+        // FreeImage decodes grey at 8 bits a pixel, colour and CMYK at 24.
+        StatedSize size;
+        if (jpegFrameSize(bytes, size.width, size.height))
+            size.bitsPerPixel = 24;
+        return size;
+    }
     default:
         return StatedSize();
     }

@@ -45,9 +45,10 @@ bool isCutShort(int format, const Bytes& bytes);
 // The size of the image that bytes of the FREE_IMAGE_FORMAT `format` state, as the checks read it,
 // and the bits per pixel of the largest buffer the decoder allocates for it (zero where that is
 // the decoder's choice); all zero where the bytes state no size the decoder takes. For the formats
-// whose decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT) the readers check the size
-// cap on it before FreeImage allocates; for those whose header the checks parse themselves (PBM,
-// PPM, OpenEXR) they refuse a file whose decoder reads another size from it.
+// whose decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT) or only by decoding (JPEG:
+// its first frame header, the size libjpeg decodes) the readers check the size cap on it before
+// FreeImage allocates; for those whose header the checks parse themselves (PBM, PPM, OpenEXR) they
+// refuse a file whose decoder reads another size from it.
 struct StatedSize
 {
     unsigned width = 0;

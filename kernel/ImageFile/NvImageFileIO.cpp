@@ -577,7 +577,8 @@ void showAsStored(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const Bytes& bytes
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
 // Whether the image that the stream's bytes state reaches the cap, at 24 bits or at its decoder's
-// depth: for the formats whose header FreeImage cannot read alone, from their bytes.
+// depth: for the formats whose header FreeImage cannot read alone, or only by decoding (JPEG), from
+// their bytes.
 bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 maxImageBytes)
 {
     BYTE* data = nullptr;
@@ -589,9 +590,28 @@ bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 max
            exceedsCap(size.width, size.height, maxImageBytes, size.bitsPerPixel);
 }
 
-// The decoding steps that files and memory images share, on a stream over their bytes. The header
-// alone is read first when the format can give it, so that the size is checked before FreeImage
-// allocates the pixels.
+// The flags the document decodes a format with, so that it keeps the values stored in the file as
+// other analysis programs read them: JPEG with the accurate DCT and smooth chroma upsampling
+// (libjpeg's own defaults, which FreeImage's default load trades for speed), PNG without the
+// correction for the gamma its gAMA chunk states. An MNG's image, a PNG or a JNG (a JPEG and a PNG
+// alpha plane), is decoded with the MNG's flags.
+int loadFlags(FREE_IMAGE_FORMAT format)
+{
+    switch (format) {
+    case FIF_JPEG:
+        return JPEG_ACCURATE;
+    case FIF_PNG:
+        return PNG_IGNOREGAMMA;
+    case FIF_MNG:
+        return JPEG_ACCURATE | PNG_IGNOREGAMMA;
+    default:
+        return 0;
+    }
+}
+
+// The decoding steps that files and memory images share, on a stream over their bytes. The size
+// is checked before FreeImage allocates the pixels: from the header alone where the format's
+// decoder can read it cheaply, else from the bytes (statedSize).
 NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, QByteArray* metadata,
                 qint64 maxImageBytes, NvAppError& error)
 {
@@ -607,7 +627,10 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     if (!FreeImage_FIFSupportsReading(format))
         return readFailed();
 
-    if (FreeImage_FIFSupportsNoPixels(format)) {
+    // FreeImage's header-only load of a JPEG starts the decompressor, which reads every scan of a
+    // progressive JPEG (most of the decoding time) only to be thrown away.
+    const bool headerLoad = FreeImage_FIFSupportsNoPixels(format) && format != FIF_JPEG;
+    if (headerLoad) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
             return decodeFallback(stream, format, location, maxImageBytes, error);
@@ -624,7 +647,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         }
     }
 
-    if (!FreeImage_FIFSupportsNoPixels(format) && statedSizeReachesCap(stream, format, maxImageBytes)) {
+    if (!headerLoad && statedSizeReachesCap(stream, format, maxImageBytes)) {
         fillError(error, location, tr("Image too large"));
         return nullptr;
     }
@@ -632,7 +655,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     static const bool handlerSet = (FreeImage_SetOutputMessage(noteDecoderMessage), true);
     Q_UNUSED(handlerSet);
     jpegEndedEarly = false;
-    FIBITMAP* bitmap = load(0);
+    FIBITMAP* bitmap = load(loadFlags(format));
     if (jpegEndedEarly && bitmap) {
         FreeImage_Unload(bitmap);
         logCutShort(format);
@@ -663,8 +686,10 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         FreeImage_Unload(bitmap);
         return image;
     }
-    FIBITMAP* converted = FreeImage_ConvertTo24Bits(bitmap);
-    FreeImage_Unload(bitmap);
+    // FreeImage's conversion clones a bitmap that is already 24-bit: a whole extra image.
+    FIBITMAP* converted = FreeImage_GetBPP(bitmap) == 24 ? bitmap : FreeImage_ConvertTo24Bits(bitmap);
+    if (converted != bitmap)
+        FreeImage_Unload(bitmap);
     if (!converted) {
         fillError(error, location, tr("Error during conversion"));
         return nullptr;

@@ -63,7 +63,9 @@ int contentFormat(const void* data, qint64 length);
 bool isCutShort(const void* data, qint64 length);
 
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
-// (origin "NvPhotoEditor", location "loadImageFile()"). `metadata` receives the raw bytes of the
+// (origin "NvPhotoEditor", location "loadImageFile()"). It holds the values stored in the file as
+// analysis programs read them: JPEG as libjpeg decodes by default (accurate DCT, smooth chroma
+// upsampling), PNG without gamma correction. `metadata` receives the raw bytes of the
 // packet tag, empty when the file has none. Images whose decoded buffer would reach
 // `maxImageBytes`, the decoder's own (deep samples take up to 16 bytes a pixel) or the new image's,
 // are refused with "Image too large", where the format's header tells the size before the pixels

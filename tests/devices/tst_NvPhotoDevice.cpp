@@ -17,6 +17,7 @@
 #include "CraftedThumbnails.h"
 #include "CraftedTiff.h"
 #include "DeviceTestKit.h"
+#include "DjpegPixels.h"
 #include "NvDeviceDirector.h"
 #include "NvDeviceEvents.h"
 #include "NvImage.h"
@@ -945,6 +946,19 @@ private Q_SLOTS:
     }
 
     void craftedLibtiffKindTransfersAreRefused() { craftedTiffTransfersAreRefused(); }
+
+    // A transferred JPEG keeps the values stored in it, byte for byte as libjpeg's own decoder
+    // reads them; 4:2:0 at an odd size, with sharp colour edges where the gradient wraps.
+    void transferredJpegAsDjpegReadsIt()
+    {
+        const QByteArray bytes = encoded(gradient(37, 23), "JPG");
+        const QImage expected = DjpegPixels::decoded(bytes);
+        QVERIFY2(!expected.isNull(), "djpeg (libjpeg-turbo-progs) did not decode the picture");
+        std::unique_ptr<NvImage> image(
+            NvPhotoDevice::decodePicture(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size())));
+        QVERIFY(image);
+        QCOMPARE(DjpegPixels::largestDifference(*image, expected), 0);
+    }
 };
 
 QTEST_MAIN(tst_NvPhotoDevice)

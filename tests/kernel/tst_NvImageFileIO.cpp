@@ -23,6 +23,7 @@
 
 #include "CraftedThumbnails.h"
 #include "CraftedTiff.h"
+#include "DjpegPixels.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvMetadataPacket.h"
@@ -646,6 +647,34 @@ bool showsPicture(const NvImage& image, const QImage& picture, int tolerance)
         }
     }
     return true;
+}
+
+// The picture as Qt's writer stores it in a PNG, with a gAMA chunk after the header stating the
+// gamma `gamma` / 100000, as ImageMagick's "-colorspace RGB" and pnmtopng -gamma write it.
+QByteArray pngWithGamma(const QImage& picture, quint32 gamma)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png.left(33) + pngChunk("gAMA", bigEndian(gamma)) + png.mid(33);
+}
+
+// A progressive grey JPEG of greyJpegOfFrames' tables: one scan of the blocks' DC differences,
+// each coded in one bit, so `coded` zero bytes hold 8 * coded blocks of mid-grey.
+QByteArray progressiveGreyJpeg(quint16 width, quint16 height, int coded)
+{
+    QByteArray bytes = greyJpegOfFrames(greyFrame(0xc2, width, height), coded);
+    const QByteArray sequential = jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    return bytes.replace(bytes.indexOf(sequential), sequential.size(),
+                         jpegSegment(0xda, QByteArray("\x01\x01\x00\x00\x00\x00", 6)));
+}
+
+// The bytes of the blocks of a grey JPEG of side x side pixels at one bit each.
+int bytesOfBlocks(int side)
+{
+    const qint64 blocks = qint64((side + 7) / 8) * ((side + 7) / 8);
+    return int((blocks + 7) / 8);
 }
 } // namespace
 
@@ -3265,6 +3294,128 @@ private Q_SLOTS:
         QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
         QVERIFY2(reads.log.contains(logLine), qPrintable(reads.log.join('\n')));
         QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+    }
+
+    // The document keeps the values stored in a JPEG as libjpeg's own decoder reads them (the
+    // accurate DCT, smooth chroma upsampling), as other analysis programs do: from a file and from
+    // memory, byte for byte. Odd sizes leave chroma blocks half-filled at the edges.
+    void jpegPixelsAsDjpegReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("jpeg"); // what djpeg reads
+
+        auto addJpeg = [](const char* name, const QByteArray& jpeg) { QTest::newRow(name) << jpeg << "jpg" << jpeg; };
+        const QByteArray odd = patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420);
+        addJpeg("4:2:0 37 x 23", odd);
+        addJpeg("4:2:0 progressive 37 x 23",
+                patternedWritten(37, 23, FIF_JPEG, JPEG_SUBSAMPLING_420 | JPEG_PROGRESSIVE));
+        addJpeg("4:2:2 38 x 5", patternedWritten(38, 5, FIF_JPEG, JPEG_SUBSAMPLING_422));
+        addJpeg("4:4:4 4 x 1", patternedWritten(4, 1, FIF_JPEG, JPEG_SUBSAMPLING_444));
+        NvImage pixels = patterned(37, 23);
+        Bitmap colour(NvImageFileIO::bitmapFromImage(&pixels));
+        Bitmap grey(FreeImage_ConvertToGreyscale(colour.get()));
+        addJpeg("grey 37 x 23", savedToMemory(grey.get(), FIF_JPEG));
+        // A camera's photograph as Debian ships it.
+        QFile photograph(QStringLiteral("/usr/share/digikam/about/images/body-background.jpg"));
+        if (photograph.open(QIODevice::ReadOnly))
+            addJpeg("4:2:0 photograph 4032 x 3024", photograph.readAll());
+        QTest::newRow("JNG of the 4:2:0 37 x 23") << mngOf(jngChunks(37, 23, odd)) << "mng" << odd;
+    }
+
+    void jpegPixelsAsDjpegReadsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, jpeg);
+        const QImage expected = DjpegPixels::decoded(jpeg);
+        QVERIFY2(!expected.isNull(), "djpeg (libjpeg-turbo-progs) did not decode the file");
+        const Reads reads = readBothWays(dir.filePath("as-djpeg." + suffix), bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+        QCOMPARE(DjpegPixels::largestDifference(*reads.fromFile, expected), 0);
+        QCOMPARE(DjpegPixels::largestDifference(*reads.fromMemory, expected), 0);
+    }
+
+    // A PNG's gAMA chunk says how its values were encoded; the document keeps the values as stored,
+    // as other analysis programs read them. Palette images were never corrected: they stay so.
+    void pngGammaIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QRgb>("colour"); // of every pixel, as stored
+
+        const QRgb colour = qRgb(90, 30, 200);
+        QImage grey(7, 3, QImage::Format_Grayscale8);
+        grey.fill(90);
+        QTest::newRow("grey, gamma 1.0") << pngWithGamma(grey, 100000) << qRgb(90, 90, 90);
+        QTest::newRow("MNG of the grey, gamma 1.0") << mngOf(chunksOf(pngWithGamma(grey, 100000))) << qRgb(90, 90, 90);
+        QImage rgb(5, 3, QImage::Format_RGB888);
+        rgb.fill(colour);
+        QTest::newRow("rgb, gamma 1.0") << pngWithGamma(rgb, 100000) << colour;
+        QTest::newRow("rgb, gamma 0.8") << pngWithGamma(rgb, 80000) << colour;
+        QImage rgba(6, 2, QImage::Format_ARGB32);
+        rgba.fill(qRgba(90, 30, 200, 100));
+        QTest::newRow("rgba, alpha 100, gamma 1.0") << pngWithGamma(rgba, 100000) << colour;
+        QImage palette(9, 2, QImage::Format_Indexed8);
+        palette.setColorTable({qRgb(0, 0, 0), colour});
+        palette.fill(1);
+        QTest::newRow("palette, gamma 1.0") << pngWithGamma(palette, 100000) << colour;
+    }
+
+    void pngGammaIsIgnored()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QRgb, colour);
+        const Reads reads = readBothWays(dir.filePath("gamma.png"), bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+        QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
+        const uchar* first = reads.fromFile->data;
+        QCOMPARE(QString("%1 %2 %3").arg(first[2]).arg(first[1]).arg(first[0]),
+                 QString("%1 %2 %3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)));
+        QImage expected(reads.fromFile->width, reads.fromFile->height, QImage::Format_RGB32);
+        expected.fill(colour);
+        QVERIFY(showsPicture(*reads.fromFile, expected, 0));
+    }
+
+    // A JPEG's size is checked against the cap from its first frame header, the size libjpeg
+    // decodes, before anything is decoded: at once, with memory flat, also for a progressive JPEG
+    // whose scans all hold their blocks (the decoder would read every scan to tell its size).
+    void jpegSizeIsCheckedFromItsFrame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("opens");
+
+        const qint64 gibibyte = qint64(1) << 30;
+        QTest::newRow("progressive 26000 x 26000 holding its blocks, cap 1 GiB")
+            << progressiveGreyJpeg(26000, 26000, bytesOfBlocks(26000)) << gibibyte << false;
+        QTest::newRow("baseline 26000 x 26000 holding its blocks, cap 1 GiB")
+            << greyJpeg(26000, 26000, 2 * bytesOfBlocks(26000)) << gibibyte << false;
+        QTest::newRow("progressive 30000 x 30000 holding its blocks")
+            << progressiveGreyJpeg(30000, 30000, bytesOfBlocks(30000)) << NvImageFileIO::MAX_IMAGE_BYTES << false;
+        // The image's rows are 64 x 3 bytes.
+        const QByteArray small = progressiveGreyJpeg(64, 64, bytesOfBlocks(64));
+        QTest::newRow("progressive 64 x 64, just under the cap") << small << qint64(192 * 64 + 1) << true;
+        QTest::newRow("progressive 64 x 64, at the cap") << small << qint64(192 * 64) << false;
+    }
+
+    void jpegSizeIsCheckedFromItsFrame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, cap);
+        QFETCH(bool, opens);
+        const Reads reads = readBothWays(dir.filePath("frame-cap.jpg"), bytes, cap, 2);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        if (opens) {
+            QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+            QImage midGrey(64, 64, QImage::Format_RGB32);
+            midGrey.fill(qRgb(128, 128, 128));
+            QVERIFY(showsPicture(*reads.fromFile, midGrey, 0));
+            return;
+        }
+        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QCOMPARE(reads.fileError.message, QStringLiteral("Image too large"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("Image too large"));
     }
 };
 
