@@ -87,6 +87,8 @@ bool isCutShort(int format, const Bytes& bytes)
         return !hdrFits(bytes);
     case FIF_PCD:
         return !pcdFits(bytes);
+    case FIF_EXR:
+        return !exrAttributesFit(bytes);
     default:
         return false;
     }

@@ -37,6 +37,7 @@ StatedSize pictStatedSize(const Bytes& bytes);
 bool pcxFits(const Bytes& bytes);
 bool hdrFits(const Bytes& bytes);
 bool pcdFits(const Bytes& bytes);
+bool exrAttributesFit(const Bytes& bytes);
 
 } // namespace NvImageChecks
 

@@ -307,4 +307,36 @@ bool pictVersionPresent(const Bytes& bytes)
     return false;
 }
 
+// OpenEXR: each part's header is a run of attributes (a name, a type name, a 32-bit size, a value
+// of that size) ended by an empty name; a multi-part file ends its headers with one more. OpenEXR
+// allocates each value at its stated size before it reads it (found by fuzzing).
+bool exrAttributesFit(const Bytes& bytes)
+{
+    if (!bytes.has(0, 8))
+        return false;
+    const bool multiPart = bytes.le32(4) & 0x1000;
+    qint64 at = 8;
+    auto skipName = [&]() {
+        const void* end = std::memchr(bytes.data + at, 0, size_t(bytes.size - at));
+        at = end ? static_cast<const uchar*>(end) - bytes.data + 1 : bytes.size;
+        return end != nullptr;
+    };
+    while (bytes.has(at, 1)) {
+        if (bytes.data[at] == 0) {
+            ++at;
+            if (!multiPart || (bytes.has(at, 1) && bytes.data[at] == 0))
+                return true;
+            continue;
+        }
+        if (!skipName() || !bytes.has(at, 1) || !skipName() || !bytes.has(at, 4))
+            return false;
+        const qint64 size = qint32(bytes.le32(at));
+        at += 4;
+        if (!bytes.has(at, size))
+            return false;
+        at += size;
+    }
+    return false;
+}
+
 } // namespace NvImageChecks

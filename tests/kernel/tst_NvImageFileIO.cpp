@@ -2349,6 +2349,68 @@ private Q_SLOTS:
         QVERIFY2(qAbs(last[0] - 157) <= 2 && qAbs(last[1] - 116) <= 2 && qAbs(last[2] - 47) <= 2,
                  qPrintable(QString("%1 %2 %3").arg(last[0]).arg(last[1]).arg(last[2])));
     }
+
+    // OpenEXR allocates each header attribute at the size it states before it reads the value: an
+    // attribute stating more than the data holds is refused, in any part's header, at once; one
+    // within the data opens.
+    void exrAttributesHoldTheirSize_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        Bitmap bitmap(FreeImage_AllocateT(FIT_RGBF, 8, 6));
+        const QByteArray exr = savedToMemory(bitmap.get(), FIF_EXR, EXR_NONE);
+        // The table of its six line offsets follows the header's attributes (name, type name,
+        // size, value) and the empty name that ends them. The offsets are small: their upper
+        // half is zero.
+        auto offsetAt = [](const QByteArray& bytes, qsizetype at) {
+            return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+                   quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+        };
+        qsizetype table = 8;
+        while (exr[table] != '\0') {
+            table = exr.indexOf('\0', exr.indexOf('\0', table) + 1) + 1;
+            table += 4 + offsetAt(exr, table);
+        }
+        ++table;
+        // The file with a first attribute of the type, stating `size` bytes, followed by `held`,
+        // and its line offsets moved past it.
+        auto withAttribute = [&](const QByteArray& type, qint32 size, int held) {
+            const QByteArray attribute =
+                QByteArray("note\0", 5) + type + '\0' + littleEndian(quint32(size), 4) + QByteArray(held, 'x');
+            QByteArray bytes = exr;
+            for (qsizetype entry = table; entry < table + 48; entry += 8)
+                bytes.replace(entry, 4, littleEndian(offsetAt(exr, entry) + quint32(attribute.size()), 4));
+            return bytes.insert(8, attribute);
+        };
+        const int rest = int(exr.size()) - 8;
+        QTest::newRow("as written") << exr << true;
+        QTest::newRow("unknown type, 16 bytes") << withAttribute("opaque", 16, 16) << true;
+        QTest::newRow("unknown type, 1.8 GB") << withAttribute("opaque", 0x6e6e6168, 16) << false;
+        QTest::newRow("string, 1 GB") << withAttribute("string", 1000000000, 16) << false;
+        QTest::newRow("a byte past the end") << withAttribute("opaque", rest + 1, 0) << false;
+        QTest::newRow("negative size") << withAttribute("opaque", -16, 16) << false;
+        // Two parts: the first header holds one empty attribute, the second one of 1.8 GB.
+        QByteArray multiPart = exr.left(4) + littleEndian(0x1002, 4) + QByteArray("a\0b\0", 4) + littleEndian(0, 4) +
+                               '\0' + QByteArray("note\0opaque\0", 12) + littleEndian(0x6e6e6168, 4) +
+                               QByteArray(64, 'x') + QByteArray(2, '\0');
+        QTest::newRow("second part, 1.8 GB") << multiPart << false;
+    }
+
+    void exrAttributesHoldTheirSize()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        if (!opens) {
+            refusedAtOnce(bytes, "exr");
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 8);
+        QCOMPARE(image->height, 6);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNvImageFileIO)
