@@ -2411,6 +2411,39 @@ private Q_SLOTS:
         QCOMPARE(image->width, 8);
         QCOMPARE(image->height, 6);
     }
+
+    // The MNG reader takes the length of a chunk begun in the data's last 7 bytes from what is
+    // there and allocates it: such an MNG is refused; one that ends with its last chunk, or has
+    // bytes after its end chunk, opens.
+    void mngEndingInPartOfAChunkIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        const QByteArray signature("\x8aMNG\r\n\x1a\n", 8);
+        const QByteArray mng = mngOf(chunksOf(encodedPng(16, 12)));
+        QTest::newRow("holding a PNG") << mng << true;
+        QTest::newRow("bytes after its end") << mng + QByteArray(5, '\x02') << true;
+        QTest::newRow("without its end chunk") << mng.chopped(12) << true;
+        QTest::newRow("one byte of a chunk after the signature") << signature + '\x02' << false;
+        QTest::newRow("seven bytes of a chunk after a header")
+            << signature + pngChunk("MHDR", QByteArray(28, '\0')) + QByteArray("\x00\xb1\x00\x00\xf7\xd5\x01", 7)
+            << false;
+    }
+
+    void mngEndingInPartOfAChunkIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        if (!opens) {
+            refusedAtOnce(bytes, "mng");
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 16);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNvImageFileIO)
