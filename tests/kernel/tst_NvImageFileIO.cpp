@@ -2372,27 +2372,33 @@ private Q_SLOTS:
             table += 4 + offsetAt(exr, table);
         }
         ++table;
-        // The file with a first attribute of the type, stating `size` bytes, followed by `held`,
+        // The file with a first attribute of the type, stating `size` bytes, followed by `value`,
         // and its line offsets moved past it.
-        auto withAttribute = [&](const QByteArray& type, qint32 size, int held) {
-            const QByteArray attribute =
-                QByteArray("note\0", 5) + type + '\0' + littleEndian(quint32(size), 4) + QByteArray(held, 'x');
+        auto withAttribute = [&](const QByteArray& type, qint32 size, const QByteArray& value) {
+            const QByteArray attribute = QByteArray("note\0", 5) + type + '\0' + littleEndian(quint32(size), 4) + value;
             QByteArray bytes = exr;
             for (qsizetype entry = table; entry < table + 48; entry += 8)
                 bytes.replace(entry, 4, littleEndian(offsetAt(exr, entry) + quint32(attribute.size()), 4));
             return bytes.insert(8, attribute);
         };
         const int rest = int(exr.size()) - 8;
+        const QByteArray huge = QByteArray("big\0opaque\0", 11) + littleEndian(0x6e6e6168, 4);
         QTest::newRow("as written") << exr << true;
-        QTest::newRow("unknown type, 16 bytes") << withAttribute("opaque", 16, 16) << true;
-        QTest::newRow("unknown type, 1.8 GB") << withAttribute("opaque", 0x6e6e6168, 16) << false;
-        QTest::newRow("string, 1 GB") << withAttribute("string", 1000000000, 16) << false;
-        QTest::newRow("a byte past the end") << withAttribute("opaque", rest + 1, 0) << false;
-        QTest::newRow("negative size") << withAttribute("opaque", -16, 16) << false;
+        QTest::newRow("unknown type, 16 bytes") << withAttribute("opaque", 16, QByteArray(16, 'x')) << true;
+        QTest::newRow("unknown type, 1.8 GB") << withAttribute("opaque", 0x6e6e6168, QByteArray(16, 'x')) << false;
+        QTest::newRow("string, 1 GB") << withAttribute("string", 1000000000, QByteArray(16, 'x')) << false;
+        QTest::newRow("a byte past the end") << withAttribute("opaque", rest + 1, QByteArray()) << false;
+        QTest::newRow("negative size") << withAttribute("opaque", -16, QByteArray(16, 'x')) << false;
+        // OpenEXR reads a box by its own size: one stating none hides the next attribute.
+        QTest::newRow("box stating no bytes before one of 1.8 GB")
+            << withAttribute("box2i", 0, QByteArray(16, '\0') + huge) << false;
+        QTest::newRow("preview of 2 x 2")
+            << withAttribute("preview", 24, littleEndian(2, 4) + littleEndian(2, 4) + QByteArray(16, '\x7f')) << true;
+        QTest::newRow("preview of 20000 x 20000 in 8 bytes")
+            << withAttribute("preview", 8, littleEndian(20000, 4) + littleEndian(20000, 4)) << false;
         // Two parts: the first header holds one empty attribute, the second one of 1.8 GB.
-        QByteArray multiPart = exr.left(4) + littleEndian(0x1002, 4) + QByteArray("a\0b\0", 4) + littleEndian(0, 4) +
-                               '\0' + QByteArray("note\0opaque\0", 12) + littleEndian(0x6e6e6168, 4) +
-                               QByteArray(64, 'x') + QByteArray(2, '\0');
+        const QByteArray multiPart = exr.left(4) + littleEndian(0x1002, 4) + QByteArray("a\0b\0", 4) +
+                                     littleEndian(0, 4) + '\0' + huge + QByteArray(64, 'x') + QByteArray(2, '\0');
         QTest::newRow("second part, 1.8 GB") << multiPart << false;
     }
 
@@ -2443,6 +2449,40 @@ private Q_SLOTS:
         std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
         QVERIFY2(image, qPrintable(error.message));
         QCOMPARE(image->width, 16);
+    }
+
+    // FreeImage makes the image of a Sun raster whose width or height is 2^31 or more at the
+    // size's value as a signed number, then reads rows of the full size into it: such files are
+    // refused at once, whatever the size cap; a sound one opens.
+    void sunRasterSizesFromTwoToTheThirtyOneAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        auto raster = [](quint32 width, quint32 height, quint32 type, const QByteArray& data) {
+            return bigEndian(0x59a66a95) + bigEndian(width) + bigEndian(height) + bigEndian(24) +
+                   bigEndian(quint32(data.size())) + bigEndian(type) + bigEndian(0) + bigEndian(0) + data;
+        };
+        QTest::newRow("5 x 3") << raster(5, 3, 1, QByteArray(3 * 16, '\x40')) << true;
+        // As a signed number the width is -223: FreeImage makes an image 223 wide.
+        QTest::newRow("2^32 - 223 wide, run-length")
+            << raster(0xffffff21u, 1536, 2, QByteArray("\x80\x05\x03", 3) + QByteArray(147, '\xf9')) << false;
+        QTest::newRow("2^31 + 4 wide") << raster(0x80000004u, 3, 1, QByteArray(48, '\x40')) << false;
+        QTest::newRow("2^31 + 3 high") << raster(4, 0x80000003u, 1, QByteArray(48, '\x40')) << false;
+    }
+
+    void sunRasterSizesFromTwoToTheThirtyOneAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        if (!opens) {
+            refusedAtOnce(bytes, "ras");
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 5);
     }
 };
 
