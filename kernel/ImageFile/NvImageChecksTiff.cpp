@@ -326,6 +326,29 @@ bool photoshopThumbnailsSound(const Bytes& bytes, qint64 at, qint64 length)
     return true;
 }
 
+// FreeImage reads the IPTC record, the ICC profile, the EXIF blocks and the XMP packet among the
+// Photoshop resources into buffers of their stated size, allocated before it reads them (found by
+// fuzzing). Wherever its walk may come to one of them, the size must lie inside the resources.
+bool photoshopResourcesFit(const Bytes& bytes, qint64 at, qint64 length)
+{
+    const qint64 end = at + length;
+    for (qint64 signature = at; signature + 6 <= end; ++signature) {
+        if (!bytes.startsWith("8BIM\x04", 5, signature))
+            continue;
+        const uchar id = bytes.data[signature + 5];
+        if (id != 0x04 && id != 0x0f && id != 0x22 && id != 0x23 && id != 0x24)
+            continue;
+        const qint64 name = signature + 6;
+        if (name >= end)
+            return false;
+        // A name of even length is padded.
+        const qint64 size = name + 1 + bytes.data[name] + (bytes.data[name] % 2 == 0 ? 1 : 0);
+        if (size + 4 > end || bytes.be32(size) > quint64(end - size - 4))
+            return false;
+    }
+    return true;
+}
+
 // Whether a directory FreeImage reads as a thumbnail is within the size cap: nothing refuses it
 // for its size later, and it is decoded in full even when only the image's header is asked for.
 bool tiffThumbnailWithinCap(const TiffLayout& tiff, const TiffDirectory& directory)
@@ -421,6 +444,10 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
     if (pixels == TiffPixels::Image && directory.photoshop.count > 0 &&
         !photoshopThumbnailsSound(bytes, directory.photoshop.at,
                                   qint64(directory.photoshop.count) * directory.photoshop.size))
+        return false;
+    if (pixels == TiffPixels::Image && directory.photoshop.count > 0 &&
+        !photoshopResourcesFit(bytes, directory.photoshop.at,
+                               qint64(directory.photoshop.count) * directory.photoshop.size))
         return false;
     return pixels == TiffPixels::Unchecked || tiffPiecesHoldPixels(tiff, directory, present);
 }

@@ -2484,6 +2484,45 @@ private Q_SLOTS:
         QVERIFY2(image, qPrintable(error.message));
         QCOMPARE(image->width, 5);
     }
+
+    // FreeImage reads the IPTC record, ICC profile, EXIF blocks and XMP packet among a TIFF's
+    // Photoshop resources into buffers of their stated size: one stating more than the resources
+    // hold is refused at once; one within them opens.
+    void tiffPhotoshopResourcesHoldTheirSize_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        // A 16 x 16 page whose resources hold one of the id, an empty name padded to two bytes, the
+        // stated size and `data`.
+        auto withResource = [](quint16 id, quint32 size, const QByteArray& data) {
+            const QByteArray resources = QByteArray("8BIM", 4) + CraftedTiff::bigEndian(id, 2) + QByteArray(2, '\0') +
+                                         CraftedTiff::bigEndian(size, 4) + data;
+            CraftedTiff::Builder tiff;
+            QList<CraftedTiff::Field> page = CraftedTiff::smallPage(tiff);
+            page.append(CraftedTiff::toBlob(34377, 7, quint32(resources.size()), tiff.blob(resources)));
+            tiff.directory(page);
+            return tiff.bytes();
+        };
+        QTest::newRow("IPTC record of 16 bytes") << withResource(0x0404, 16, QByteArray(16, '\x1c')) << true;
+        QTest::newRow("IPTC record of 128 MB") << withResource(0x0404, 0x08000000, QByteArray(16, '\x1c')) << false;
+        QTest::newRow("ICC profile of 1 GB") << withResource(0x040f, 1000000000, QByteArray(16, 'x')) << false;
+        QTest::newRow("XMP packet a byte past the end") << withResource(0x0424, 17, QByteArray(16, '<')) << false;
+    }
+
+    void tiffPhotoshopResourcesHoldTheirSize()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        if (!opens) {
+            refusedAtOnce(bytes, "tif");
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 16);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNvImageFileIO)
