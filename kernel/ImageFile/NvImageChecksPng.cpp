@@ -144,9 +144,12 @@ MngImage walkMng(const Bytes& bytes)
             image.alphaCompressed += double(length);
         }
         if (isChunk(bytes, at, "IEND") || isChunk(bytes, at, "MEND"))
-            break;
+            return image;
         at += length + 12;
     }
+    // Past the last chunk the reader takes that chunk again, forever when it was empty (found by
+    // fuzzing): the data must reach an end chunk or an embedded PNG.
+    image.fits = image.fits && image.isPng;
     return image;
 }
 

@@ -2419,8 +2419,9 @@ private Q_SLOTS:
     }
 
     // The MNG reader takes the length of a chunk begun in the data's last 7 bytes from what is
-    // there and allocates it: such an MNG is refused; one that ends with its last chunk, or has
-    // bytes after its end chunk, opens.
+    // there and allocates it, and past the last chunk it takes that chunk again, forever when it
+    // was empty: such MNGs are refused; one holding a PNG without its end chunk, or with bytes
+    // after its end chunk, opens.
     void mngEndingInPartOfAChunkIsRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -2431,6 +2432,8 @@ private Q_SLOTS:
         QTest::newRow("bytes after its end") << mng + QByteArray(5, '\x02') << true;
         QTest::newRow("without its end chunk") << mng.chopped(12) << true;
         QTest::newRow("one byte of a chunk after the signature") << signature + '\x02' << false;
+        QTest::newRow("an empty chunk last, before any end chunk")
+            << signature + pngChunk("MHDR", QByteArray(28, '\0')) + pngChunk("TERM", QByteArray()) << false;
         QTest::newRow("seven bytes of a chunk after a header")
             << signature + pngChunk("MHDR", QByteArray(28, '\0')) + QByteArray("\x00\xb1\x00\x00\xf7\xd5\x01", 7)
             << false;
