@@ -51,15 +51,15 @@ Bitmap patterned(int width, int height, int bits)
 Bitmap deep(FREE_IMAGE_TYPE type, int width, int height)
 {
     Bitmap bitmap(FreeImage_AllocateT(type, width, height));
-    const unsigned samples = FreeImage_GetLine(bitmap.get()) / FreeImage_GetWidth(bitmap.get());
+    const bool shorts = type == FIT_RGB16 || type == FIT_RGBA16;
+    const unsigned count = bitmap ? FreeImage_GetLine(bitmap.get()) / (shorts ? 2 : 4) : 0;
     for (int y = 0; bitmap && y < height; ++y) {
         BYTE* row = FreeImage_GetScanLine(bitmap.get(), y);
-        const unsigned count = FreeImage_GetLine(bitmap.get()) / (type == FIT_RGB16 || type == FIT_RGBA16 ? 2 : 4);
         for (unsigned i = 0; i < count; ++i) {
-            if (type == FIT_RGB16 || type == FIT_RGBA16)
+            if (shorts)
                 reinterpret_cast<quint16*>(row)[i] = quint16(997 * i + 3001 * y);
             else
-                reinterpret_cast<float*>(row)[i] = float(i + y) / float(samples * width);
+                reinterpret_cast<float*>(row)[i] = float(i + y) / float(count + height);
         }
     }
     return bitmap;
