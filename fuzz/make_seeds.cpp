@@ -361,6 +361,8 @@ bool measurementRowsSeeds()
 
 // The seeds of the program's own readers (make_seeds_app.cpp).
 bool appSeeds(const QDir& root);
+// One file of each structure the image decoders read (make_seeds_images.cpp).
+bool imageStructureSeeds(const QDir& root);
 
 int main(int argc, char** argv)
 {
@@ -383,7 +385,7 @@ int main(int argc, char** argv)
     }
     const QList<QByteArray> packets = documentPackets();
     if (!objectDataSeeds() || !calibrationSeeds() || !fileNameSeeds() || !packetSeeds(packets) ||
-        !imageSeeds(packets.last()) || !transferSeeds() || !maskSeeds() || !appSeeds(seedRoot)) {
+        !imageSeeds(packets.last()) || !transferSeeds() || !maskSeeds() || !appSeeds(seedRoot) || !imageStructureSeeds(seedRoot)) {
         std::fprintf(stderr, "make_seeds: cannot write the seeds into %s\n", argv[1]);
         return 1;
     }

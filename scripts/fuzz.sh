@@ -65,9 +65,15 @@ mkdir -p "$build/findings" "$build/logs"
 declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/seeds/$t"
-  # FreeImage allocates up to the 2 GiB size cap itself for the formats it cannot measure first.
   options=()
-  [ "$t" = ImageBuffer ] && options=(-rss_limit_mb=6144 -malloc_limit_mb=2304)
+  # The image targets decode under a size cap of 1 MiB. The largest block a sound image at that cap
+  # needs is 2 MiB (a 32-bit grey image scaled to 8 bits through doubles); next come Qt's 32-bit
+  # image of a run-length BMP (1.4 MiB), FreeImage's 64-bit PNG and libFuzzer's copy of the input
+  # (1 MiB each), measured with every decoder of the reader's formats at the cap. Whatever the size
+  # a TIFF states, libtiff may cut its one strip into, or list, up to a million strips when it reads
+  # the directory, before the cap is checked: tables of up to 7.6 MiB, bounded by libtiff itself.
+  # A block of 8 MiB is one that neither bounds: a finding, in random runs and in the replay alike.
+  case $t in ImageBuffer | DriverTransfer) options=(-malloc_limit_mb=8) ;; esac
   if [ $replay = 1 ]; then
     # Given files, libFuzzer runs each of them once.
     mapfile -t inputs < <(find "$build/seeds/$t" "$root/fuzz/regressions/$t" -type f 2>/dev/null | sort)

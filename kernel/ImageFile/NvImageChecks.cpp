@@ -88,7 +88,7 @@ bool isCutShort(int format, const Bytes& bytes)
     case FIF_PCD:
         return !pcdFits(bytes);
     case FIF_EXR:
-        return !exrFits(bytes);
+        return !exrAttributesFit(bytes) || !exrFits(bytes);
     default:
         return false;
     }
@@ -112,13 +112,8 @@ StatedSize statedSize(int format, const Bytes& bytes)
         return pnmStatedSize(bytes);
     case FIF_EXR:
         return exrStatedSize(bytes);
-    case FIF_JPEG: {
-        // FreeImage decodes grey at 8 bits a pixel, colour and CMYK at 24.
-        StatedSize size;
-        if (jpegFrameSize(bytes, size.width, size.height))
-            size.bitsPerPixel = 24;
-        return size;
-    }
+    case FIF_JPEG:
+        return jpegStatedSize(bytes);
     default:
         return StatedSize();
     }

@@ -44,11 +44,12 @@ bool isCutShort(int format, const Bytes& bytes);
 
 // The size of the image that bytes of the FREE_IMAGE_FORMAT `format` state, as the checks read it,
 // and the bits per pixel of the largest buffer the decoder allocates for it (zero where that is
-// the decoder's choice); all zero where the bytes state no size the decoder takes. For the formats
-// whose decoder cannot read its header alone (MNG, SGI, JPEG 2000, PICT) or only by decoding (JPEG:
-// its first frame header, the size libjpeg decodes) the readers check the size cap on it before
-// FreeImage allocates; for those whose header the checks parse themselves (PBM, PPM, OpenEXR) they
-// refuse a file whose decoder reads another size from it.
+// the decoder's choice); all zero where the bytes state no size the decoder takes. The readers
+// check the size cap on it before the decoder reads the header: for the formats whose decoder
+// cannot read its header alone (MNG, SGI, JPEG 2000, PICT) or only by decoding (JPEG: its first
+// frame header, the size libjpeg decodes, with the coefficients libjpeg keeps whole for a
+// progressive frame), and for those whose header the checks parse themselves (PBM, PPM, OpenEXR),
+// where they also refuse a file whose decoder reads another size from it.
 struct StatedSize
 {
     unsigned width = 0;

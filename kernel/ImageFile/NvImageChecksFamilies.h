@@ -20,6 +20,7 @@ int jpegBitsPerBlock(uchar frameMarker);
 bool jpegSegmentsFit(const Bytes& bytes);
 // The size of a JPEG's first frame header, before its first scan; false when it has none.
 bool jpegFrameSize(const Bytes& bytes, unsigned& width, unsigned& height);
+StatedSize jpegStatedSize(const Bytes& bytes);
 bool pngChunksFit(const Bytes& bytes);
 bool mngChunksFit(const Bytes& bytes);
 StatedSize mngStatedSize(const Bytes& bytes);
@@ -39,6 +40,7 @@ StatedSize pictStatedSize(const Bytes& bytes);
 bool pcxFits(const Bytes& bytes);
 bool hdrFits(const Bytes& bytes);
 bool pcdFits(const Bytes& bytes);
+bool exrAttributesFit(const Bytes& bytes);
 bool exrFits(const Bytes& bytes);
 StatedSize exrStatedSize(const Bytes& bytes);
 const char* sgiUndecodable(const Bytes& bytes);

@@ -132,4 +132,54 @@ bool jpegFrameSize(const Bytes& bytes, unsigned& width, unsigned& height)
     return false;
 }
 
+// The first frame's size, and the bits a pixel of the largest buffer libjpeg and FreeImage allocate
+// for it: FreeImage's 24-bit image, or libjpeg's coefficients of the whole image, 2 bytes a sample
+// of every block, where it keeps them all before it outputs a row: for a progressive frame, and
+// for one whose first scan holds only some of its components.
+StatedSize jpegStatedSize(const Bytes& bytes)
+{
+    StatedSize size;
+    qint64 at = 2;
+    qint64 frame = -1;
+    qint64 frameLength = 0;
+    while (at < bytes.size) {
+        if (bytes.data[at] != 0xff) {
+            ++at;
+            continue;
+        }
+        while (at < bytes.size && bytes.data[at] == 0xff)
+            ++at;
+        if (at >= bytes.size)
+            break;
+        const uchar marker = bytes.data[at++];
+        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
+        if (marker == 0xd9 || length < 2 || !bytes.has(at, length))
+            break;
+        const bool isFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (isFrame && frame < 0 && length >= 8) {
+            frame = at;
+            frameLength = length;
+            size.height = bytes.be16(at + 3);
+            size.width = bytes.be16(at + 5);
+            size.bitsPerPixel = 24;
+        }
+        if (marker == 0xda) {
+            if (frame < 0 || length < 3)
+                break;
+            const uchar frameMarker = bytes.data[frame - 1];
+            const bool progressive = frameMarker == 0xc2 || frameMarker == 0xc6 || frameMarker == 0xca || frameMarker == 0xce;
+            const double pixels = double(size.width) * size.height;
+            if ((progressive || bytes.data[at + 2] < bytes.data[frame + 7]) && pixels > 0) {
+                const double coefficientBits = jpegBlocks(bytes, frame, frameLength) * 64 * 16;
+                size.bitsPerPixel = qMax(24u, unsigned(std::ceil(qMin(coefficientBits / pixels, 4096.0))));
+            }
+            break;
+        }
+        at += length;
+    }
+    return size;
+}
+
 } // namespace NvImageChecks

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -155,12 +156,16 @@ bool targaFits(const Bytes& bytes)
 }
 
 // Sun raster: palette and, uncompressed, the rows (padded to 16 bits); a run holds 256 bytes in 3.
+// FreeImage makes the image of a width or height from 2^31 up at the size's value as a signed
+// number, much smaller, then reads and writes rows of the full size (found by fuzzing).
 bool rasterFits(const Bytes& bytes)
 {
     if (!bytes.has(0, 32))
         return false;
     const quint64 width = bytes.be32(4);
     const quint64 height = bytes.be32(8);
+    if (width > quint64(std::numeric_limits<qint32>::max()) || height > quint64(std::numeric_limits<qint32>::max()))
+        return false;
     const double rowBytes = std::floor((double(width) * bytes.be32(12) + 15.0) / 16.0) * 2.0;
     const qint64 palette = bytes.be32(28);
     if (!bytes.has(32, palette))
@@ -607,6 +612,84 @@ bool pictVersionPresent(const Bytes& bytes)
     for (qint64 at = 522; at < bytes.size; ++at) {
         if (bytes.data[at] != 0)
             return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The bytes OpenEXR reads for the value of an attribute of the type at `type`, whatever size the
+// attribute states; -1 for the types whose stated size it reads by.
+qint64 exrValueBytes(const Bytes& bytes, qint64 type, qint64 value, qint64 size)
+{
+    static const struct
+    {
+        const char* name;
+        qint64 bytes;
+    } fixed[] = {{"box2i", 16}, {"box2f", 16},    {"v2i", 8},         {"v2f", 8},           {"v2d", 16},
+                 {"v3i", 12},   {"v3f", 12},      {"v3d", 24},        {"int", 4},           {"float", 4},
+                 {"double", 8}, {"rational", 8},  {"m33f", 36},       {"m33d", 72},         {"m44f", 64},
+                 {"m44d", 128}, {"timecode", 8},  {"keycode", 28},    {"tiledesc", 9},      {"chromaticities", 32},
+                 {"envmap", 1}, {"lineOrder", 1}, {"compression", 1}, {"deepImageState", 1}};
+    const char* name = reinterpret_cast<const char*>(bytes.data + type);
+    for (const auto& entry : fixed) {
+        if (std::strcmp(name, entry.name) == 0)
+            return entry.bytes;
+    }
+    // A preview: its width and height, then 4 bytes a pixel, allocated at that size.
+    if (std::strcmp(name, "preview") == 0) {
+        const double pixels = bytes.has(value, 8) ? double(bytes.le32(value)) * double(bytes.le32(value + 4)) : 0.0;
+        return qint64(std::min(8.0 + 4.0 * pixels, 1e15));
+    }
+    // Channels, each a name and 16 bytes, up to an empty name.
+    if (std::strcmp(name, "chlist") == 0) {
+        qint64 at = value;
+        while (at < value + size && bytes.data[at] != 0) {
+            const void* end = std::memchr(bytes.data + at, 0, size_t(value + size - at));
+            at = end ? static_cast<const uchar*>(end) - bytes.data + 1 + 16 : value + size + 1;
+        }
+        return at + 1 - value;
+    }
+    return -1;
+}
+
+} // namespace
+
+// OpenEXR: each part's header is a run of attributes (a name, a type name, a 32-bit size, a value)
+// ended by an empty name; a multi-part file ends its headers with one more. OpenEXR allocates the
+// value of a type it does not know, and of a string, at the stated size before it reads it, and
+// reads the values of the other types by their own sizes, which must agree (found by fuzzing).
+bool exrAttributesFit(const Bytes& bytes)
+{
+    if (!bytes.has(0, 8))
+        return false;
+    const bool multiPart = bytes.le32(4) & 0x1000;
+    qint64 at = 8;
+    auto skipName = [&]() {
+        const void* end = std::memchr(bytes.data + at, 0, size_t(bytes.size - at));
+        at = end ? static_cast<const uchar*>(end) - bytes.data + 1 : bytes.size;
+        return end != nullptr;
+    };
+    while (bytes.has(at, 1)) {
+        if (bytes.data[at] == 0) {
+            ++at;
+            if (!multiPart || (bytes.has(at, 1) && bytes.data[at] == 0))
+                return true;
+            continue;
+        }
+        if (!skipName() || !bytes.has(at, 1))
+            return false;
+        const qint64 type = at;
+        if (!skipName() || !bytes.has(at, 4))
+            return false;
+        const qint64 size = qint32(bytes.le32(at));
+        at += 4;
+        if (!bytes.has(at, size))
+            return false;
+        const qint64 read = exrValueBytes(bytes, type, at, size);
+        if (read >= 0 && read != size)
+            return false;
+        at += size;
     }
     return false;
 }

@@ -119,8 +119,10 @@ MngImage walkMng(const Bytes& bytes)
     MngImage image;
     uchar alphaCompression = 0;
     qint64 at = 8;
-    while (bytes.has(at, 8)) {
-        const qint64 length = chunkLength(bytes, at);
+    // To the end of the data: the reader takes the length of a chunk begun in its last 7 bytes
+    // from what is there, and allocates it before it compares it with the data (found by fuzzing).
+    while (at < bytes.size) {
+        const qint64 length = bytes.has(at, 8) ? chunkLength(bytes, at) : -1;
         if (length < 0) {
             image.fits = false;
             break;
@@ -142,9 +144,12 @@ MngImage walkMng(const Bytes& bytes)
             image.alphaCompressed += double(length);
         }
         if (isChunk(bytes, at, "IEND") || isChunk(bytes, at, "MEND"))
-            break;
+            return image;
         at += length + 12;
     }
+    // Past the last chunk the reader takes that chunk again, forever when it was empty (found by
+    // fuzzing): the data must reach an end chunk or an embedded PNG.
+    image.fits = image.fits && image.isPng;
     return image;
 }
 

@@ -577,8 +577,7 @@ void showAsStored(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const Bytes& bytes
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
 // Whether the image that the stream's bytes state reaches the cap, at 24 bits or at its decoder's
-// depth: for the formats whose header FreeImage cannot read alone, or only by decoding (JPEG), from
-// their bytes.
+// depth, for the formats whose size the checks read from their bytes (see NvImageChecks::statedSize).
 bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 maxImageBytes)
 {
     BYTE* data = nullptr;
@@ -630,6 +629,12 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     // FreeImage's header-only load of a JPEG starts the decompressor, which reads every scan of a
     // progressive JPEG (most of the decoding time) only to be thrown away.
     const bool headerLoad = FreeImage_FIFSupportsNoPixels(format) && format != FIF_JPEG;
+    // Where the checks read the size themselves, the cap comes first: some decoders allocate by the
+    // header while they read it (OpenEXR its line tables and compressor buffers).
+    if (statedSizeReachesCap(stream, format, maxImageBytes)) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
     if (headerLoad) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
@@ -645,11 +650,6 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
             fillError(error, location, tr("Image too large"));
             return nullptr;
         }
-    }
-
-    if (!headerLoad && statedSizeReachesCap(stream, format, maxImageBytes)) {
-        fillError(error, location, tr("Image too large"));
-        return nullptr;
     }
 
     static const bool handlerSet = (FreeImage_SetOutputMessage(noteDecoderMessage), true);

@@ -3417,6 +3417,214 @@ private Q_SLOTS:
         QCOMPARE(reads.fileError.message, QStringLiteral("Image too large"));
         QCOMPARE(reads.memoryError.message, QStringLiteral("Image too large"));
     }
+
+    // libjpeg keeps the coefficients of a progressive frame whole, 2 bytes a sample, before it
+    // outputs a row: where the chroma is not subsampled that is twice FreeImage's 24-bit image, and
+    // the cap holds it as well, before the decoder runs.
+    void jpegCoefficientBufferMeetsTheCap_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("opens");
+        // Rows of 64 x 3 bytes for the image, 64 x 6 for the coefficients of 4:4:4.
+        const qint64 image = 192 * 64;
+        const qint64 coefficients = 384 * 64;
+        QTest::newRow("baseline 4:4:4 within the image's cap") << int(JPEG_SUBSAMPLING_444) << image + 1 << true;
+        QTest::newRow("progressive 4:4:4 within the image's cap")
+            << int(JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_444) << image + 1 << false;
+        QTest::newRow("progressive 4:4:4 within its coefficients' cap")
+            << int(JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_444) << coefficients + 1 << true;
+        QTest::newRow("progressive 4:2:0 within the image's cap")
+            << int(JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_420) << image + 1 << true;
+    }
+
+    void jpegCoefficientBufferMeetsTheCap()
+    {
+        QFETCH(int, flags);
+        QFETCH(qint64, cap);
+        QFETCH(bool, opens);
+        const QByteArray bytes = patternedWritten(64, 64, FIF_JPEG, flags);
+        QVERIFY(!bytes.isEmpty());
+        const Reads reads = readBothWays(dir.filePath("coefficients.jpg"), bytes, cap, 2);
+        QCOMPARE(bool(reads.fromFile), opens);
+        QCOMPARE(bool(reads.fromMemory), opens);
+        if (!opens) {
+            QCOMPARE(reads.fileError.message, QStringLiteral("Image too large"));
+            QCOMPARE(reads.memoryError.message, QStringLiteral("Image too large"));
+        }
+    }
+
+    // OpenEXR allocates each header attribute at the size it states before it reads the value: an
+    // attribute stating more than the data holds is refused, in any part's header, at once; one
+    // within the data opens.
+    void exrAttributesHoldTheirSize_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        Bitmap bitmap(FreeImage_AllocateT(FIT_RGBF, 8, 6));
+        const QByteArray exr = savedToMemory(bitmap.get(), FIF_EXR, EXR_NONE);
+        // The table of its six line offsets follows the header's attributes (name, type name,
+        // size, value) and the empty name that ends them. The offsets are small: their upper
+        // half is zero.
+        auto offsetAt = [](const QByteArray& bytes, qsizetype at) {
+            return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+                   quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+        };
+        qsizetype table = 8;
+        while (exr[table] != '\0') {
+            table = exr.indexOf('\0', exr.indexOf('\0', table) + 1) + 1;
+            table += 4 + offsetAt(exr, table);
+        }
+        ++table;
+        // The file with a first attribute of the type, stating `size` bytes, followed by `value`,
+        // and its line offsets moved past it.
+        auto withAttribute = [&](const QByteArray& type, qint32 size, const QByteArray& value) {
+            const QByteArray attribute = QByteArray("note\0", 5) + type + '\0' + littleEndian(quint32(size), 4) + value;
+            QByteArray bytes = exr;
+            for (qsizetype entry = table; entry < table + 48; entry += 8)
+                bytes.replace(entry, 4, littleEndian(offsetAt(exr, entry) + quint32(attribute.size()), 4));
+            return bytes.insert(8, attribute);
+        };
+        const int rest = int(exr.size()) - 8;
+        const QByteArray huge = QByteArray("big\0opaque\0", 11) + littleEndian(0x6e6e6168, 4);
+        QTest::newRow("as written") << exr << true;
+        QTest::newRow("unknown type, 16 bytes") << withAttribute("opaque", 16, QByteArray(16, 'x')) << true;
+        QTest::newRow("unknown type, 1.8 GB") << withAttribute("opaque", 0x6e6e6168, QByteArray(16, 'x')) << false;
+        QTest::newRow("string, 1 GB") << withAttribute("string", 1000000000, QByteArray(16, 'x')) << false;
+        QTest::newRow("a byte past the end") << withAttribute("opaque", rest + 1, QByteArray()) << false;
+        QTest::newRow("negative size") << withAttribute("opaque", -16, QByteArray(16, 'x')) << false;
+        // OpenEXR reads a box by its own size: one stating none hides the next attribute.
+        QTest::newRow("box stating no bytes before one of 1.8 GB")
+            << withAttribute("box2i", 0, QByteArray(16, '\0') + huge) << false;
+        QTest::newRow("preview of 2 x 2")
+            << withAttribute("preview", 24, littleEndian(2, 4) + littleEndian(2, 4) + QByteArray(16, '\x7f')) << true;
+        QTest::newRow("preview of 20000 x 20000 in 8 bytes")
+            << withAttribute("preview", 8, littleEndian(20000, 4) + littleEndian(20000, 4)) << false;
+        // Two parts: the first header holds one empty attribute, the second one of 1.8 GB.
+        const QByteArray multiPart = exr.left(4) + littleEndian(0x1002, 4) + QByteArray("a\0b\0", 4) +
+                                     littleEndian(0, 4) + '\0' + huge + QByteArray(64, 'x') + QByteArray(2, '\0');
+        QTest::newRow("second part, 1.8 GB") << multiPart << false;
+    }
+
+    void exrAttributesHoldTheirSize()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        if (!opens) {
+            refusedAtOnce(bytes, "exr");
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 8);
+        QCOMPARE(image->height, 6);
+    }
+
+    // The MNG reader takes the length of a chunk begun in the data's last 7 bytes from what is
+    // there and allocates it, and past the last chunk it takes that chunk again, forever when it
+    // was empty: such MNGs are refused; one holding a PNG without its end chunk, or with bytes
+    // after its end chunk, opens.
+    void mngEndingInPartOfAChunkIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        const QByteArray signature("\x8aMNG\r\n\x1a\n", 8);
+        const QByteArray mng = mngOf(chunksOf(encodedPng(16, 12)));
+        QTest::newRow("holding a PNG") << mng << true;
+        QTest::newRow("bytes after its end") << mng + QByteArray(5, '\x02') << true;
+        QTest::newRow("without its end chunk") << mng.chopped(12) << true;
+        QTest::newRow("one byte of a chunk after the signature") << signature + '\x02' << false;
+        QTest::newRow("an empty chunk last, before any end chunk")
+            << signature + pngChunk("MHDR", QByteArray(28, '\0')) + pngChunk("TERM", QByteArray()) << false;
+        QTest::newRow("seven bytes of a chunk after a header")
+            << signature + pngChunk("MHDR", QByteArray(28, '\0')) + QByteArray("\x00\xb1\x00\x00\xf7\xd5\x01", 7)
+            << false;
+    }
+
+    void mngEndingInPartOfAChunkIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        if (!opens) {
+            refusedAtOnce(bytes, "mng");
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 16);
+    }
+
+    // FreeImage makes the image of a Sun raster whose width or height is 2^31 or more at the
+    // size's value as a signed number, then reads rows of the full size into it: such files are
+    // refused at once, whatever the size cap; a sound one opens.
+    void sunRasterSizesFromTwoToTheThirtyOneAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        auto raster = [](quint32 width, quint32 height, quint32 type, const QByteArray& data) {
+            return bigEndian(0x59a66a95) + bigEndian(width) + bigEndian(height) + bigEndian(24) +
+                   bigEndian(quint32(data.size())) + bigEndian(type) + bigEndian(0) + bigEndian(0) + data;
+        };
+        QTest::newRow("5 x 3") << raster(5, 3, 1, QByteArray(3 * 16, '\x40')) << true;
+        // As a signed number the width is -223: FreeImage makes an image 223 wide.
+        QTest::newRow("2^32 - 223 wide, run-length")
+            << raster(0xffffff21u, 1536, 2, QByteArray("\x80\x05\x03", 3) + QByteArray(147, '\xf9')) << false;
+        QTest::newRow("2^31 + 4 wide") << raster(0x80000004u, 3, 1, QByteArray(48, '\x40')) << false;
+        QTest::newRow("2^31 + 3 high") << raster(4, 0x80000003u, 1, QByteArray(48, '\x40')) << false;
+    }
+
+    void sunRasterSizesFromTwoToTheThirtyOneAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        QCOMPARE(NvImageFileIO::isCutShort(bytes.constData(), bytes.size()), !opens);
+        if (!opens) {
+            refusedAtOnce(bytes, "ras");
+            return;
+        }
+        NvAppError error;
+        std::unique_ptr<NvImage> image(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error));
+        QVERIFY2(image, qPrintable(error.message));
+        QCOMPARE(image->width, 5);
+    }
+
+    // FreeImage would read the IPTC record, ICC profile, EXIF blocks and XMP packet among a TIFF's
+    // Photoshop resources into buffers of their stated size: it is never led to them, so a
+    // resource stating more than the resources hold costs nothing, and the page opens.
+    void tiffPhotoshopResourcesAreNotRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // A 16 x 16 page whose resources hold one of the id, an empty name padded to two bytes, the
+        // stated size and `data`.
+        auto withResource = [](quint16 id, quint32 size, const QByteArray& data) {
+            const QByteArray resources = QByteArray("8BIM", 4) + CraftedTiff::bigEndian(id, 2) + QByteArray(2, '\0') +
+                                         CraftedTiff::bigEndian(size, 4) + data;
+            CraftedTiff::Builder tiff;
+            QList<CraftedTiff::Field> page = CraftedTiff::smallPage(tiff);
+            page.append(CraftedTiff::toBlob(34377, 7, quint32(resources.size()), tiff.blob(resources)));
+            tiff.directory(page);
+            return tiff.bytes();
+        };
+        QTest::newRow("IPTC record of 16 bytes") << withResource(0x0404, 16, QByteArray(16, '\x1c'));
+        QTest::newRow("IPTC record of 128 MB") << withResource(0x0404, 0x08000000, QByteArray(16, '\x1c'));
+        QTest::newRow("ICC profile of 1 GB") << withResource(0x040f, 1000000000, QByteArray(16, 'x'));
+        QTest::newRow("XMP packet a byte past the end") << withResource(0x0424, 17, QByteArray(16, '<'));
+    }
+
+    void tiffPhotoshopResourcesAreNotRead()
+    {
+        QFETCH(QByteArray, bytes);
+        const Reads reads = readBothWays(dir.filePath("resources.tif"), bytes);
+        QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        QVERIFY2(reads.fromFile && reads.fromMemory, qPrintable(reads.fileError.message));
+        QCOMPARE(reads.fromFile->width, 16);
+        QVERIFY(samePixels(*reads.fromFile, *reads.fromMemory));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNvImageFileIO)
