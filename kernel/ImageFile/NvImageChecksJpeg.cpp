@@ -102,37 +102,19 @@ bool jpegSegmentsFit(const Bytes& bytes)
     return false;
 }
 
-// The frame header that the decoder takes: the first, before any scan, among the segments that
-// the walk above skips the same way.
+// The frame header that the decoder takes: the first, before any scan (see jpegStatedSize).
 bool jpegFrameSize(const Bytes& bytes, unsigned& width, unsigned& height)
 {
-    qint64 at = 2;
-    while (at < bytes.size) {
-        if (bytes.data[at] != 0xff) {
-            ++at;
-            continue;
-        }
-        while (at < bytes.size && bytes.data[at] == 0xff)
-            ++at;
-        if (at >= bytes.size)
-            return false;
-        const uchar marker = bytes.data[at++];
-        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
-            continue;
-        const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
-        if (marker == 0xd9 || marker == 0xda || length < 2 || !bytes.has(at, length))
-            return false;
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc && length >= 8) {
-            height = bytes.be16(at + 3);
-            width = bytes.be16(at + 5);
-            return true;
-        }
-        at += length;
-    }
-    return false;
+    const StatedSize size = jpegStatedSize(bytes);
+    if (size.bitsPerPixel == 0)
+        return false;
+    width = size.width;
+    height = size.height;
+    return true;
 }
 
-// The first frame's size, and the bits a pixel of the largest buffer libjpeg and FreeImage allocate
+// The first frame's size, among the segments before the first scan that a decoder skips as the walk
+// above does, and the bits a pixel of the largest buffer libjpeg and FreeImage allocate
 // for it: FreeImage's 24-bit image, or libjpeg's coefficients of the whole image, 2 bytes a sample
 // of every block, where it keeps them all before it outputs a row: for a progressive frame, and
 // for one whose first scan holds only some of its components.
@@ -169,7 +151,8 @@ StatedSize jpegStatedSize(const Bytes& bytes)
             if (frame < 0 || length < 3)
                 break;
             const uchar frameMarker = bytes.data[frame - 1];
-            const bool progressive = frameMarker == 0xc2 || frameMarker == 0xc6 || frameMarker == 0xca || frameMarker == 0xce;
+            const bool progressive =
+                frameMarker == 0xc2 || frameMarker == 0xc6 || frameMarker == 0xca || frameMarker == 0xce;
             const double pixels = double(size.width) * size.height;
             if ((progressive || bytes.data[at + 2] < bytes.data[frame + 7]) && pixels > 0) {
                 const double coefficientBits = jpegBlocks(bytes, frame, frameLength) * 64 * 16;

@@ -294,6 +294,19 @@ bool tiffPiecesHoldPixels(const TiffLayout& tiff, const TiffDirectory& directory
 // file, which its own decoder judges), or that its pieces hold its pixels (the image read).
 enum class TiffPixels { Unchecked, Image };
 
+// Whether the directory at `offset` and its entries, with the next directory's offset after them,
+// lie inside the data; `entries` is their count and `first` where they start.
+bool tiffEntriesFit(const TiffLayout& tiff, quint64 offset, quint64& entries, qint64& first)
+{
+    const Bytes& bytes = tiff.bytes;
+    if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
+        return false;
+    entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
+    first = qint64(offset) + tiff.countSize();
+    return entries <= quint64(bytes.size) / quint64(tiff.entrySize()) &&
+           bytes.has(first, qint64(entries) * tiff.entrySize() + tiff.inlineSize());
+}
+
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
 // its entry inside the data, every strip or tile of its image inside the data, and what `pixels`
 // asks of its image. Reports whether the directory holds a camera maker or a DNG version, the EXIF
@@ -303,12 +316,9 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
                        QList<quint64>* subDirectories, bool* decodable = nullptr)
 {
     const Bytes& bytes = tiff.bytes;
-    if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
-        return false;
-    const quint64 entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
-    const qint64 first = qint64(offset) + tiff.countSize();
-    if (entries > quint64(bytes.size) / quint64(tiff.entrySize()) ||
-        !bytes.has(first, qint64(entries) * tiff.entrySize() + tiff.inlineSize()))
+    quint64 entries = 0;
+    qint64 first = 0;
+    if (!tiffEntriesFit(tiff, offset, entries, first))
         return false;
 
     TiffDirectory directory;
@@ -404,12 +414,9 @@ bool tiffDirectoryHoldsRaw(const TiffLayout& tiff, quint64 offset, QList<quint64
 {
     const Bytes& bytes = tiff.bytes;
     next = 0;
-    if (offset > quint64(bytes.size) || !bytes.has(qint64(offset), tiff.countSize()))
-        return false;
-    const quint64 entries = tiff.big ? tiff.u64(qint64(offset)) : tiff.u16(qint64(offset));
-    const qint64 first = qint64(offset) + tiff.countSize();
-    if (entries > quint64(bytes.size) / quint64(tiff.entrySize()) ||
-        !bytes.has(first, qint64(entries) * tiff.entrySize() + tiff.inlineSize()))
+    quint64 entries = 0;
+    qint64 first = 0;
+    if (!tiffEntriesFit(tiff, offset, entries, first))
         return false;
     next = tiff.offsetAt(first + qint64(entries) * tiff.entrySize());
     bool raw = false;
