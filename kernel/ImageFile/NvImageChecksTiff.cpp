@@ -365,11 +365,15 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
             subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
     }
 
+    // FreeImage also reads a byte past each strip of 8-bit samples whose count a pixel the directory
+    // leaves to its default (found by fuzzing: a crash where the strip's buffer ends a mapping).
+    const quint64 bits = tiffValue(tiff, directory.bits, 0, 1);
     if (decodable)
-        *decodable =
-            sampleLayoutDecodable(tiffValue(tiff, directory.bits, 0, 1), tiffValue(tiff, directory.samples, 0, 1),
-                                  tiffValue(tiff, directory.planar, 0, 1), tiffValue(tiff, directory.photometric, 0, 0),
-                                  tiffValue(tiff, directory.sampleFormat, 0, 1));
+        *decodable = sampleLayoutDecodable(bits, tiffValue(tiff, directory.samples, 0, 1),
+                                           tiffValue(tiff, directory.planar, 0, 1),
+                                           tiffValue(tiff, directory.photometric, 0, 0),
+                                           tiffValue(tiff, directory.sampleFormat, 0, 1)) &&
+                     (bits != 8 || directory.samples.count > 0);
     const qint64 present = tiffPieceBytes(tiff, directory);
     if (present < 0)
         return false;

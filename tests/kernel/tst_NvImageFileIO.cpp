@@ -2885,6 +2885,10 @@ private Q_SLOTS:
         QTest::newRow("eight 1-bit samples a pixel") << tiffOfSamples(1, 8, 1, 1) << QByteArray();
         QTest::newRow("1-bit pixels in planes") << tiffOfSamples(1, 1, 2, 1) << tiffOfSamples(1, 1, 1, 1);
         QTest::newRow("4-bit grey and alpha in planes") << tiffOfSamples(4, 2, 2, 1) << tiffOfSamples(4, 1, 1, 1);
+        // FreeImage reads past each strip of 8-bit samples whose count a pixel is left to its default.
+        QByteArray unstatedSamples = tiffOfSamples(8, 1, 1, 1);
+        unstatedSamples.replace(tiffEntry(277, 3, 1, 1), tiffEntry(276, 3, 1, 1));
+        QTest::newRow("8-bit grey, samples a pixel not stated") << unstatedSamples << tiffOfSamples(8, 1, 1, 1);
         // The decoder takes the first of repeated tags.
         QTest::newRow("eight 1-bit samples, then of one")
             << tiffOfSamples(1, 8, 1, 1, 0, {tiffEntry(277, 3, 1, 1)}) << QByteArray();
