@@ -119,7 +119,7 @@ struct NvTiffReader::Client
 };
 
 NvTiffReader::NvTiffReader(const uchar* data, qint64 size, qint64 maxAllocation)
-    : client(new Client{{data, size, 0}, QString()})
+    : client(new Client{{data, size, 0}, QString()}), allocationCap(maxAllocation)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
@@ -216,10 +216,11 @@ QString NvTiffReader::refusal() const
         return QStringLiteral("no image type holds such samples");
     if (photometric == PHOTOMETRIC_MINISWHITE && sampleFormat != UNSIGNED)
         return QStringLiteral("white-is-zero samples must be unsigned integers");
-    // A strip or tile is read whole: a few bytes must not make the reader allocate gigabytes.
+    // A strip or tile is read whole: a few bytes must not make the reader allocate gigabytes, nor
+    // its buffer pass the cap that libtiff's own allocations keep.
     const quint64 pieceBytes = tiled ? TIFFTileSize64(handle) : TIFFStripSize64(handle);
     const quint64 imageBytes = TIFFScanlineSize64(handle) * quint64(rows) * quint64(planes ? samplesPerPixel : 1);
-    if (pieceBytes > qMax(MAX_PIECE_BYTES, imageBytes))
+    if (pieceBytes > qMax(MAX_PIECE_BYTES, imageBytes) || pieceBytes + 2 >= quint64(allocationCap))
         return QStringLiteral("its strips or tiles are far larger than the image");
     return QString();
 }

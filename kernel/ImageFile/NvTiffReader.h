@@ -59,6 +59,7 @@ private:
     struct Client;
     std::unique_ptr<Client> client;
     struct tiff* handle = nullptr;
+    qint64 allocationCap = 0;
     quint32 columns = 0;
     quint32 rows = 0;
     int bits = 0;
