@@ -40,7 +40,7 @@ QList<qint64> jpegThumbnailMarkers(const Bytes& bytes)
             break;
         const qint64 markerAt = at;
         const uchar marker = bytes.data[at++];
-        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+        if (marker != 0xd9 && !NvImageChecks::jpegMarkerHasLength(marker))
             continue;
         if (marker == 0xd9 || !bytes.has(at, 2))
             break;

@@ -55,8 +55,17 @@ struct StatedSize
     unsigned width = 0;
     unsigned height = 0;
     unsigned bitsPerPixel = 0;
+    // The largest buffer beside the image that the decoder allocates by the header, such as
+    // OpenEXR's buffers of a chunk of lines or a tile; 0 where there is none to count.
+    quint64 workBytes = 0;
 };
 StatedSize statedSize(int format, const Bytes& bytes);
+
+// Whether a length follows the JPEG marker `marker`, as libjpeg reads it: frames, tables, scans,
+// restart intervals, DNL, application segments and comments. FreeImage's decoder passes over any
+// other marker as over a restart marker, to the next 0xff byte: a walk that took the bytes after
+// one for a length would skip segments the decoder reads.
+bool jpegMarkerHasLength(uchar marker);
 
 // Camera formats of the raw decoder that announce themselves in their first bytes.
 bool hasRawSignature(const Bytes& bytes);

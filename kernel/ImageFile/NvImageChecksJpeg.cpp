@@ -16,6 +16,12 @@ int jpegBitsPerBlock(uchar frameMarker)
     return frameMarker == 0xc0 || frameMarker == 0xc1 ? 2 : frameMarker == 0xc2 ? 1 : 0;
 }
 
+bool jpegMarkerHasLength(uchar marker)
+{
+    return (marker >= 0xc0 && marker <= 0xcf) || (marker >= 0xda && marker <= 0xdd) ||
+           (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe;
+}
+
 namespace {
 
 // The 8 x 8 blocks of the frame header's components (no padding to whole coding units: a floor).
@@ -68,7 +74,7 @@ bool jpegSegmentsFit(const Bytes& bytes)
         if (at >= bytes.size)
             break;
         const uchar marker = bytes.data[at++];
-        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+        if (marker != 0xd9 && !jpegMarkerHasLength(marker))
             continue;
         if (marker == 0xd9)
             return holdsPixels(frameWidth, frameHeight, blocks * jpegBitsPerBlock(frameMarker), coded * 8.0);
@@ -134,7 +140,7 @@ StatedSize jpegStatedSize(const Bytes& bytes)
         if (at >= bytes.size)
             break;
         const uchar marker = bytes.data[at++];
-        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+        if (marker != 0xd9 && !jpegMarkerHasLength(marker))
             continue;
         const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
         if (marker == 0xd9 || length < 2 || !bytes.has(at, length))

@@ -478,13 +478,18 @@ int exrLevels(qint64 size, bool roundUp)
 
 // The chunks that the offset table lists: one per block of scanlines, or one per tile of every
 // level; 0 where the decoder refuses the layout itself.
-qint64 exrChunks(const ExrHeader& header)
+// The scanlines a chunk of each coding holds; 0 for codings the decoder does not know.
+int exrLinesPerChunk(int compression)
 {
     static const int linesPerChunk[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    return compression >= 0 && compression <= 9 ? linesPerChunk[compression] : 0;
+}
+
+qint64 exrChunks(const ExrHeader& header)
+{
     if (!header.tiled) {
-        if (header.compression < 0 || header.compression > 9)
-            return 0;
-        return (header.height + linesPerChunk[header.compression] - 1) / linesPerChunk[header.compression];
+        const int lines = exrLinesPerChunk(header.compression);
+        return lines > 0 ? (header.height + lines - 1) / lines : 0;
     }
     if (header.tileWidth == 0 || header.tileHeight == 0 || header.levelMode > 2 || header.roundingMode > 1)
         return 0;
@@ -571,7 +576,12 @@ StatedSize exrStatedSize(const Bytes& bytes)
     const ExrHeader header = exrHeader(bytes);
     if (!header.read || header.width > UINT_MAX || header.height > UINT_MAX)
         return StatedSize();
-    return {unsigned(header.width), unsigned(header.height), 0};
+    // OpenEXR allocates its buffers for a chunk, and its decompressor's, as it opens the file: a
+    // chunk of lines of the whole width, or a tile, whatever the image's height or width.
+    const double chunkPixels = header.tiled ? double(header.tileWidth) * header.tileHeight
+                                            : double(header.width) * qMax(1, exrLinesPerChunk(header.compression));
+    const double workBytes = qMin(chunkPixels * header.bytesPerPixel, 1e18);
+    return {unsigned(header.width), unsigned(header.height), 0, quint64(workBytes)};
 }
 
 // What FreeImage 3.18 refuses in valid files of these formats, for the log line.

@@ -369,10 +369,9 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
     // leaves to its default (found by fuzzing: a crash where the strip's buffer ends a mapping).
     const quint64 bits = tiffValue(tiff, directory.bits, 0, 1);
     if (decodable)
-        *decodable = sampleLayoutDecodable(bits, tiffValue(tiff, directory.samples, 0, 1),
-                                           tiffValue(tiff, directory.planar, 0, 1),
-                                           tiffValue(tiff, directory.photometric, 0, 0),
-                                           tiffValue(tiff, directory.sampleFormat, 0, 1)) &&
+        *decodable = sampleLayoutDecodable(
+                         bits, tiffValue(tiff, directory.samples, 0, 1), tiffValue(tiff, directory.planar, 0, 1),
+                         tiffValue(tiff, directory.photometric, 0, 0), tiffValue(tiff, directory.sampleFormat, 0, 1)) &&
                      (bits != 8 || directory.samples.count > 0);
     const qint64 present = tiffPieceBytes(tiff, directory);
     if (present < 0)

@@ -586,7 +586,8 @@ bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 max
         return false;
     const NvImageChecks::StatedSize size = NvImageChecks::statedSize(format, Bytes{data, qint64(length)});
     return exceedsCap(size.width, size.height, maxImageBytes) ||
-           exceedsCap(size.width, size.height, maxImageBytes, size.bitsPerPixel);
+           exceedsCap(size.width, size.height, maxImageBytes, size.bitsPerPixel) ||
+           size.workBytes >= quint64(maxImageBytes);
 }
 
 // The flags the document decodes a format with, so that it keeps the values stored in the file as

@@ -3394,6 +3394,14 @@ private Q_SLOTS:
             << progressiveGreyJpeg(26000, 26000, bytesOfBlocks(26000)) << gibibyte << false;
         QTest::newRow("baseline 26000 x 26000 holding its blocks, cap 1 GiB")
             << greyJpeg(26000, 26000, 2 * bytesOfBlocks(26000)) << gibibyte << false;
+        // The decoder passes over a marker it does not know to the next 0xff byte: the two bytes after
+        // it are no length that could carry a walk past the frame header.
+        QByteArray unknownMarker = greyJpeg(26000, 26000, 2 * bytesOfBlocks(26000));
+        const int frame = int(unknownMarker.indexOf("\xff\xc0"));
+        const int frameLength = quint8(unknownMarker[frame + 2]) << 8 | quint8(unknownMarker[frame + 3]);
+        unknownMarker.insert(frame, QByteArray("\xff\x2b", 2) + char(0) + char(2 + 2 + frameLength));
+        QTest::newRow("baseline 26000 x 26000 whose frame follows a marker of no length, cap 1 GiB")
+            << unknownMarker << gibibyte << false;
         QTest::newRow("progressive 30000 x 30000 holding its blocks")
             << progressiveGreyJpeg(30000, 30000, bytesOfBlocks(30000)) << NvImageFileIO::MAX_IMAGE_BYTES << false;
         // The image's rows are 64 x 3 bytes.
