@@ -1,5 +1,7 @@
 #include "NvDecoderInput.h"
 
+#include <sys/mman.h>
+
 #include <FreeImage.h>
 
 #include <QList>
@@ -11,6 +13,21 @@ namespace NvDecoderInput {
 namespace {
 
 using NvImageChecks::Bytes;
+
+// A copy of the bytes, in huge pages where the system grants them for a large file: the kernel
+// then maps and clears the copy 2 MiB at a time, which on a virtual machine costs a fraction of
+// the same in 4 KiB pages (a photograph's copy would otherwise take a quarter of its decoding).
+QByteArray copyOf(const Bytes& bytes)
+{
+    QByteArray copy(qsizetype(bytes.size), Qt::Uninitialized);
+    const quintptr hugePage = quintptr(2) << 20;
+    const quintptr start = (quintptr(copy.data()) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(copy.data()) + quintptr(copy.size())) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_HUGEPAGE);
+    std::memcpy(copy.data(), bytes.data, size_t(bytes.size));
+    return copy;
+}
 
 // A JPEG segment's marker byte is renamed to APP15, whose segments FreeImage's JPEG reader keeps
 // but never parses; the segment's length is kept, so the walk over the stream stays the same.
@@ -61,7 +78,7 @@ QByteArray jpegHidden(const Bytes& bytes)
     const QList<qint64> markers = jpegThumbnailMarkers(bytes);
     if (markers.isEmpty())
         return QByteArray();
-    QByteArray copy(reinterpret_cast<const char*>(bytes.data), qsizetype(bytes.size));
+    QByteArray copy = copyOf(bytes);
     for (qint64 at : markers)
         copy[qsizetype(at)] = char(JPEG_HIDDEN);
     return copy;
@@ -107,7 +124,7 @@ QByteArray tiffHidden(const Bytes& bytes)
     }
     if (tags.isEmpty())
         return QByteArray();
-    QByteArray copy(reinterpret_cast<const char*>(bytes.data), qsizetype(bytes.size));
+    QByteArray copy = copyOf(bytes);
     for (qint64 entry : tags) {
         const quint32 renamed = u16(entry) - 1;
         copy[qsizetype(entry + (little ? 0 : 1))] = char(renamed & 0xff);
@@ -155,7 +172,7 @@ QByteArray mngHidden(const Bytes& bytes)
     const QList<qint64> markers = jpegThumbnailMarkers(joined);
     if (markers.isEmpty())
         return QByteArray();
-    QByteArray copy(reinterpret_cast<const char*>(bytes.data), qsizetype(bytes.size));
+    QByteArray copy = copyOf(bytes);
     qint64 chunkStart = 0; // where the current chunk's data starts in the joined JPEG
     int chunk = 0;
     QList<int> touched;
