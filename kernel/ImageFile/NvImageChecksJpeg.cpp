@@ -24,6 +24,27 @@ bool jpegMarkerHasLength(uchar marker)
 
 namespace {
 
+// The next marker from `at` that ends the data or has a length after it, as a decoder finds it:
+// stray bytes before a marker and markers without a length are passed over. `at` is left after the
+// marker; 0 where the data ends first.
+uchar nextJpegMarker(const Bytes& bytes, qint64& at)
+{
+    while (at < bytes.size) {
+        if (bytes.data[at] != 0xff) {
+            ++at;
+            continue;
+        }
+        while (at < bytes.size && bytes.data[at] == 0xff)
+            ++at;
+        if (at >= bytes.size)
+            break;
+        const uchar marker = bytes.data[at++];
+        if (marker == 0xd9 || jpegMarkerHasLength(marker))
+            return marker;
+    }
+    return 0;
+}
+
 // The 8 x 8 blocks of the frame header's components (no padding to whole coding units: a floor).
 double jpegBlocks(const Bytes& bytes, qint64 header, qint64 length)
 {
@@ -64,18 +85,7 @@ bool jpegSegmentsFit(const Bytes& bytes)
     quint64 frameHeight = 0;
     double blocks = 0.0;
     double coded = 0.0;
-    while (at < bytes.size) {
-        if (bytes.data[at] != 0xff) {
-            ++at; // stray bytes: a decoder skips them to the next marker
-            continue;
-        }
-        while (at < bytes.size && bytes.data[at] == 0xff)
-            ++at;
-        if (at >= bytes.size)
-            break;
-        const uchar marker = bytes.data[at++];
-        if (marker != 0xd9 && !jpegMarkerHasLength(marker))
-            continue;
+    for (uchar marker = nextJpegMarker(bytes, at); marker != 0; marker = nextJpegMarker(bytes, at)) {
         if (marker == 0xd9)
             return holdsPixels(frameWidth, frameHeight, blocks * jpegBitsPerBlock(frameMarker), coded * 8.0);
         const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
@@ -130,18 +140,7 @@ StatedSize jpegStatedSize(const Bytes& bytes)
     qint64 at = 2;
     qint64 frame = -1;
     qint64 frameLength = 0;
-    while (at < bytes.size) {
-        if (bytes.data[at] != 0xff) {
-            ++at;
-            continue;
-        }
-        while (at < bytes.size && bytes.data[at] == 0xff)
-            ++at;
-        if (at >= bytes.size)
-            break;
-        const uchar marker = bytes.data[at++];
-        if (marker != 0xd9 && !jpegMarkerHasLength(marker))
-            continue;
+    for (uchar marker = nextJpegMarker(bytes, at); marker != 0; marker = nextJpegMarker(bytes, at)) {
         const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
         if (marker == 0xd9 || length < 2 || !bytes.has(at, length))
             break;
