@@ -58,17 +58,6 @@ struct BitmapDeleter
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 QByteArray bigEndian(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -80,7 +69,7 @@ QByteArray bigEndian(quint32 value)
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 {
     const QByteArray body = type + data;
-    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
+    return bigEndian(quint32(data.size())) + body + bigEndian(CraftedThumbnails::crc32(body));
 }
 
 // A well-formed PNG start claiming the given size: signature, header and an empty data chunk, so
