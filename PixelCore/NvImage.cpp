@@ -37,12 +37,15 @@ qint64 poolBytes(int width, int height, int channels)
 // Buffers of at least this size start on a huge page boundary and ask for huge pages, which the
 // system grants where it can: the kernel then maps and clears a fresh buffer 2 MiB at a time
 // instead of 4 KiB, which on a virtual machine makes writing a photograph-sized image as it is
-// decoded several times faster.
+// decoded several times faster. The C library maps every buffer this large afresh anyway; smaller
+// ones it reuses, unless they are aligned to huge pages: it then maps each anew, and a 1200 x 900
+// image opened again and again pays the page faults every time.
 const qint64 HUGE_PAGE_BYTES = qint64(2) << 20;
+const qint64 HUGE_BUFFER_BYTES = qint64(32) << 20;
 
 unsigned char* allocateBuffer(qint64 bytes)
 {
-    const qint64 alignment = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : qint64(BUFFER_ALIGNMENT);
+    const qint64 alignment = bytes >= HUGE_BUFFER_BYTES ? HUGE_PAGE_BYTES : qint64(BUFFER_ALIGNMENT);
     const qint64 rounded = (bytes + alignment - 1) / alignment * alignment;
     void* buffer = std::aligned_alloc(size_t(alignment), size_t(rounded));
     // Only the whole huge pages the pixels fill: the rest keeps small pages, so that no buffer
