@@ -20,6 +20,7 @@ struct NvDecodedImage
     enum Outcome {
         DECODED,
         UNREADABLE, // "File read error"; `failure` says why for the log
+        CUT_SHORT,  // "File read error": the data or a scan ends before the pixels it states
         TOO_LARGE,  // "Image too large": the stated size or a decoder buffer reaches the cap
         TOO_NARROW  // "Image too narrow (less than 4 pixels)"
     };
@@ -27,8 +28,9 @@ struct NvDecodedImage
     Outcome outcome = UNREADABLE;
     // When decoded, either the image itself, 8-bit blue-green-red, top row first ...
     std::unique_ptr<NvImage> image;
-    // ... or samples of more than 8 bits or of floating point: grey, or red, green and blue, top
-    // row first, which the document scales to 8 bits.
+    // ... or samples of more than 8 bits or of floating point: grey, or red, green and blue and
+    // maybe an alpha (which takes no part in the scaling), top row first, which the document
+    // scales to 8 bits.
     cv::Mat samples;
     // The samples are unsigned 32-bit values held in CV_32S.
     bool unsigned32 = false;

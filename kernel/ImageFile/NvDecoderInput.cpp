@@ -30,7 +30,8 @@ QByteArray copyOf(const Bytes& bytes)
 }
 
 // A JPEG segment's marker byte is renamed to APP15, whose segments FreeImage's JPEG reader keeps
-// but never parses; the segment's length is kept, so the walk over the stream stays the same.
+// but never parses; the segment's length is kept, so the walk over the stream stays the same. The
+// JPEG is that of an MNG's JNG: JPEG files are read by libjpeg-turbo itself (NvJpegReader).
 const uchar JPEG_APP0 = 0xe0;
 const uchar JPEG_APP1 = 0xe1;
 const uchar JPEG_HIDDEN = 0xef;
@@ -71,17 +72,6 @@ QList<qint64> jpegThumbnailMarkers(const Bytes& bytes)
         at += length;
     }
     return markers;
-}
-
-QByteArray jpegHidden(const Bytes& bytes)
-{
-    const QList<qint64> markers = jpegThumbnailMarkers(bytes);
-    if (markers.isEmpty())
-        return QByteArray();
-    QByteArray copy = copyOf(bytes);
-    for (qint64 at : markers)
-        copy[qsizetype(at)] = char(JPEG_HIDDEN);
-    return copy;
 }
 
 // Tags of a TIFF's first directory that lead FreeImage to what the document does not read: the
@@ -202,8 +192,6 @@ QByteArray mngHidden(const Bytes& bytes)
 QByteArray withUnreadStructuresHidden(int format, const Bytes& bytes)
 {
     switch (FREE_IMAGE_FORMAT(format)) {
-    case FIF_JPEG:
-        return jpegHidden(bytes);
     case FIF_TIFF:
         return tiffHidden(bytes);
     case FIF_MNG:

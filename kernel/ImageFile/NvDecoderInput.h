@@ -3,7 +3,7 @@
 
 // The bytes FreeImage is handed to decode: only the structures the document reads, the pixels and
 // the XMP packet. FreeImage also decodes what the document never reads: the EXIF and JFXX
-// thumbnails of a JPEG (and of the JPEG of a JNG inside an MNG), a TIFF's EXIF directory, its
+// thumbnails of the JPEG of a JNG inside an MNG, a TIFF's EXIF directory, its
 // first sub-directory and its Photoshop resources. It decodes those thumbnails in full, with no
 // size check, even when only the header is asked for; a damaged one fails the whole image; and
 // reading a TIFF's EXIF directory beside an ICC profile makes it read freed memory. Such

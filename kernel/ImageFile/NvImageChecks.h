@@ -66,6 +66,10 @@ StatedSize statedSize(int format, const Bytes& bytes);
 // other marker as over a restart marker, to the next 0xff byte: a walk that took the bytes after
 // one for a length would skip segments the decoder reads.
 bool jpegMarkerHasLength(uchar marker);
+// The next JPEG marker from `at` that ends the data or has a length after it, as a decoder finds
+// it: stray bytes before a marker and markers without a length are passed over. `at` is left after
+// the marker; 0 where the data ends first.
+uchar nextJpegMarker(const Bytes& bytes, qint64& at);
 
 // Camera formats of the raw decoder that announce themselves in their first bytes.
 bool hasRawSignature(const Bytes& bytes);

@@ -22,11 +22,6 @@ bool jpegMarkerHasLength(uchar marker)
            (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe;
 }
 
-namespace {
-
-// The next marker from `at` that ends the data or has a length after it, as a decoder finds it:
-// stray bytes before a marker and markers without a length are passed over. `at` is left after the
-// marker; 0 where the data ends first.
 uchar nextJpegMarker(const Bytes& bytes, qint64& at)
 {
     while (at < bytes.size) {
@@ -44,6 +39,8 @@ uchar nextJpegMarker(const Bytes& bytes, qint64& at)
     }
     return 0;
 }
+
+namespace {
 
 // The 8 x 8 blocks of the frame header's components (no padding to whole coding units: a floor).
 double jpegBlocks(const Bytes& bytes, qint64 header, qint64 length)

@@ -20,7 +20,9 @@
 #include "NvDecoderInput.h"
 #include "NvImage.h"
 #include "NvImageChecks.h"
+#include "NvJpegReader.h"
 #include "NvMetadataPacket.h"
+#include "NvPngReader.h"
 #include "NvTiffReader.h"
 
 namespace {
@@ -285,7 +287,8 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
 }
 
 // libjpeg only warns when a scan ends before its blocks do, and FreeImage then shows the missing
-// rows grey. The warning comes through FreeImage's message handler, on the decoding thread.
+// rows grey: in the JPEG of an MNG's JNG, which FreeImage's MNG reader hands to its JPEG reader.
+// The warning comes through FreeImage's message handler, on the decoding thread.
 thread_local bool jpegEndedEarly = false;
 
 void noteDecoderMessage(FREE_IMAGE_FORMAT format, const char* message)
@@ -576,42 +579,29 @@ void showAsStored(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const Bytes& bytes
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
-// Whether the image that the stream's bytes state reaches the cap, at 24 bits or at its decoder's
-// depth, for the formats whose size the checks read from their bytes (see NvImageChecks::statedSize).
-bool statedSizeReachesCap(FIMEMORY* stream, FREE_IMAGE_FORMAT format, qint64 maxImageBytes)
+// Whether the image that the bytes state reaches the cap, at 24 bits or at its decoder's depth,
+// for the formats whose size the checks read from their bytes (see NvImageChecks::statedSize).
+bool statedSizeReachesCap(const Bytes& bytes, FREE_IMAGE_FORMAT format, qint64 maxImageBytes)
 {
-    BYTE* data = nullptr;
-    DWORD length = 0;
-    if (!FreeImage_AcquireMemory(stream, &data, &length))
-        return false;
-    const NvImageChecks::StatedSize size = NvImageChecks::statedSize(format, Bytes{data, qint64(length)});
+    const NvImageChecks::StatedSize size = NvImageChecks::statedSize(format, bytes);
     return exceedsCap(size.width, size.height, maxImageBytes) ||
            exceedsCap(size.width, size.height, maxImageBytes, size.bitsPerPixel) ||
            size.workBytes >= quint64(maxImageBytes);
 }
 
 // The flags the document decodes a format with, so that it keeps the values stored in the file as
-// other analysis programs read them: JPEG with the accurate DCT and smooth chroma upsampling
-// (libjpeg's own defaults, which FreeImage's default load trades for speed), PNG without the
-// correction for the gamma its gAMA chunk states. An MNG's image, a PNG or a JNG (a JPEG and a PNG
-// alpha plane), is decoded with the MNG's flags.
+// other analysis programs read them (see NvJpegReader and NvPngReader): an MNG's image, a PNG or a
+// JNG (a JPEG and a PNG alpha plane), is decoded with JPEG's accurate DCT and smooth chroma
+// upsampling (libjpeg's own defaults, which FreeImage's default load trades for speed) and without
+// the correction for the gamma a gAMA chunk states.
 int loadFlags(FREE_IMAGE_FORMAT format)
 {
-    switch (format) {
-    case FIF_JPEG:
-        return JPEG_ACCURATE;
-    case FIF_PNG:
-        return PNG_IGNOREGAMMA;
-    case FIF_MNG:
-        return JPEG_ACCURATE | PNG_IGNOREGAMMA;
-    default:
-        return 0;
-    }
+    return format == FIF_MNG ? JPEG_ACCURATE | PNG_IGNOREGAMMA : 0;
 }
 
-// The decoding steps that files and memory images share, on a stream over their bytes. The size
-// is checked before FreeImage allocates the pixels: from the header alone where the format's
-// decoder can read it cheaply, else from the bytes (statedSize).
+// FreeImage's decoding of the formats the document's own readers leave to it, on a stream over
+// their bytes. The size is checked before FreeImage allocates the pixels: from the header alone
+// where the format's decoder can read it cheaply, else from the bytes (statedSize, before).
 NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, QByteArray* metadata,
                 qint64 maxImageBytes, NvAppError& error)
 {
@@ -627,16 +617,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     if (!FreeImage_FIFSupportsReading(format))
         return readFailed();
 
-    // FreeImage's header-only load of a JPEG starts the decompressor, which reads every scan of a
-    // progressive JPEG (most of the decoding time) only to be thrown away.
-    const bool headerLoad = FreeImage_FIFSupportsNoPixels(format) && format != FIF_JPEG;
-    // Where the checks read the size themselves, the cap comes first: some decoders allocate by the
-    // header while they read it (OpenEXR its line tables and compressor buffers).
-    if (statedSizeReachesCap(stream, format, maxImageBytes)) {
-        fillError(error, location, tr("Image too large"));
-        return nullptr;
-    }
-    if (headerLoad) {
+    if (FreeImage_FIFSupportsNoPixels(format)) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
             return decodeFallback(stream, format, location, maxImageBytes, error);
@@ -657,7 +638,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     Q_UNUSED(handlerSet);
     jpegEndedEarly = false;
     FIBITMAP* bitmap = load(loadFlags(format));
-    if (jpegEndedEarly && bitmap) {
+    if (jpegEndedEarly && format == FIF_MNG && bitmap) {
         FreeImage_Unload(bitmap);
         logCutShort(format);
         return readFailed();
@@ -710,13 +691,13 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     return image;
 }
 
-// A read-only FreeImage stream over bytes, with the format the document decodes them with. The
-// decoder reads a copy where the bytes hold structures the document does not read (see
-// NvDecoderInput); the checks have judged the bytes themselves.
+// Bytes with the format the document decodes them with, and a read-only FreeImage stream over
+// them. FreeImage's decoder reads a copy where the bytes hold structures the document does not
+// read (see NvDecoderInput); the checks have judged the bytes themselves.
 class Source
 {
 public:
-    Source(const Bytes& bytes, FREE_IMAGE_FORMAT byName)
+    Source(const Bytes& bytes, FREE_IMAGE_FORMAT byName) : bytes(bytes)
     {
         if (bytes.size > 0 && bytes.size <= MAX_STREAM_BYTES)
             stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
@@ -739,6 +720,7 @@ public:
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
+    const Bytes bytes;
     FIMEMORY* stream = nullptr;
     FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
     bool unknown = true; // no format at all, as opposed to one the document refuses
@@ -775,6 +757,39 @@ private:
     QByteArray copy;
 };
 
+// The document's image from what a format's reader decoded: its samples scaled to 8 bits where
+// they are deeper, or the error its outcome names.
+NvImage* finished(NvDecodedImage decoded, FREE_IMAGE_FORMAT format, const QString& location, QByteArray* metadata,
+                  NvAppError& error)
+{
+    switch (decoded.outcome) {
+    case NvDecodedImage::DECODED:
+        break;
+    case NvDecodedImage::TOO_LARGE:
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    case NvDecodedImage::TOO_NARROW:
+        fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
+        return nullptr;
+    case NvDecodedImage::CUT_SHORT:
+        logCutShort(format);
+        fillError(error, location, tr("File read error"));
+        return nullptr;
+    case NvDecodedImage::UNREADABLE:
+        NvAppError::logError(QStringLiteral("%1 image not decoded: %2").arg(formatName(format), decoded.failure));
+        fillError(error, location, tr("File read error"));
+        return nullptr;
+    }
+    if (metadata)
+        *metadata = decoded.packet;
+    if (decoded.image)
+        return decoded.image.release();
+    return scaledSamples(decoded.samples, false, decoded.unsigned32, decoded.kind, location, error);
+}
+
+// The reader for the bytes' format, after the checks (Source) and before the scaling (finished):
+// libjpeg-turbo's for JPEG, libpng's for PNG, libtiff's for the TIFFs FreeImage must not see, and
+// FreeImage's for the others.
 NvImage* read(const Source& source, const QString& location, const QString& unknownMessage, QByteArray* metadata,
               qint64 maxImageBytes, NvAppError& error)
 {
@@ -782,6 +797,21 @@ NvImage* read(const Source& source, const QString& location, const QString& unkn
         fillError(error, location, source.unknown ? unknownMessage : tr("File read error"));
         NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
+    }
+    // Where the checks read the size themselves, the cap comes first: some decoders allocate by the
+    // header while they read it (OpenEXR its line tables and compressor buffers, libjpeg the
+    // coefficients of a progressive frame).
+    if (statedSizeReachesCap(source.bytes, source.format, maxImageBytes)) {
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    switch (source.format) {
+    case FIF_JPEG:
+        return finished(NvJpegReader::read(source.bytes, maxImageBytes), source.format, location, metadata, error);
+    case FIF_PNG:
+        return finished(NvPngReader::read(source.bytes, maxImageBytes), source.format, location, metadata, error);
+    default:
+        break;
     }
     if (source.libtiffOnly)
         return decodeWithLibtiff(source.stream, location, maxImageBytes, error);
@@ -882,6 +912,16 @@ bool attachPacket(FIBITMAP* bitmap, const QByteArray& packet)
     return attached;
 }
 
+QByteArray packetOfTag(const char* value, qint64 length)
+{
+    // The cap is on the text; TIFF counts the closing zero byte in the tag's length.
+    if (!value || length > NvMetadataPacket::MAX_PACKET_BYTES + 1)
+        return QByteArray();
+    const void* end = std::memchr(value, 0, size_t(length));
+    const qint64 textLength = end ? static_cast<const char*>(end) - value : length;
+    return textLength <= NvMetadataPacket::MAX_PACKET_BYTES ? QByteArray(value, int(textLength)) : QByteArray();
+}
+
 QByteArray findPacket(FIBITMAP* bitmap)
 {
     if (FreeImage_GetMetadataCount(FIMD_XMP, bitmap) == 0)
@@ -894,15 +934,7 @@ QByteArray findPacket(FIBITMAP* bitmap)
         if (!key || std::strcmp(key, PACKET_KEY) != 0 || FreeImage_GetTagType(tag) != FIDT_ASCII ||
             FreeImage_GetTagCount(tag) == 0)
             continue;
-        const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
-        const qint64 length = FreeImage_GetTagLength(tag);
-        // The cap is on the text; TIFF counts the closing zero byte in the tag's length.
-        if (value && length <= NvMetadataPacket::MAX_PACKET_BYTES + 1) {
-            const void* end = std::memchr(value, 0, size_t(length));
-            const qint64 textLength = end ? static_cast<const char*>(end) - value : length;
-            if (textLength <= NvMetadataPacket::MAX_PACKET_BYTES)
-                packet = QByteArray(value, int(textLength));
-        }
+        packet = packetOfTag(static_cast<const char*>(FreeImage_GetTagValue(tag)), FreeImage_GetTagLength(tag));
         break;
     }
     if (search)

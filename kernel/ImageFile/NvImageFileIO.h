@@ -79,6 +79,10 @@ NvImage* readBuffer(const void* data, qint64 length, NvAppError& error, qint64 m
 // A bitmap over a copy of the image's pixels (8 × channels bits, its row step), or null.
 FIBITMAP* bitmapFromImage(NvImage* image);
 
+// The packet an "XMLPacket" tag of `length` bytes at `value` holds: its bytes up to the first zero
+// byte; a null array when they are longer than NvMetadataPacket::MAX_PACKET_BYTES.
+QByteArray packetOfTag(const char* value, qint64 length);
+
 // Attaches `packet` as the XMP tag "XMLPacket" (ASCII type, the bytes and a zero byte).
 bool attachPacket(FIBITMAP* bitmap, const QByteArray& packet);
 // The bytes of the first non-empty "XMLPacket" XMP tag up to its first zero byte; a null array
