@@ -1,9 +1,10 @@
 #ifndef NVIMAGEFILEIO_H
 #define NVIMAGEFILEIO_H
 
-// Port layer between the document and FreeImage: reading and writing image files and images held
-// in memory, and the metadata packet tag. FreeImage.h stays in the .cpp (it defines BOOL, BYTE,
-// TRUE); callers see its bitmaps only as an opaque pointer.
+// Port layer between the document and the image file libraries: reading image files and images
+// held in memory (libjpeg-turbo for JPEG, libpng for PNG, libtiff and FreeImage for the others),
+// writing them (FreeImage), and the metadata packet tag. FreeImage.h stays in the .cpp (it
+// defines BOOL, BYTE, TRUE); callers see its bitmaps only as an opaque pointer.
 //
 // Threads: the readers touch no shared state and may run on any thread (the image-series tools
 // load on their workers); FreeImage itself is re-entrant for separate bitmaps.
@@ -44,8 +45,8 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // holds all its entries, which FreeImage refuses, are decoded here. Photo CDs and 1-bit Sun rasters
 // without a colour map show their pixels as stored, where FreeImage turns the first upside down and
 // the second's black to white. The thumbnails, EXIF data and Photoshop resources of JPEG, TIFF and
-// MNG data are never decoded (see NvDecoderInput), and thumbnails are not measured: a damaged or
-// huge one does not refuse its picture.
+// MNG data are never decoded (see NvJpegReader, NvDecoderInput), and thumbnails are not measured:
+// a damaged or huge one does not refuse its picture.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
 // readable. The caller frees the bitmap (freeBitmap).
@@ -65,7 +66,7 @@ bool isCutShort(const void* data, qint64 length);
 // A three-channel image in blue-green-red order, top row first, or null with `error` filled
 // (origin "NvPhotoEditor", location "loadImageFile()"). It holds the values stored in the file as
 // analysis programs read them: JPEG as libjpeg decodes by default (accurate DCT, smooth chroma
-// upsampling), PNG without gamma correction. `metadata` receives the raw bytes of the
+// upsampling; NvJpegReader), PNG without gamma correction (NvPngReader). `metadata` receives the raw bytes of the
 // packet tag, empty when the file has none. Images whose decoded buffer would reach
 // `maxImageBytes`, the decoder's own (deep samples take up to 16 bytes a pixel) or the new image's,
 // are refused with "Image too large", where the format's header tells the size before the pixels
