@@ -1,12 +1,24 @@
-// Opening a large photograph as the document does (NvImageFileIO::readFile: the checks on the
-// file's bytes, the decoding, the conversion into the document's image) against FreeImage_Load
-// alone on the same file with the same flags: a 5640 x 3172 progressive JPEG from a Debian
-// package, and its baseline, PNG and TIFF copies, which the benchmark writes once.
+// Opening photographs as the document does (NvImageFileIO::readFile: the checks on the file's
+// bytes, the decoding into the document's image) against FreeImage_Load alone on the same file
+// with the flags it read them with (JPEG_ACCURATE, PNG_IGNOREGAMMA), and JPEGs also against
+// libjpeg-turbo's own decoding of the bytes in memory into blue-green-red rows of a buffer it
+// allocates (accurate DCT, smooth upsampling): the least a JPEG can take. The files: a 5640 x 3172
+// progressive JPEG from a Debian package (mate-backgrounds; digikam-data's 4032 x 3024 photograph
+// scaled to that size and saved progressive where it is missing), and copies the benchmark writes
+// once: baseline JPEGs of quality 90 at 1200 x 900, 5640 x 3172 and 20000 x 15000 (a large scan),
+// and PNG and TIFF copies of the 5640 x 3172 picture. The 1200 x 900 JPEG is also opened 500
+// times in a row, as an image series does.
 
 #include <FreeImage.h>
 
+#include <cstdio> // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include "BenchRatio.h"
 #include "NvImage.h"
@@ -15,49 +27,95 @@
 namespace {
 
 const char* const PHOTOGRAPH = "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg";
+const char* const SMALLER_PHOTOGRAPH = "/usr/share/digikam/about/images/body-background.jpg";
 
-enum Kind { PROGRESSIVE_JPEG, BASELINE_JPEG, PNG, TIFF, KINDS };
+enum Kind { PROGRESSIVE_JPEG, BASELINE_JPEG, SMALL_JPEG, SCAN_JPEG, PNG, TIFF, KINDS };
 
 struct Sample
 {
     QString path;
     FREE_IMAGE_FORMAT format;
-    int flags; // as the document's reader decodes the format
+    int flags; // as the document's reader decoded the format with FreeImage
 };
 
-// The files, written on first use; empty paths when the photograph is missing.
+// The photograph the copies are made from, loaded once, without metadata (libtiff has no fields
+// for some of its EXIF tags); null when none is installed.
+FIBITMAP* sourcePhotograph()
+{
+    static FIBITMAP* const source = [] {
+        const bool installed = QFile::exists(QString::fromLatin1(PHOTOGRAPH));
+        FIBITMAP* photo = FreeImage_Load(FIF_JPEG, installed ? PHOTOGRAPH : SMALLER_PHOTOGRAPH, JPEG_ACCURATE);
+        for (int model = FIMD_COMMENTS; photo && model <= FIMD_EXIF_RAW; ++model)
+            FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(model), photo, nullptr, nullptr);
+        return photo;
+    }();
+    return source;
+}
+
+// The source scaled to `width` x `height` and saved in `path` with `flags`.
+bool writeCopy(const QString& path, FREE_IMAGE_FORMAT format, int width, int height, int flags)
+{
+    FIBITMAP* source = sourcePhotograph();
+    FIBITMAP* copy = source ? FreeImage_Rescale(source, width, height, FILTER_BILINEAR) : nullptr;
+    const bool saved = copy && FreeImage_Save(format, copy, QFile::encodeName(path).constData(), flags);
+    FreeImage_Unload(copy);
+    return saved;
+}
+
+// The file of a kind, written on first use (only the runs asked for pay for their files); an
+// empty path when it could not be made.
 const Sample& sample(Kind kind)
 {
     static QTemporaryDir folder;
     static Sample samples[KINDS];
-    static const bool written = [] {
-        FIBITMAP* photo = FreeImage_Load(FIF_JPEG, PHOTOGRAPH, JPEG_ACCURATE);
-        if (!photo)
-            return false;
-        // The copies hold the pixels only: libtiff has no fields for some of the photograph's EXIF tags.
-        for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model)
-            FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(model), photo, nullptr, nullptr);
-        samples[PROGRESSIVE_JPEG] = {QString::fromLatin1(PHOTOGRAPH), FIF_JPEG, JPEG_ACCURATE};
-        samples[BASELINE_JPEG] = {folder.filePath("baseline.jpg"), FIF_JPEG, JPEG_ACCURATE};
-        samples[PNG] = {folder.filePath("photo.png"), FIF_PNG, PNG_IGNOREGAMMA};
-        samples[TIFF] = {folder.filePath("photo.tif"), FIF_TIFF, 0};
-        const int saveFlags[KINDS] = {0, 90, PNG_DEFAULT, TIFF_DEFAULT};
-        bool saved = true;
-        for (int k = BASELINE_JPEG; k < KINDS; ++k)
-            saved = saved && FreeImage_Save(samples[k].format, photo, QFile::encodeName(samples[k].path).constData(),
-                                            saveFlags[k]);
-        FreeImage_Unload(photo);
-        return saved;
-    }();
+    static bool tried[KINDS] = {};
     static const Sample missing{QString(), FIF_UNKNOWN, 0};
-    return written ? samples[kind] : missing;
+    Sample& file = samples[kind];
+    if (!tried[kind]) {
+        tried[kind] = true;
+        bool written = true;
+        switch (kind) {
+        case PROGRESSIVE_JPEG:
+            file = {QString::fromLatin1(PHOTOGRAPH), FIF_JPEG, JPEG_ACCURATE};
+            if (!QFile::exists(file.path)) {
+                file.path = folder.filePath("progressive.jpg");
+                written = writeCopy(file.path, FIF_JPEG, 5640, 3172, 90 | JPEG_PROGRESSIVE);
+            }
+            break;
+        case BASELINE_JPEG:
+            file = {folder.filePath("baseline.jpg"), FIF_JPEG, JPEG_ACCURATE};
+            written = writeCopy(file.path, FIF_JPEG, 5640, 3172, 90);
+            break;
+        case SMALL_JPEG:
+            file = {folder.filePath("small.jpg"), FIF_JPEG, JPEG_ACCURATE};
+            written = writeCopy(file.path, FIF_JPEG, 1200, 900, 90);
+            break;
+        case SCAN_JPEG:
+            file = {folder.filePath("scan.jpg"), FIF_JPEG, JPEG_ACCURATE};
+            written = writeCopy(file.path, FIF_JPEG, 20000, 15000, 90);
+            break;
+        case PNG:
+            file = {folder.filePath("photo.png"), FIF_PNG, PNG_IGNOREGAMMA};
+            written = writeCopy(file.path, FIF_PNG, 5640, 3172, PNG_DEFAULT);
+            break;
+        case TIFF:
+            file = {folder.filePath("photo.tif"), FIF_TIFF, 0};
+            written = writeCopy(file.path, FIF_TIFF, 5640, 3172, TIFF_DEFAULT);
+            break;
+        case KINDS:
+            break;
+        }
+        if (!written)
+            file = missing;
+    }
+    return file.path.isEmpty() ? missing : file;
 }
 
 // False, with the run skipped, when the files could not be made.
 bool present(benchmark::State& state, const Sample& file)
 {
     if (file.path.isEmpty())
-        state.SkipWithError("no photograph to open (package mate-backgrounds) or its copies not written");
+        state.SkipWithError("no photograph to open (mate-backgrounds or digikam-data) or its copies not written");
     return !file.path.isEmpty();
 }
 
@@ -79,7 +137,7 @@ void openOurs(benchmark::State& state, Kind kind)
     }
 }
 
-void openRaw(benchmark::State& state, Kind kind)
+void openWithFreeImage(benchmark::State& state, Kind kind)
 {
     const Sample& file = sample(kind);
     if (!present(state, file))
@@ -96,15 +154,72 @@ void openRaw(benchmark::State& state, Kind kind)
     }
 }
 
+// libjpeg-turbo alone: the file's bytes, already in memory, decoded into blue-green-red rows.
+void decodeWithLibjpeg(benchmark::State& state, Kind kind)
+{
+    const Sample& file = sample(kind);
+    if (!present(state, file))
+        return;
+    QFile input(file.path);
+    input.open(QIODevice::ReadOnly);
+    const QByteArray bytes = input.readAll();
+    for (auto _ : state) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&info);
+        const size_t stride = size_t(info.output_width) * 3;
+        auto* pixels = static_cast<unsigned char*>(std::malloc(stride * info.output_height));
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = pixels + stride * info.output_scanline;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels);
+        std::free(pixels);
+    }
+}
+
 } // namespace
 
-// One family a file: the document's reader ("ours") and FreeImage's alone ("raw").
+// One family a file against FreeImage ("ours" and "raw"), and for JPEGs one against libjpeg-turbo.
 #define OPEN_FAMILY(family, kind)                                                                                      \
     BENCHMARK_CAPTURE(openOurs, family, kind)->Name(#family "/ours")->Unit(benchmark::kMillisecond)->UseRealTime();    \
-    BENCHMARK_CAPTURE(openRaw, family, kind)->Name(#family "/raw")->Unit(benchmark::kMillisecond)->UseRealTime()
+    BENCHMARK_CAPTURE(openWithFreeImage, family, kind)                                                                 \
+        ->Name(#family "/raw")                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime()
+#define DECODE_FAMILY(family, kind)                                                                                    \
+    BENCHMARK_CAPTURE(openOurs, family, kind)->Name(#family "/ours")->Unit(benchmark::kMillisecond)->UseRealTime();    \
+    BENCHMARK_CAPTURE(decodeWithLibjpeg, family, kind)                                                                 \
+        ->Name(#family "/raw")                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime()
 
 OPEN_FAMILY(openProgressiveJpeg, PROGRESSIVE_JPEG);
+DECODE_FAMILY(openProgressiveJpegVsLibjpeg, PROGRESSIVE_JPEG);
 OPEN_FAMILY(openBaselineJpeg, BASELINE_JPEG);
+DECODE_FAMILY(openBaselineJpegVsLibjpeg, BASELINE_JPEG);
+OPEN_FAMILY(open1200x900Jpeg, SMALL_JPEG);
+DECODE_FAMILY(open1200x900JpegVsLibjpeg, SMALL_JPEG);
+OPEN_FAMILY(openScanJpeg, SCAN_JPEG);
+DECODE_FAMILY(openScanJpegVsLibjpeg, SCAN_JPEG);
+// 500 opens of the same small JPEG in a row, each a fresh image.
+BENCHMARK_CAPTURE(openOurs, open1200x900Jpeg500, SMALL_JPEG)
+    ->Name("open1200x900Jpeg500Times/ours")
+    ->Iterations(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(openWithFreeImage, open1200x900Jpeg500, SMALL_JPEG)
+    ->Name("open1200x900Jpeg500Times/raw")
+    ->Iterations(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 OPEN_FAMILY(openPng, PNG);
 OPEN_FAMILY(openTiff, TIFF);
 
