@@ -731,7 +731,12 @@ private:
     QByteArray decoderCopy;
 };
 
-// A file's bytes, mapped while the object lives (read in full where the file cannot be mapped).
+// Files up to this size are read rather than mapped: unmapping a file flushes the processor's
+// address translations, which on a virtual machine takes longer than copying a small file does (a
+// tenth of opening a 1200 x 900 JPEG).
+const qint64 MAX_READ_FILE_BYTES = qint64(32) << 20;
+
+// A file's bytes, read or mapped while the object lives (read in full where the file cannot be mapped).
 class FileBytes
 {
 public:
@@ -742,12 +747,14 @@ public:
         const qint64 size = file.size();
         if (size <= 0 || size > MAX_STREAM_BYTES)
             return;
-        const uchar* data = file.map(0, size);
+        const uchar* data = size > MAX_READ_FILE_BYTES ? file.map(0, size) : nullptr;
         if (!data) {
-            copy = file.readAll();
+            copy = QByteArray(qsizetype(size), Qt::Uninitialized);
+            if (file.read(copy.data(), size) != size)
+                return;
             data = reinterpret_cast<const uchar*>(copy.constData());
         }
-        bytes = {data, data ? size : 0};
+        bytes = {data, size};
     }
 
     Bytes bytes{nullptr, 0};
