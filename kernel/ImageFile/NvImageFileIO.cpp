@@ -736,7 +736,8 @@ private:
 // tenth of opening a 1200 x 900 JPEG).
 const qint64 MAX_READ_FILE_BYTES = qint64(32) << 20;
 
-// A file's bytes, read or mapped while the object lives (read in full where the file cannot be mapped).
+// A file's bytes, read, or mapped while the object lives (read all the same where the file cannot
+// be mapped).
 class FileBytes
 {
 public:

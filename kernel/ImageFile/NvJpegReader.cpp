@@ -28,9 +28,8 @@ QByteArray xmpPacket(const Bytes& bytes)
 {
     QByteArray packet;
     qint64 at = 2;
-    for (uchar marker = NvImageChecks::nextJpegMarker(bytes, at); marker != 0 && marker != JPEG_SCAN &&
-                                                                  marker != JPEG_END;
-         marker = NvImageChecks::nextJpegMarker(bytes, at)) {
+    for (uchar marker = NvImageChecks::nextJpegMarker(bytes, at);
+         marker != 0 && marker != JPEG_SCAN && marker != JPEG_END; marker = NvImageChecks::nextJpegMarker(bytes, at)) {
         const qint64 length = bytes.has(at, 2) ? bytes.be16(at) : 0;
         if (length < 2 || !bytes.has(at, length))
             break;

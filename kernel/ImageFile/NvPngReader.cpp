@@ -60,8 +60,8 @@ QByteArray xmpPacket(png_structp png, png_infop info)
     QByteArray packet;
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(texts[i].key, XMP_KEYWORD) == 0)
-            packet = NvImageFileIO::packetOfTag(texts[i].text,
-                                                qint64(qMax(texts[i].text_length, texts[i].itxt_length)));
+            packet =
+                NvImageFileIO::packetOfTag(texts[i].text, qint64(qMax(texts[i].text_length, texts[i].itxt_length)));
     }
     return packet;
 }
@@ -173,8 +173,8 @@ NvDecodedImage read(const Bytes& bytes, qint64 maxImageBytes)
     // least), and no ancillary chunk larger than the largest packet, nor than the cap.
     const qint64 longestSide = qMin<qint64>(PNG_UINT_31_MAX, maxImageBytes / 3);
     png_set_user_limits(png, png_uint_32(longestSide), png_uint_32(longestSide));
-    png_set_chunk_malloc_max(
-        png, png_alloc_size_t(qMin<qint64>(maxImageBytes, NvMetadataPacket::MAX_PACKET_BYTES + sizeof(XMP_KEYWORD) + 64)));
+    png_set_chunk_malloc_max(png, png_alloc_size_t(qMin<qint64>(maxImageBytes, NvMetadataPacket::MAX_PACKET_BYTES +
+                                                                                   sizeof(XMP_KEYWORD) + 64)));
     decode(png, info, client, maxImageBytes, decoded);
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;

@@ -79,7 +79,8 @@ QByteArray savedWithPacket(const QTemporaryDir& dir, const QByteArray& packet)
         std::memcpy(image.data + y * image.step, gradient.constScanLine(y), 37 * 3);
     FIBITMAP* bitmap = NvImageFileIO::bitmapFromImage(&image);
     const QString path = dir.filePath(QStringLiteral("with-packet.jpg"));
-    const bool saved = bitmap && NvImageFileIO::attachPacket(bitmap, packet) && NvImageFileIO::genericSaver(path, bitmap);
+    const bool saved =
+        bitmap && NvImageFileIO::attachPacket(bitmap, packet) && NvImageFileIO::genericSaver(path, bitmap);
     NvImageFileIO::freeBitmap(bitmap);
     return saved ? contents(path) : QByteArray();
 }
@@ -136,11 +137,11 @@ private Q_SLOTS:
         addCjpeg("grey progressive 5 x 9", 5, 9, {"-grayscale", "-progressive"});
         addCjpeg("RGB without colour transform 21 x 13", 21, 13, {"-rgb"});
 
-        const QString script = QStringLiteral(
-            "import random\nfrom PIL import Image\nrandom.seed(5)\n"
-            "im = Image.new('CMYK', (%1, %2))\n"
-            "im.putdata([tuple(random.randrange(256) for _ in range(4)) for _ in range(%1 * %2)])\n"
-            "im.save('%3', quality=90)\n");
+        const QString script =
+            QStringLiteral("import random\nfrom PIL import Image\nrandom.seed(5)\n"
+                           "im = Image.new('CMYK', (%1, %2))\n"
+                           "im.putdata([tuple(random.randrange(256) for _ in range(4)) for _ in range(%1 * %2)])\n"
+                           "im.save('%3', quality=90)\n");
         const QString cmyk = dir.filePath(QStringLiteral("pil-cmyk.jpg"));
         run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script.arg(37).arg(23).arg(cmyk)}, dir);
         QTest::newRow("Adobe CMYK 37 x 23 by PIL") << contents(cmyk) << true;
@@ -220,7 +221,8 @@ private Q_SLOTS:
             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-dc:Title=slide 7"),
              tagged},
             dir);
-        QTest::newRow("written by exiftool") << contents(tagged) << QByteArray("<rdf:li xml:lang='x-default'>slide 7</rdf:li>");
+        QTest::newRow("written by exiftool")
+            << contents(tagged) << QByteArray("<rdf:li xml:lang='x-default'>slide 7</rdf:li>");
 
         // The XMP name and its zero byte alone, right after the start of the data.
         const QByteArray jpeg = cjpegOf(dir, 37, 23, {});

@@ -71,11 +71,8 @@ int level(int x, int y, int k)
 // A 16-bit PPM or PGM (binary, big-endian samples) of level() times 257.
 QByteArray deepPnm(int width, int height, int channels)
 {
-    QByteArray bytes = QStringLiteral("P%1\n%2 %3\n65535\n")
-                           .arg(channels == 1 ? 5 : 6)
-                           .arg(width)
-                           .arg(height)
-                           .toLatin1();
+    QByteArray bytes =
+        QStringLiteral("P%1\n%2 %3\n65535\n").arg(channels == 1 ? 5 : 6).arg(width).arg(height).toLatin1();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int k = 0; k < channels; ++k) {
@@ -163,8 +160,7 @@ private Q_SLOTS:
         QTest::newRow("1-bit 37 x 3 by PIL") << pilPng("bilevel", "1", 37, 3, "255 * ((x + y) % 3 == 0)");
         QTest::newRow("palette 37 x 23 with a transparent entry by PIL")
             << pilPng("palette", "P", 37, 23, "(x * 7 + y) % 256", ", transparency=5");
-        QTest::newRow("palette of 4 bits 13 x 3 by PIL")
-            << pilPng("palette4", "P", 13, 3, "(x + y) % 16", ", bits=4");
+        QTest::newRow("palette of 4 bits 13 x 3 by PIL") << pilPng("palette4", "P", 13, 3, "(x + y) % 16", ", bits=4");
 
         const QImage gradient = [] {
             QImage image(37, 23, QImage::Format_RGB888);
@@ -179,20 +175,17 @@ private Q_SLOTS:
             buffer.open(QIODevice::WriteOnly);
             gradient.save(&buffer, "PPM");
         }
-        QTest::newRow("RGB interlaced 37 x 23 by ImageMagick")
-            << magickPng("interlaced", ppm, {"-interlace", "PNG"});
+        QTest::newRow("RGB interlaced 37 x 23 by ImageMagick") << magickPng("interlaced", ppm, {"-interlace", "PNG"});
         QTest::newRow("grey of 2 bits interlaced by ImageMagick")
             << magickPng("grey2", ppm,
                          {"-colorspace", "Gray", "-depth", "2", "-interlace", "PNG", "-define", "png:bit-depth=2",
                           "-define", "png:color-type=0"});
-        QTest::newRow("grey of 4 bits by ImageMagick")
-            << magickPng("grey4", ppm,
-                         {"-colorspace", "Gray", "-depth", "4", "-define", "png:bit-depth=4", "-define",
-                          "png:color-type=0"});
-        QTest::newRow("palette interlaced with a transparent colour by ImageMagick")
-            << magickPng("palette-interlaced", ppm,
-                         {"-colors", "20", "-transparent", "black", "-interlace", "PNG", "-define",
-                          "png:color-type=3"});
+        QTest::newRow("grey of 4 bits by ImageMagick") << magickPng(
+            "grey4", ppm,
+            {"-colorspace", "Gray", "-depth", "4", "-define", "png:bit-depth=4", "-define", "png:color-type=0"});
+        QTest::newRow("palette interlaced with a transparent colour by ImageMagick") << magickPng(
+            "palette-interlaced", ppm,
+            {"-colors", "20", "-transparent", "black", "-interlace", "PNG", "-define", "png:color-type=3"});
     }
 
     void pixelsAsPilReadsThem()
@@ -267,8 +260,8 @@ private Q_SLOTS:
             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-dc:Title=slide 7"),
              tagged},
             dir);
-        QTest::newRow("written by exiftool") << contents(tagged)
-                                             << QByteArray("<rdf:li xml:lang='x-default'>slide 7</rdf:li>");
+        QTest::newRow("written by exiftool")
+            << contents(tagged) << QByteArray("<rdf:li xml:lang='x-default'>slide 7</rdf:li>");
     }
 
     void packetComesBack()
@@ -297,26 +290,28 @@ private Q_SLOTS:
 
         // PIL's data stream in one stored (uncompressed) deflate block, cut to hold half the rows.
         const QString stored = dir.filePath(QStringLiteral("stored.png"));
-        python(dir, QStringLiteral("import zlib, struct\n"
-                                   "def chunk(t, d):\n"
-                                   "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
-                                   "rows = b''.join(b'\\0' + bytes((x * 7 + y) % 256 for x in range(111)) "
-                                   "for y in range(23))\n"
-                                   "data = zlib.compress(rows, 0)\n"
-                                   "head = struct.pack('>IIBBBBB', 37, 23, 8, 2, 0, 0, 0)\n"
-                                   "open('%1', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head) + "
-                                   "chunk(b'IDAT', data[:len(data) // 2]) + chunk(b'IEND', b''))\n")
-                            .arg(stored));
+        python(dir,
+               QStringLiteral("import zlib, struct\n"
+                              "def chunk(t, d):\n"
+                              "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                              "rows = b''.join(b'\\0' + bytes((x * 7 + y) % 256 for x in range(111)) "
+                              "for y in range(23))\n"
+                              "data = zlib.compress(rows, 0)\n"
+                              "head = struct.pack('>IIBBBBB', 37, 23, 8, 2, 0, 0, 0)\n"
+                              "open('%1', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head) + "
+                              "chunk(b'IDAT', data[:len(data) // 2]) + chunk(b'IEND', b''))\n")
+                   .arg(stored));
         QTest::newRow("pixel data ending at half the rows") << contents(stored);
         const QString filter = dir.filePath(QStringLiteral("filter.png"));
-        python(dir, QStringLiteral("import zlib, struct\n"
-                                   "def chunk(t, d):\n"
-                                   "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
-                                   "rows = b''.join(b'\\x09' + bytes(111) for y in range(23))\n"
-                                   "head = struct.pack('>IIBBBBB', 37, 23, 8, 2, 0, 0, 0)\n"
-                                   "open('%1', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head) + "
-                                   "chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\n")
-                            .arg(filter));
+        python(dir,
+               QStringLiteral("import zlib, struct\n"
+                              "def chunk(t, d):\n"
+                              "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                              "rows = b''.join(b'\\x09' + bytes(111) for y in range(23))\n"
+                              "head = struct.pack('>IIBBBBB', 37, 23, 8, 2, 0, 0, 0)\n"
+                              "open('%1', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head) + "
+                              "chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\n")
+                   .arg(filter));
         QTest::newRow("row filter 9") << contents(filter);
     }
 
