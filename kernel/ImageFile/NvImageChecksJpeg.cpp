@@ -127,10 +127,10 @@ bool jpegFrameSize(const Bytes& bytes, unsigned& width, unsigned& height)
 }
 
 // The first frame's size, among the segments before the first scan that a decoder skips as the walk
-// above does, and the bits a pixel of the largest buffer libjpeg and FreeImage allocate
-// for it: FreeImage's 24-bit image, or libjpeg's coefficients of the whole image, 2 bytes a sample
-// of every block, where it keeps them all before it outputs a row: for a progressive frame, and
-// for one whose first scan holds only some of its components.
+// above does, and the bits a pixel of the largest buffer allocated for it: the 24-bit image, or
+// libjpeg's coefficients of the whole image, 2 bytes a sample of every block, where it keeps them
+// all before it outputs a row: for a progressive frame, and for one whose first scan holds only
+// some of its components.
 StatedSize jpegStatedSize(const Bytes& bytes)
 {
     StatedSize size;
