@@ -303,7 +303,8 @@ NvImage* NvPhotoDevice::decodePicture(const uchar* buffer, uint size, qint64 max
         return image;
     // Qt's readers count bytes in an int. They show a picture cut short with its missing rows
     // black, so one that the document's decoder finds cut short is not handed to them.
-    if (size <= uint(INT_MAX) && !NvImageFileIO::isCutShort(buffer, qint64(size))) {
+    if (size <= uint(INT_MAX) && error.code != NvImageFileIO::ERROR_CUT_SHORT &&
+        !NvImageFileIO::isCutShort(buffer, qint64(size))) {
         std::unique_ptr<NvImage> decoded(new NvImage);
         if (TransferData::copyQImage(readWithQt(buffer, size, maxImageBytes), *decoded) &&
             qint64(decoded->step) * decoded->height < maxImageBytes)

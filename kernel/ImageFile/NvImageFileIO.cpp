@@ -37,9 +37,9 @@ QString tr(const char* text)
     return QCoreApplication::translate("NvPhotoEditor", text);
 }
 
-void fillError(NvAppError& error, const QString& location, const QString& message)
+void fillError(NvAppError& error, const QString& location, const QString& message, int code = 0)
 {
-    error.setError(NvAppError::CAT_ERROR, 0, 0, nullptr, location, QStringLiteral("NvPhotoEditor"), message);
+    error.setError(NvAppError::CAT_ERROR, 0, code, nullptr, location, QStringLiteral("NvPhotoEditor"), message);
 }
 
 // FreeImage 3.18's Photoshop reader writes and reads outside its buffers on crafted files (found
@@ -781,7 +781,7 @@ NvImage* finished(NvDecodedImage decoded, FREE_IMAGE_FORMAT format, const QStrin
         return nullptr;
     case NvDecodedImage::CUT_SHORT:
         logCutShort(format);
-        fillError(error, location, tr("File read error"));
+        fillError(error, location, tr("File read error"), NvImageFileIO::ERROR_CUT_SHORT);
         return nullptr;
     case NvDecodedImage::UNREADABLE:
         NvAppError::logError(QStringLiteral("%1 image not decoded: %2").arg(formatName(format), decoded.failure));

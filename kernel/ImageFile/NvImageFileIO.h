@@ -73,6 +73,10 @@ bool isCutShort(const void* data, qint64 length);
 // are read; deep images are then scaled a band of rows at a time.
 NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);
 
+// The code of `error` where the readers refused the bytes as cut short: a JPEG scan that ends before
+// its blocks, which only decoding tells (isCutShort tells the rest before).
+const int ERROR_CUT_SHORT = 1;
+
 // The same for an encoded image of `length` bytes at `data` (location "loadImageBuffer()").
 // No packet is read. Safe on any bytes: this is the entry point for untrusted buffers.
 NvImage* readBuffer(const void* data, qint64 length, NvAppError& error, qint64 maxImageBytes = MAX_IMAGE_BYTES);

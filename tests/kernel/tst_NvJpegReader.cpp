@@ -246,7 +246,8 @@ private Q_SLOTS:
     }
 
     // A scan that ends before its blocks, though its bytes pass the checks, is refused as data cut
-    // short, where libjpeg would show the missing rows grey: from a file and from memory. Errors
+    // short, where libjpeg would show the missing rows grey: from a file, from memory and from a
+    // camera, whose transfer Qt's reader must not show instead. Errors
     // libjpeg meets leave the decoding cleanly (the sanitizers watch): a second frame header, a
     // progressive scan of impossible coefficients.
     void damagedScansAreRefused_data()
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QFETCH(QString, logLine);
         QVERIFY(!NvImageFileIO::isCutShort(jpeg.constData(), jpeg.size()));
         const ThreeWayReads reads = readThreeWays(dir, QStringLiteral("damaged.jpg"), jpeg);
-        QVERIFY(!reads.fromFile && !reads.fromMemory);
+        QVERIFY(!reads.fromFile && !reads.fromMemory && !reads.transferred);
         QCOMPARE(reads.fileError, QStringLiteral("File read error"));
         QCOMPARE(reads.memoryError, QStringLiteral("File read error"));
         QVERIFY2(reads.log.join('\n').contains(logLine), qPrintable(reads.log.join('\n')));
