@@ -683,24 +683,38 @@ private Q_SLOTS:
             << QByteArray("P6\n26000#26000\n1 255\n") + QByteArray(78000, '\x01');
         QTest::newRow("EXR of 13000 x 13000 without its offset table") << exrWithoutOffsetTable(13000);
         QTest::newRow("multi-part EXR of 13000 x 13000 without its offset table") << exrWithoutOffsetTable(13000, true);
-        // Headers whose decoder writes or reads outside its buffers.
+    }
+
+    // Headers whose decoder writes or reads outside its buffers are refused by the checks, with
+    // their log line, before it sees them.
+    void headersItsDecoderOverrunsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("format");
         QTest::newRow("HDR of a negative width")
-            << QByteArray("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X -6\n") + QByteArray(32, '\x02');
-        QByteArray raster = QByteArray::fromHex("59a66a95"
-                                                "00000004"
-                                                "00000001"
-                                                "00000018"
-                                                "0000000c"
-                                                "00000001"
-                                                "00000001"
-                                                "00000003");
-        QTest::newRow("Sun raster of 24 bits with a colour map") << raster + QByteArray(3 + 12, '\x40');
+            << QByteArray("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X -6\n") + QByteArray(32, '\x02') << "HDR";
+        const QByteArray raster = QByteArray::fromHex("59a66a95000000040000000100000018"
+                                                      "0000000c000000010000000100000003");
+        QTest::newRow("Sun raster of 24 bits with a colour map") << raster + QByteArray(3 + 12, '\x40') << "RAS";
         QTest::newRow("run-length Targa of 2 bytes a row for 3-byte pixels")
-            << QByteArray::fromHex("00000a000000000000000000"
-                                   "0400"
-                                   "0c00"
-                                   "1820") +
-                   QByteArray("\xaf\x10\x20\x30", 4) + QByteArray(20, '\0');
+            << QByteArray::fromHex("00000a00000000000000000004000c001820") + QByteArray("\xaf\x10\x20\x30", 4) +
+                   QByteArray(20, '\0')
+            << "TARGA";
+    }
+
+    void headersItsDecoderOverrunsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, format);
+        LogCapture log;
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        QCOMPARE(complete.count(), 1);
+        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
+        QVERIFY(!image);
+        QCOMPARE(log.count(format + " image refused: a stated length or size runs past the end of the data."), 1);
+        QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
     }
 
     void craftedHeaderTransfersAreRefused()

@@ -1978,6 +1978,9 @@ private Q_SLOTS:
         QVERIFY(!reads.fromFile && !reads.fromMemory);
         QCOMPARE(reads.fileError.message, message);
         QCOMPARE(reads.memoryError.message, memoryMessage);
+        // Refused by the checks, not by a decoder that went past its buffers first.
+        if (message == QStringLiteral("File read error"))
+            QVERIFY2(reads.log.filter(" image refused: ").size() >= 1, qPrintable(reads.log.join(QLatin1Char(10))));
         QVERIFY2(reads.fastestNs < 200000000, qPrintable(QString::number(reads.fastestNs / 1000) + " us"));
         QVERIFY(reads.addedMemoryKb < 64 * 1024);
     }
