@@ -666,11 +666,17 @@ const char* targaUndecodable(const Bytes& bytes)
     return grey && bytes.data[16] == 16 ? "16-bit grey with alpha" : nullptr;
 }
 
-// Its reader skips a padding byte after every run-length coded row of an odd width, which rows of
-// 32-bit pixels do not have (uncompressed rows are laid out as it reads them, see NvDecoderInput).
+// Its reader counts rows and columns in 16 bits: past 65535 it goes round forever, writing rows
+// outside its bitmap. It skips a padding byte after every run-length coded row of an odd width,
+// which rows of 32-bit pixels do not have (uncompressed rows are laid out as it reads them, see
+// NvDecoderInput).
 const char* rasterUndecodable(const Bytes& bytes)
 {
-    const bool oddRuns = bytes.has(0, 32) && bytes.be32(12) == 32 && bytes.be32(20) == 2 && bytes.be32(4) % 2 != 0;
+    if (!bytes.has(0, 32))
+        return nullptr;
+    if (bytes.be32(4) > 0xffff || bytes.be32(8) > 0xffff)
+        return "images of more than 65535 pixels a side";
+    const bool oddRuns = bytes.be32(12) == 32 && bytes.be32(20) == 2 && bytes.be32(4) % 2 != 0;
     return oddRuns ? "run-length coded 32-bit pixels in rows of an odd width" : nullptr;
 }
 

@@ -3363,6 +3363,9 @@ private Q_SLOTS:
         QByteArray colourRuns;
         for (int y = 0; y < 3; ++y)
             colourRuns += QByteArray(1, char(0x80)) + QByteArray(1, char(12)) + QByteArray(1, char(y * 60));
+        QTest::newRow("8-bit ras of 4 x 65537")
+            << sunRaster(4, 65537, 8, 1, 0, QByteArray(), QByteArray(4 * 65537, '\x07')) << "ras"
+            << "RAS image refused: its decoder does not read images of more than 65535 pixels a side.";
         QTest::newRow("32-bit ras, run-length coded in rows of 13 pixels")
             << sunRaster(13, 3, 32, 2, 0, QByteArray(), colourRuns.repeated(4) + QByteArray(4, '\x10')) << "ras"
             << "RAS image refused: its decoder does not read run-length coded 32-bit pixels in rows of an odd width.";
