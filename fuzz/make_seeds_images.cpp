@@ -289,6 +289,28 @@ QByteArray sunRaster(quint32 width, quint32 height, bool runLength)
            bigEndian(quint32(data.size())) + bigEndian(runLength ? 2 : 1) + bigEndian(0) + bigEndian(0) + data;
 }
 
+// A Sun raster of 32-bit pixels (alpha, red, green, blue), uncompressed: rows of an odd width,
+// which need no padding.
+QByteArray sunRasterWithAlpha(quint32 width, quint32 height)
+{
+    QByteArray data;
+    for (quint32 y = 0; y < height; ++y)
+        for (quint32 x = 0; x < width; ++x)
+            data += QByteArray(1, char(100 + x)) + char(x * 16) + char(y * 40) + char(x + y);
+    return bigEndian(0x59a66a95) + bigEndian(width) + bigEndian(height) + bigEndian(32) +
+           bigEndian(quint32(data.size())) + bigEndian(3) + bigEndian(0) + bigEndian(0) + data;
+}
+
+// A version 2 PICT holding `jpeg` as QuickTime's compressed picture, padded so that the ImageBuffer
+// target names it .pct (a PICT is known by its name only).
+QByteArray pictHoldingJpeg(const QByteArray& jpeg)
+{
+    QByteArray pict = QByteArray(512, '\0') + QByteArray(10, '\0') + QByteArray("\x00\x11\x02\xff\x0c\x00", 6) +
+                      QByteArray(24, '\0') + bigEndian(0x8200, 2) + bigEndian(quint32(jpeg.size())) + jpeg +
+                      QByteArray("\x00\xff", 2);
+    return pict + QByteArray((10 - pict.size() % 23 + 23) % 23, '\0');
+}
+
 // A BMP of the given header size, bits and compression over `pixels`, with a grey palette
 // below 24 bits.
 QByteArray bmp(quint32 headerSize, qint32 width, qint32 height, quint16 bits, quint32 compression,
@@ -462,6 +484,8 @@ bool imageStructureSeeds(const QDir& root)
          tiffPage({toBlob(271, 2, 6, 0), field(272, 2, 4, 0x00333344)}, QByteArray("Canon\0", 6), 0), true},
         {"raw-tiff-dng.tif", tiffPage({field(50706, 1, 4, 0x00000401)}), true},
         {"raw-fujifilm.raw", QByteArray("FUJIFILMCCD-RAW 0201FF383501", 28) + QByteArray(100, '\0'), true},
+        {"raw-dng-preview-exif-thumbnail.dng",
+         CraftedTiff::dngWithPreview(jpegWithSegment(jpeg, jpegSegment(0xe1, exifWithThumbnail(thumbnail))), 16), true},
         {"mng-holding-a-png.mng", mngOf(saved(colour.get(), FIF_PNG).mid(8)), true},
         {"mng-holding-a-jng.mng", mngOf(jngChunks(16, 12, jpeg, false)), true},
         {"mng-holding-a-jng-with-alpha.mng", mngOf(jngChunks(16, 12, jpeg, true)), true},
@@ -476,7 +500,10 @@ bool imageStructureSeeds(const QDir& root)
         {"exr-rle.exr", exrCompressedAs(saved(rgbf.get(), FIF_EXR, EXR_NONE), 1), true},
         {"exr-zip.exr", saved(rgbf.get(), FIF_EXR, EXR_ZIP), true},
         {"exr-piz-half.exr", saved(rgbf.get(), FIF_EXR, EXR_PIZ), true},
+        {"exr-b44-half.exr", saved(rgbf.get(), FIF_EXR, EXR_B44), true},
         {"pict-8bit-packed.pct", pictGrey(16, 12), true},
+        {"pict-jpeg-exif-thumbnail.pct",
+         pictHoldingJpeg(jpegWithSegment(jpeg, jpegSegment(0xe1, exifWithThumbnail(thumbnail)))), false},
         {"pcd-base-image.pcd", pcd, false},
         {"sgi-runs.sgi", sgi(16, 12, 3, true), true},
         {"sgi-verbatim.sgi", sgi(16, 12, 3, false), true},
@@ -485,6 +512,7 @@ bool imageStructureSeeds(const QDir& root)
         {"hdr-flat.hdr", saved(deep(FIT_RGBF, 5, 4).get(), FIF_HDR), true},
         {"ras-plain.ras", sunRaster(15, 6, false), true},
         {"ras-runs.ras", sunRaster(15, 6, true), true},
+        {"ras-32bit-alpha.ras", sunRasterWithAlpha(15, 6), true},
         {"tga-runs.tga", saved(colour.get(), FIF_TARGA, TARGA_SAVE_RLE), true},
         {"tga-8bit.tga", saved(grey.get(), FIF_TARGA), true},
         {"bmp-rle8-by-freeimage.bmp", saved(grey.get(), FIF_BMP, BMP_SAVE_RLE), true},

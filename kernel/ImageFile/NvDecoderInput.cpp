@@ -74,6 +74,21 @@ QList<qint64> jpegThumbnailMarkers(const Bytes& bytes)
     return markers;
 }
 
+// The JPEG's thumbnail segments hidden; `start` is where the JPEG starts in the bytes (a PICT
+// holds one after its opcodes, which FreeImage's PICT reader decodes with its JPEG reader).
+QByteArray jpegHidden(const Bytes& bytes, qint64 start)
+{
+    if (start < 0 || start > bytes.size)
+        return QByteArray();
+    const QList<qint64> markers = jpegThumbnailMarkers(Bytes{bytes.data + start, bytes.size - start});
+    if (markers.isEmpty())
+        return QByteArray();
+    QByteArray copy = copyOf(bytes);
+    for (qint64 at : markers)
+        copy[qsizetype(start + at)] = char(JPEG_HIDDEN);
+    return copy;
+}
+
 // Tags of a TIFF's first directory that lead FreeImage to what the document does not read: the
 // first sub-directory, read as a thumbnail; the Photoshop resources, whose thumbnail it decodes;
 // the EXIF directory, after which it reads the next page as a thumbnail, and which it reads after
@@ -187,6 +202,64 @@ QByteArray mngHidden(const Bytes& bytes)
     return copy;
 }
 
+// A camera raw: FreeImage's raw reader decodes the header of the JPEG preview that LibRaw finds in
+// it at every load, header-only loads included, and with it the preview's EXIF or JFXX thumbnail
+// in full. Where LibRaw finds its preview depends on the camera's layout, so the thumbnails'
+// segments are found by their signatures wherever they lie: a segment marker and its length, then
+// "Exif" and a zero byte or "JFXX" and a zero byte, eight bytes that raw samples all but never
+// hold by chance.
+QByteArray rawPreviewThumbnailsHidden(const Bytes& bytes)
+{
+    QList<qint64> markers;
+    for (qint64 at = 0; at + 9 <= bytes.size;) {
+        const void* found = std::memchr(bytes.data + at, 0xff, size_t(bytes.size - at - 8));
+        if (!found)
+            break;
+        at = static_cast<const uchar*>(found) - bytes.data;
+        const uchar marker = bytes.data[at + 1];
+        if ((marker == JPEG_APP1 && bytes.startsWith("Exif\0", 5, at + 4)) ||
+            (marker == JPEG_APP0 && bytes.startsWith("JFXX\0", 5, at + 4)))
+            markers.append(at + 1);
+        ++at;
+    }
+    if (markers.isEmpty())
+        return QByteArray();
+    QByteArray copy = copyOf(bytes);
+    for (qint64 marker : markers)
+        copy[qsizetype(marker)] = char(JPEG_HIDDEN);
+    return copy;
+}
+
+// A Sun raster of 32 bits a pixel, uncompressed, in rows of an odd number of pixels. Its rows
+// need no padding to 16 bits, but FreeImage's reader pads them by the width alone and skips a byte
+// after each: the copy holds such a byte after each row, so the rows are read where they lie.
+QByteArray rasterRowsPadded(const Bytes& bytes)
+{
+    if (!bytes.has(0, 32))
+        return QByteArray();
+    const quint32 width = bytes.be32(4);
+    const quint32 height = bytes.be32(8);
+    const quint32 coding = bytes.be32(20);
+    if (bytes.be32(12) != 32 || width % 2 == 0 || coding == 2)
+        return QByteArray();
+    const qint64 rowBytes = qint64(width) * 4;
+    const qint64 rows = 32 + qint64(bytes.be32(28));
+    if (!bytes.has(rows, rowBytes * height))
+        return QByteArray();
+    QByteArray copy(qsizetype(bytes.size + height), Qt::Uninitialized);
+    char* out = copy.data();
+    const char* in = reinterpret_cast<const char*>(bytes.data);
+    std::memcpy(out, in, size_t(rows));
+    qint64 from = rows;
+    qint64 to = rows;
+    for (quint32 y = 0; y < height; ++y, from += rowBytes, to += rowBytes + 1) {
+        std::memcpy(out + to, in + from, size_t(rowBytes));
+        out[to + rowBytes] = 0;
+    }
+    std::memcpy(out + to, in + from, size_t(bytes.size - from));
+    return copy;
+}
+
 } // namespace
 
 QByteArray withUnreadStructuresHidden(int format, const Bytes& bytes)
@@ -196,6 +269,12 @@ QByteArray withUnreadStructuresHidden(int format, const Bytes& bytes)
         return tiffHidden(bytes);
     case FIF_MNG:
         return mngHidden(bytes);
+    case FIF_PICT:
+        return jpegHidden(bytes, NvImageChecks::pictJpegStart(bytes));
+    case FIF_RAS:
+        return rasterRowsPadded(bytes);
+    case FIF_RAW:
+        return rawPreviewThumbnailsHidden(bytes);
     default:
         return QByteArray();
     }

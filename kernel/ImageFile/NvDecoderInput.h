@@ -3,12 +3,13 @@
 
 // The bytes FreeImage is handed to decode: only the structures the document reads, the pixels and
 // the XMP packet. FreeImage also decodes what the document never reads: the EXIF and JFXX
-// thumbnails of the JPEG of a JNG inside an MNG, a TIFF's EXIF directory, its
-// first sub-directory and its Photoshop resources. It decodes those thumbnails in full, with no
-// size check, even when only the header is asked for; a damaged one fails the whole image; and
-// reading a TIFF's EXIF directory beside an ICC profile makes it read freed memory. Such
-// structures are hidden in a copy of the bytes, lengths and offsets kept, so that nothing leads
-// the decoder to them.
+// thumbnails of the JPEG of a JNG inside an MNG, of a PICT's QuickTime picture and of a camera
+// raw's preview, a TIFF's EXIF directory, its first sub-directory and its Photoshop
+// resources. It decodes those thumbnails in full, with no size check, even when only the header
+// is asked for; a damaged one fails the whole image; and reading a TIFF's EXIF directory beside an
+// ICC profile makes it read freed memory. Such structures are hidden in a copy of the bytes,
+// lengths and offsets kept, so that nothing leads the decoder to them. The copy also lays out the
+// rows of a Sun raster of 32-bit pixels as FreeImage's reader reads them (see rasterRowsPadded).
 //
 // Threads: pure functions of the bytes; any thread.
 
@@ -18,8 +19,8 @@
 
 namespace NvDecoderInput {
 
-// A copy of bytes of the FREE_IMAGE_FORMAT `format` in which those structures are hidden; a null
-// array when the bytes hold none, and may be decoded as they are.
+// A copy of bytes of the FREE_IMAGE_FORMAT `format` in which those structures are hidden (and such
+// rows laid out); a null array when the bytes hold none, and may be decoded as they are.
 QByteArray withUnreadStructuresHidden(int format, const NvImageChecks::Bytes& bytes);
 
 } // namespace NvDecoderInput

@@ -114,6 +114,8 @@ StatedSize statedSize(int format, const Bytes& bytes)
         return exrStatedSize(bytes);
     case FIF_JPEG:
         return jpegStatedSize(bytes);
+    case FIF_HDR:
+        return hdrStatedSize(bytes);
     default:
         return StatedSize();
     }
@@ -128,11 +130,20 @@ const char* undecodableKind(int format, const Bytes& bytes)
         return sgiUndecodable(bytes);
     case FIF_PCX:
         return pcxUndecodable(bytes);
+    case FIF_TARGA:
+        return targaUndecodable(bytes);
+    case FIF_RAS:
+        return rasterUndecodable(bytes);
     case FIF_EXR:
         return exrUndecodable(bytes);
     default:
         return nullptr;
     }
+}
+
+const char* unmeasuredKind(int format, const Bytes& bytes)
+{
+    return FREE_IMAGE_FORMAT(format) == FIF_EXR ? exrUnmeasured(bytes) : nullptr;
 }
 
 } // namespace NvImageChecks

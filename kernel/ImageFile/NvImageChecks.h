@@ -48,8 +48,8 @@ bool isCutShort(int format, const Bytes& bytes);
 // check the size cap on it before the decoder reads the header: for the formats whose decoder
 // cannot read its header alone (MNG, SGI, JPEG 2000, PICT) or only by decoding (JPEG: its first
 // frame header, the size libjpeg decodes, with the coefficients libjpeg keeps whole for a
-// progressive frame), and for those whose header the checks parse themselves (PBM, PPM, OpenEXR),
-// where they also refuse a file whose decoder reads another size from it.
+// progressive frame), and for those whose header the checks parse themselves (PBM, PPM, OpenEXR,
+// Radiance), where they also refuse a file whose decoder reads another size from it.
 struct StatedSize
 {
     unsigned width = 0;
@@ -71,8 +71,16 @@ bool jpegMarkerHasLength(uchar marker);
 // the marker; 0 where the data ends first.
 uchar nextJpegMarker(const Bytes& bytes, qint64& at);
 
+// Where the JPEG that a PICT holds (QuickTime's compressed image) starts, as FreeImage's reader
+// finds it; -1 where its walk reaches no JPEG.
+qint64 pictJpegStart(const Bytes& bytes);
+
 // Camera formats of the raw decoder that announce themselves in their first bytes.
 bool hasRawSignature(const Bytes& bytes);
+
+// Whether the bytes start as a PCX of packed 2- or 4-bit pixels in one plane, which FreeImage's
+// signature check does not take (it takes 1 and 8 bits a plane).
+bool hasPackedPcxSignature(const Bytes& bytes);
 
 // Whether a TIFF is a camera's raw file: its first directory lies inside the data and names a
 // camera maker or a DNG version, and it holds raw data (colour-filter-array or linear raw samples,
@@ -88,6 +96,11 @@ bool tiffSamplesDecodable(const Bytes& bytes);
 // What FreeImage 3.18 fails to decode in valid bytes of the FREE_IMAGE_FORMAT `format` ("16-bit
 // samples"), for a log line; null where it decodes them.
 const char* undecodableKind(int format, const Bytes& bytes);
+
+// What of valid bytes of the FREE_IMAGE_FORMAT `format` the checks do not measure while its
+// decoder reads it ("multi-part files"), for a log line; such data is refused. Null where the
+// checks measure all the decoder reads.
+const char* unmeasuredKind(int format, const Bytes& bytes);
 
 } // namespace NvImageChecks
 

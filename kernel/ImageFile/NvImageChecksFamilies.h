@@ -39,13 +39,17 @@ bool pictFits(const Bytes& bytes);
 StatedSize pictStatedSize(const Bytes& bytes);
 bool pcxFits(const Bytes& bytes);
 bool hdrFits(const Bytes& bytes);
+StatedSize hdrStatedSize(const Bytes& bytes);
 bool pcdFits(const Bytes& bytes);
 bool exrAttributesFit(const Bytes& bytes);
 bool exrFits(const Bytes& bytes);
 StatedSize exrStatedSize(const Bytes& bytes);
 const char* sgiUndecodable(const Bytes& bytes);
 const char* pcxUndecodable(const Bytes& bytes);
+const char* targaUndecodable(const Bytes& bytes);
+const char* rasterUndecodable(const Bytes& bytes);
 const char* exrUndecodable(const Bytes& bytes);
+const char* exrUnmeasured(const Bytes& bytes);
 
 } // namespace NvImageChecks
 

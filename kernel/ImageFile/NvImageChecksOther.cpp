@@ -134,9 +134,28 @@ bool targaFooterFits(const Bytes& bytes, qint64 pixelBytes)
            qint64(bytes.data[thumbnail]) * bytes.data[thumbnail + 1] * pixelBytes <= footer - thumbnail - 2;
 }
 
+// FreeImage reads run-length pixels through a cache of the bytes after the header a row, as it
+// counts them: the colour map is counted at 8 and 16 bits a pixel only. It takes a pixel whole
+// from the cache, so a cache smaller than a pixel is read past its end.
+bool targaRunCacheHoldsAPixel(const Bytes& bytes)
+{
+    const quint32 depth = bytes.data[16];
+    const quint32 height = bytes.le16(14);
+    const qint64 mapEntries = bytes.le16(5);
+    const qint64 mapBits = bytes.data[7];
+    qint64 map = 0;
+    if (depth == 8 && bytes.data[1] != 0)
+        map = mapEntries * mapBits / 8;
+    else if ((depth == 15 || depth == 16) && bytes.data[1] != 0)
+        map = (mapBits + 7) / 8 * mapEntries;
+    const qint64 pixels = 18 + bytes.data[0] + map;
+    return height != 0 && (bytes.size - pixels) / height >= (depth + 7) / 8;
+}
+
 } // namespace
 
-// Targa: identification, palette and pixels; run-length packets hold at most 128 pixels.
+// Targa: identification, palette and pixels; run-length packets hold at most 128 pixels, and each
+// row's share of the data at least a pixel.
 bool targaFits(const Bytes& bytes)
 {
     if (!bytes.has(0, 18))
@@ -152,10 +171,11 @@ bool targaFits(const Bytes& bytes)
                                                     : 0;
     const qint64 start = 18 + bytes.data[0] + paletteBytes;
     return bytes.has(start, 0) && holdsPixels(width, height, double(needed), double(bytes.size - start)) &&
-           targaFooterFits(bytes, pixelBytes);
+           targaFooterFits(bytes, pixelBytes) && (type < 9 || targaRunCacheHoldsAPixel(bytes));
 }
 
-// Sun raster: palette and, uncompressed, the rows (padded to 16 bits); a run holds 256 bytes in 3.
+// Sun raster: palette and, uncompressed, the rows (padded to 16 bits); a run holds 256 bytes in 3;
+// no colour map for pixels of more than 8 bits.
 // FreeImage makes the image of a width or height from 2^31 up at the size's value as a signed
 // number, much smaller, then reads and writes rows of the full size (found by fuzzing).
 bool rasterFits(const Bytes& bytes)
@@ -166,9 +186,14 @@ bool rasterFits(const Bytes& bytes)
     const quint64 height = bytes.be32(8);
     if (width > quint64(std::numeric_limits<qint32>::max()) || height > quint64(std::numeric_limits<qint32>::max()))
         return false;
-    const double rowBytes = std::floor((double(width) * bytes.be32(12) + 15.0) / 16.0) * 2.0;
+    const quint32 depth = bytes.be32(12);
+    const double rowBytes = std::floor((double(width) * depth + 15.0) / 16.0) * 2.0;
     const qint64 palette = bytes.be32(28);
     if (!bytes.has(32, palette))
+        return false;
+    // FreeImage writes a colour map of three bytes or more into the bitmap's palette, which an
+    // image of more than 8 bits a pixel has none of.
+    if (depth > 8 && bytes.be32(24) == 1 && palette >= 3)
         return false;
     const double present = double(bytes.size - 32 - palette);
     return holdsPixels(width, height, rowBytes * double(height),
@@ -333,28 +358,56 @@ double hdrScanlineBytes(quint32 width)
     return width >= 8 && width <= 0x7fff ? 4.0 + 8.0 * std::ceil(width / 127.0) : 4.0 * width;
 }
 
-} // namespace
-
-// Radiance HDR: the header's lines up to an empty one, the size line, then the scanlines.
-bool hdrFits(const Bytes& bytes)
+// The size line of a Radiance header as FreeImage's reader takes it, with `pixels` where the
+// scanlines start: in its second form the reader swaps the two numbers, as here. False where the
+// header has no size line the reader reads.
+bool hdrSize(const Bytes& bytes, qint64& width, qint64& height, qint64& pixels)
 {
     qint64 at = hdrNextLine(bytes, 0);
     while (at >= 0 && bytes.has(at, 1) && bytes.data[at] != '\n' && bytes.data[at] != 0)
         at = hdrNextLine(bytes, at);
     const qint64 sizeLine = at >= 0 ? hdrNextLine(bytes, at) : -1;
-    const qint64 pixels = sizeLine >= 0 ? hdrNextLine(bytes, sizeLine) : -1;
+    pixels = sizeLine >= 0 ? hdrNextLine(bytes, sizeLine) : -1;
     if (pixels < 0)
-        return true; // no header the decoder reads
+        return false;
     char line[257] = {};
     std::memcpy(line, bytes.data + sizeLine, size_t(pixels - sizeLine));
-    int height = 0;
-    int width = 0;
-    if (std::sscanf(line, "-Y %d +X %d", &height, &width) < 2 && std::sscanf(line, "+X %d +Y %d", &height, &width) < 2)
-        return true;
-    // The reader keeps the numbers unsigned.
-    const quint32 columns = quint32(width);
-    const quint32 rows = quint32(height);
-    return holdsPixels(columns, rows, double(rows) * hdrScanlineBytes(columns), double(bytes.size - pixels));
+    int rows = 0;
+    int columns = 0;
+    if (std::sscanf(line, "-Y %d +X %d", &rows, &columns) < 2 && std::sscanf(line, "+X %d +Y %d", &rows, &columns) < 2)
+        return false;
+    width = columns;
+    height = rows;
+    return true;
+}
+
+} // namespace
+
+// Radiance HDR: the header's lines up to an empty one, the size line, then the scanlines. The
+// reader keeps the sizes unsigned, while its bitmap takes their magnitude as signed numbers: a
+// negative size gives a small bitmap that the scanlines run past (found by fuzzing).
+bool hdrFits(const Bytes& bytes)
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 pixels = 0;
+    if (!hdrSize(bytes, width, height, pixels))
+        return true; // no header the decoder reads
+    if (width <= 0 || height <= 0)
+        return false;
+    return holdsPixels(quint64(width), quint64(height), double(height) * hdrScanlineBytes(quint32(width)),
+                       double(bytes.size - pixels));
+}
+
+// FreeImage decodes Radiance files to floating-point RGB.
+StatedSize hdrStatedSize(const Bytes& bytes)
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 pixels = 0;
+    if (!hdrSize(bytes, width, height, pixels) || width <= 0 || height <= 0)
+        return StatedSize();
+    return {unsigned(width), unsigned(height), 96};
 }
 
 // Kodak Photo CD: FreeImage reads the 768 x 512 base image, a luma row pair and their chroma in
@@ -376,7 +429,8 @@ struct ExrHeader
     qint64 width = 0;
     qint64 height = 0;
     int compression = -1;
-    double bytesPerPixel = 0; // channels sampled at fewer pixels count their share
+    double bytesPerPixel = 0;     // channels sampled at fewer pixels count their share
+    double halfBytesPerPixel = 0; // of which half channels
     quint32 tileWidth = 0;
     quint32 tileHeight = 0;
     int levelMode = 0;    // one level, mipmap or ripmap
@@ -392,20 +446,28 @@ qint64 exrTextEnd(const Bytes& bytes, qint64 at, qint64 end)
     return zero ? static_cast<const uchar*>(zero) - bytes.data : -1;
 }
 
-// Bytes a sample of each channel in a channel list: unsigned int, half, float.
-double exrChannelBytes(const Bytes& bytes, qint64 at, qint64 end)
+// Bytes a pixel of the channels in a channel list (unsigned int, half, float), and of its half
+// channels in `half`.
+double exrChannelBytes(const Bytes& bytes, qint64 at, qint64 end, double& half)
 {
     static const int sampleBytes[] = {4, 2, 4};
     double total = 0;
+    half = 0;
     for (qint64 name = exrTextEnd(bytes, at, end); name > at; name = exrTextEnd(bytes, at, end)) {
         at = name + 1;
-        if (at + 16 > end)
+        if (at + 16 > end) {
+            half = 0;
             return 0;
+        }
         const quint32 type = bytes.le32(at);
         const quint32 xSampling = bytes.le32(at + 8);
         const quint32 ySampling = bytes.le32(at + 12);
-        if (type < 3 && xSampling > 0 && ySampling > 0)
-            total += double(sampleBytes[type]) / xSampling / ySampling;
+        if (type < 3 && xSampling > 0 && ySampling > 0) {
+            const double share = double(sampleBytes[type]) / xSampling / ySampling;
+            total += share;
+            if (type == 1)
+                half += share;
+        }
         at += 16;
     }
     return total;
@@ -439,7 +501,7 @@ ExrHeader exrHeader(const Bytes& bytes)
             return nameEnd - at == qint64(std::strlen(name)) && bytes.startsWith(name, nameEnd - at, at);
         };
         if (named("channels")) {
-            header.bytesPerPixel = exrChannelBytes(bytes, value, value + size);
+            header.bytesPerPixel = exrChannelBytes(bytes, value, value + size, header.halfBytesPerPixel);
             const qint64 firstName = exrTextEnd(bytes, value, value + size);
             if (firstName > value && firstName + 5 <= value + size)
                 header.firstChannelType = int(bytes.le32(firstName + 1));
@@ -513,18 +575,27 @@ qint64 exrChunks(const ExrHeader& header)
     return chunks;
 }
 
-// The least a chunk's coding can take of the bytes it decodes to: uncompressed, runs of at most 128
-// bytes in 2, deflate at most 1032 to 1; other codings have no such floor here.
-double exrCodedShare(int compression)
+// The fewest bytes the chunks of an image's pixels can take in their coding: uncompressed, runs of
+// at most 128 bytes in 2, deflate at most 1032 to 1; B44 codes the half channels' blocks of 4 x 4
+// samples (32 bytes) in 14 bytes, B44A a flat block in 3, and keeps the other channels as they
+// are. PIZ, PXR24 and DWA have no such floor here.
+double exrCodedBytes(const ExrHeader& header)
 {
-    switch (compression) {
+    const double pixels = double(header.width) * double(header.height);
+    const double otherBytes = pixels * (header.bytesPerPixel - header.halfBytesPerPixel);
+    const double halfBytes = pixels * header.halfBytesPerPixel;
+    switch (header.compression) {
     case 0:
-        return 1.0;
+        return pixels * header.bytesPerPixel;
     case 1:
-        return 2.0 / 128.0;
+        return pixels * header.bytesPerPixel * 2.0 / 128.0;
     case 2:
     case 3:
-        return 1.0 / 1032.0;
+        return pixels * header.bytesPerPixel / 1032.0;
+    case 6:
+        return otherBytes + halfBytes * 14.0 / 32.0;
+    case 7:
+        return otherBytes + halfBytes * 3.0 / 32.0;
     default:
         return 0.0;
     }
@@ -565,9 +636,7 @@ bool exrFits(const Bytes& bytes)
         covered += qMax<qint64>(0, span.second - qMax(span.first, end));
         end = qMax(end, span.second);
     }
-    const double pixelBytes = double(header.width) * double(header.height) * header.bytesPerPixel;
-    return holdsPixels(quint64(header.width), quint64(header.height), pixelBytes * exrCodedShare(header.compression),
-                       double(covered));
+    return holdsPixels(quint64(header.width), quint64(header.height), exrCodedBytes(header), double(covered));
 }
 
 // The data window, which FreeImage decodes whole; its depth is the decoder's choice.
@@ -590,6 +659,33 @@ const char* sgiUndecodable(const Bytes& bytes)
     return bytes.has(0, 4) && bytes.data[3] == 2 ? "16-bit samples" : nullptr;
 }
 
+// Its reader takes 16-bit grey Targas (grey with alpha) for nothing it knows.
+const char* targaUndecodable(const Bytes& bytes)
+{
+    const bool grey = bytes.has(0, 18) && (bytes.data[2] == 3 || bytes.data[2] == 11);
+    return grey && bytes.data[16] == 16 ? "16-bit grey with alpha" : nullptr;
+}
+
+// Its reader counts rows and columns in 16 bits: past 65535 it goes round forever, writing rows
+// outside its bitmap. It skips a padding byte after every run-length coded row of an odd width,
+// which rows of 32-bit pixels do not have (uncompressed rows are laid out as it reads them, see
+// NvDecoderInput).
+const char* rasterUndecodable(const Bytes& bytes)
+{
+    if (!bytes.has(0, 32))
+        return nullptr;
+    if (bytes.be32(4) > 0xffff || bytes.be32(8) > 0xffff)
+        return "images of more than 65535 pixels a side";
+    const bool oddRuns = bytes.be32(12) == 32 && bytes.be32(20) == 2 && bytes.be32(4) % 2 != 0;
+    return oddRuns ? "run-length coded 32-bit pixels in rows of an odd width" : nullptr;
+}
+
+bool hasPackedPcxSignature(const Bytes& bytes)
+{
+    return bytes.has(0, 128) && bytes.data[0] == 0x0a && bytes.data[1] <= 5 && bytes.data[2] <= 1 &&
+           (bytes.data[3] == 2 || bytes.data[3] == 4) && bytes.data[65] == 1;
+}
+
 // Its reader fails on two planes of 1 bit, and sets the last pixels of rows of four planes of 1 bit
 // wrongly unless the rows are a multiple of 8 pixels wide.
 const char* pcxUndecodable(const Bytes& bytes)
@@ -605,7 +701,19 @@ const char* pcxUndecodable(const Bytes& bytes)
         return "4-bit planar pixels (four planes of 1 bit) in rows not a multiple of 8 pixels wide";
     if (planes == 2 && bits == 1)
         return "2-bit planar pixels (two planes of 1 bit)";
+    if (planes == 1 && bits == 2)
+        return "packed 2-bit pixels (one plane of 2 bits)";
+    if (planes == 1 && bits == 4)
+        return "packed 4-bit pixels (one plane of 4 bits)";
     return nullptr;
+}
+
+// A multi-part file's headers and offset tables, which the checks do not read: its decoder reads
+// the first part without a measure.
+const char* exrUnmeasured(const Bytes& bytes)
+{
+    return bytes.has(0, 8) && bytes.startsWith("\x76\x2f\x31\x01", 4) && (bytes.le32(4) & 0x1000) ? "multi-part files"
+                                                                                                  : nullptr;
 }
 
 // Its reader takes the first channel's type for all and has no way to read unsigned integers.

@@ -348,6 +348,12 @@ bool pictFits(const Bytes& bytes)
     }
 }
 
+qint64 pictJpegStart(const Bytes& bytes)
+{
+    const PictImage image = findPictImage(bytes);
+    return image.kind == PictImage::JPEG ? image.start : -1;
+}
+
 // The reader decodes pixel maps of more than 8 bits to 32, others to 8, and its JPEGs to 24.
 StatedSize pictStatedSize(const Bytes& bytes)
 {

@@ -97,6 +97,8 @@ FREE_IMAGE_FORMAT pnmKind(const Bytes& bytes)
 // The format by the contents: FreeImage's own signature checks, in its order, except the raw
 // decoder's, which builds a decoder object. That one runs only for TIFF data naming a camera (as
 // most camera formats are TIFF inside) and is replaced by the raw formats' signatures otherwise.
+// PCX files of packed pixels, which FreeImage's check does not take, are found as PCX, so that
+// their refusal names their kind.
 FREE_IMAGE_FORMAT detectContent(FIMEMORY* stream, const Bytes& bytes)
 {
     const int count = FreeImage_GetFIFCount();
@@ -116,6 +118,8 @@ FREE_IMAGE_FORMAT detectContent(FIMEMORY* stream, const Bytes& bytes)
         }
         return format;
     }
+    if (NvImageChecks::hasPackedPcxSignature(bytes))
+        return FIF_PCX; // refused for its kind, with a log line naming it
     return NvImageChecks::hasRawSignature(bytes) ? FIF_RAW : FIF_UNKNOWN;
 }
 
@@ -138,6 +142,11 @@ FREE_IMAGE_FORMAT chooseFormat(FIMEMORY* stream, const Bytes& bytes, FREE_IMAGE_
     if (!isDocumentFormat(format) || !decoderIsSafe(format)) {
         NvAppError::logError(
             QStringLiteral("%1 image refused: not a format the document opens.").arg(formatName(format)));
+        return FIF_UNKNOWN;
+    }
+    if (const char* kind = NvImageChecks::unmeasuredKind(format, bytes)) {
+        NvAppError::logError(QStringLiteral("%1 image refused: the checks do not measure %2.")
+                                 .arg(formatName(format), QLatin1String(kind)));
         return FIF_UNKNOWN;
     }
     if (NvImageChecks::isCutShort(format, bytes)) {

@@ -44,9 +44,12 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // NvImageChecks::undecodableKind), with a log line naming the kind; Sun rasters whose colour map
 // holds all its entries, which FreeImage refuses, are decoded here. Photo CDs and 1-bit Sun rasters
 // without a colour map show their pixels as stored, where FreeImage turns the first upside down and
-// the second's black to white. The thumbnails, EXIF data and Photoshop resources of JPEG, TIFF and
-// MNG data are never decoded (see NvJpegReader, NvDecoderInput), and thumbnails are not measured:
-// a damaged or huge one does not refuse its picture.
+// the second's black to white; 32-bit Sun rasters in rows of an odd width open with their rows
+// where they lie, which FreeImage reads one byte apart each. Multi-part OpenEXR files, which the
+// checks do not measure, are refused with a log line naming them. The thumbnails, EXIF data and
+// Photoshop resources of JPEG, TIFF and MNG data, and the thumbnails of the JPEGs inside PICT files
+// and of camera raws' previews, are never decoded (see NvDecoderInput), and thumbnails are not
+// measured: a damaged or huge one does not refuse its picture.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
 // readable. The caller frees the bitmap (freeBitmap).

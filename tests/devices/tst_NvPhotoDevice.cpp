@@ -207,8 +207,8 @@ QByteArray svgDrawing(int width, int height, int padding)
 }
 
 // The header of an OpenEXR of side x side half RGB pixels, with neither the offset table nor
-// the chunks that must follow it.
-QByteArray exrWithoutOffsetTable(quint32 side)
+// the chunks that must follow it; a multi-part file's, of one part, where `multiPart`.
+QByteArray exrWithoutOffsetTable(quint32 side, bool multiPart = false)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -227,7 +227,7 @@ QByteArray exrWithoutOffsetTable(quint32 side)
         out << quint32(value.size());
         out.writeRawData(value.constData(), int(value.size()));
     };
-    out << quint32(20000630) << quint32(2);
+    out << quint32(20000630) << quint32(multiPart ? 0x1002 : 2);
     QByteArray channels;
     for (const char* name : {"B", "G", "R"})
         channels += QByteArray(name) + '\0' + words({1, 0, 1, 1});
@@ -239,6 +239,11 @@ QByteArray exrWithoutOffsetTable(quint32 side)
     attribute("pixelAspectRatio", "float", words({0x3f800000}));
     attribute("screenWindowCenter", "v2f", words({0, 0}));
     attribute("screenWindowWidth", "float", words({0x3f800000}));
+    if (multiPart) {
+        attribute("name", "string", "part");
+        attribute("type", "string", "scanlineimage");
+        return bytes + QByteArray(2, '\0');
+    }
     return bytes + '\0';
 }
 
@@ -677,6 +682,39 @@ private Q_SLOTS:
         QTest::newRow("PPM of 26000 x 26000 that reads as 26000 x 1 when '#' ends a number")
             << QByteArray("P6\n26000#26000\n1 255\n") + QByteArray(78000, '\x01');
         QTest::newRow("EXR of 13000 x 13000 without its offset table") << exrWithoutOffsetTable(13000);
+        QTest::newRow("multi-part EXR of 13000 x 13000 without its offset table") << exrWithoutOffsetTable(13000, true);
+    }
+
+    // Headers whose decoder writes or reads outside its buffers are refused by the checks, with
+    // their log line, before it sees them.
+    void headersItsDecoderOverrunsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("HDR of a negative width")
+            << QByteArray("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X -6\n") + QByteArray(32, '\x02') << "HDR";
+        const QByteArray raster = QByteArray::fromHex("59a66a95000000040000000100000018"
+                                                      "0000000c000000010000000100000003");
+        QTest::newRow("Sun raster of 24 bits with a colour map") << raster + QByteArray(3 + 12, '\x40') << "RAS";
+        QTest::newRow("run-length Targa of 2 bytes a row for 3-byte pixels")
+            << QByteArray::fromHex("00000a00000000000000000004000c001820") + QByteArray("\xaf\x10\x20\x30", 4) +
+                   QByteArray(20, '\0')
+            << "TARGA";
+    }
+
+    void headersItsDecoderOverrunsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, format);
+        LogCapture log;
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        QCOMPARE(complete.count(), 1);
+        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
+        QVERIFY(!image);
+        QCOMPARE(log.count(format + " image refused: a stated length or size runs past the end of the data."), 1);
+        QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
     }
 
     void craftedHeaderTransfersAreRefused()
@@ -693,6 +731,39 @@ private Q_SLOTS:
         getrusage(RUSAGE_SELF, &after);
         QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
                  qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss) + " kB"));
+    }
+
+    // A camera raw's preview is decoded without its thumbnails: a DNG whose preview carries a
+    // thumbnail stating a huge size arrives, or is refused, within a second and without the
+    // memory the thumbnail would take.
+    void rawPreviewThumbnailsCostNothing_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray picture = smallJpeg(16, false);
+        QTest::newRow("DNG, preview whose EXIF thumbnail states 26000 x 26000")
+            << CraftedTiff::dngWithPreview(with(picture, exif(hugeThumbnail(26000, true))), 16);
+        QTest::newRow("DNG, preview whose JFXX thumbnail states 26000 x 26000")
+            << CraftedTiff::dngWithPreview(with(picture, jfxx(hugeThumbnail(26000, true))), 16);
+    }
+
+    void rawPreviewThumbnailsCostNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        NvPhotoDevice device(nullptr, 1, "Cam");
+        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer timer;
+        timer.start();
+        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+                 qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss) + " kB"));
+        QCOMPARE(complete.count(), 1);
+        delete complete.at(0).at(0).value<NvImage*>();
     }
 
     // A compressed drawing that inflates to 64 MB is not handed to Qt's SVG reader: refused at

@@ -1060,6 +1060,36 @@ QImage exrPicture(int width, int height)
     return picture;
 }
 
+// A Sun raster header of the given size, depth, coding, and colour map type and length, followed by
+// `data` (the map, then the pixels).
+QByteArray sunRaster(quint32 width, quint32 height, quint32 depth, quint32 coding, quint32 mapType,
+                     const QByteArray& map, const QByteArray& pixels)
+{
+    return bigEndian(0x59a66a95) + bigEndian(width) + bigEndian(height) + bigEndian(depth) +
+           bigEndian(quint32(pixels.size())) + bigEndian(coding) + bigEndian(mapType) + bigEndian(quint32(map.size())) +
+           map + pixels;
+}
+
+// A Targa header of the given image type, size and depth (no identification, no colour map),
+// its rows top-down, followed by `pixels`.
+QByteArray targaFile(quint8 type, quint16 width, quint16 height, quint8 depth, quint8 alphaBits,
+                     const QByteArray& pixels)
+{
+    return QByteArray(2, '\0') + QByteArray(1, char(type)) + QByteArray(9, '\0') + littleEndian(width, 2) +
+           littleEndian(height, 2) + QByteArray(1, char(depth)) + QByteArray(1, char(0x20 | alphaBits)) + pixels;
+}
+
+// A multi-part OpenEXR of one part of side x side half RGB, its headers ended, without the offset
+// table that must follow them.
+QByteArray exrMultiPartWithoutOffsetTable(quint32 side)
+{
+    QByteArray header = exrHeader(side, side, 0, {"B", "G", "R"}, SAMPLE_HALF);
+    header.replace(4, 4, littleEndian(0x1002, 4));
+    header.chop(1);
+    return header + exrAttribute("name", "string", "part") + exrAttribute("type", "string", "scanlineimage") +
+           QByteArray(2, '\0');
+}
+
 } // namespace
 
 class TestNvImageFileIO : public QObject
@@ -1874,6 +1904,26 @@ private Q_SLOTS:
             << hdrFile("-Y 13000 +X 13000", QByteArray(100, '\x02')) << "hdr" << cutShort << cutShort;
         QTest::newRow("hdr of plain 40000-pixel scanlines in 100 bytes")
             << hdrFile("-Y 4000 +X 40000", QByteArray(100, '\x02')) << "hdr" << cutShort << cutShort;
+        // The reader keeps the sizes unsigned while its bitmap takes their magnitude.
+        QTest::newRow("hdr of a negative width")
+            << hdrFile("-Y 2 +X -6", QByteArray(32, '\x02')) << "hdr" << cutShort << cutShort;
+        QTest::newRow("hdr of a negative height, sizes swapped")
+            << hdrFile("+X -3 +Y 9", QByteArray(96, '\x02')) << "hdr" << cutShort << cutShort;
+        // Sun raster: a colour map for pixels of 24 or 32 bits, which have no palette.
+        QTest::newRow("ras of 24 bits with a colour map")
+            << sunRaster(4, 1, 24, 1, 1, QByteArray(3, '\x40'), QByteArray(12, '\x60')) << "ras" << cutShort
+            << cutShort;
+        QTest::newRow("ras of 32 bits with a colour map")
+            << sunRaster(4, 1, 32, 1, 1, QByteArray(6, '\x40'), QByteArray(16, '\x60')) << "ras" << cutShort
+            << cutShort;
+        // Targa: the reader caches each row's share of the run-length data, and takes a whole
+        // pixel from it.
+        QTest::newRow("tga run-length of 2 bytes a row for 3-byte pixels")
+            << targaFile(10, 4, 12, 24, 0, QByteArray("\xaf\x10\x20\x30", 4) + QByteArray(20, '\0')) << "tga"
+            << cutShort << cutShort;
+        QTest::newRow("tga run-length of 1 byte a row for 2-byte pixels")
+            << targaFile(10, 4, 12, 16, 0, QByteArray("\xaf\x10\x20", 3) + QByteArray(9, '\0')) << "tga" << cutShort
+            << cutShort;
         // SGI: no header-only load; rows sharing their runs count them once.
         QTest::newRow("sgi of 65535 x 65535")
             << sgiFile(65535, 65535, 1, {}, {}, QByteArray(64, '\0')).replace(2, 1, QByteArray(1, '\0')) << "sgi"
@@ -1928,6 +1978,9 @@ private Q_SLOTS:
         QVERIFY(!reads.fromFile && !reads.fromMemory);
         QCOMPARE(reads.fileError.message, message);
         QCOMPARE(reads.memoryError.message, memoryMessage);
+        // Refused by the checks, not by a decoder that went past its buffers first.
+        if (message == QStringLiteral("File read error"))
+            QVERIFY2(reads.log.filter(" image refused: ").size() >= 1, qPrintable(reads.log.join(QLatin1Char(10))));
         QVERIFY2(reads.fastestNs < 200000000, qPrintable(QString::number(reads.fastestNs / 1000) + " us"));
         QVERIFY(reads.addedMemoryKb < 64 * 1024);
     }
@@ -2576,10 +2629,10 @@ private Q_SLOTS:
             << CraftedTiff::photoshopThumbnailFarShort() << page << "tif";
         // A sub-directory thumbnail of a sample layout FreeImage's reader aborts on.
         const QByteArray layoutThumbnail = littleEndian(9, 2) + tiffEntry(256, 4, 1, 8) + tiffEntry(257, 4, 1, 2) +
-                                           tiffEntry(258, 3, 1, 1) + tiffEntry(259, 3, 1, 1) +
-                                           tiffEntry(262, 3, 1, 1) + tiffEntry(273, 4, 1, 150 + 114) +
-                                           tiffEntry(277, 3, 1, 8) + tiffEntry(278, 4, 1, 2) +
-                                           tiffEntry(279, 4, 1, 16) + littleEndian(0, 4) + QByteArray(16, '\x5a');
+                                           tiffEntry(258, 3, 1, 1) + tiffEntry(259, 3, 1, 1) + tiffEntry(262, 3, 1, 1) +
+                                           tiffEntry(273, 4, 1, 150 + 114) + tiffEntry(277, 3, 1, 8) +
+                                           tiffEntry(278, 4, 1, 2) + tiffEntry(279, 4, 1, 16) + littleEndian(0, 4) +
+                                           QByteArray(16, '\x5a');
         QTest::newRow("TIFF, thumbnail of eight 1-bit samples a pixel in a sub-directory")
             << tiffFile(16, {tiffEntry(330, 4, 1, 150)}) + layoutThumbnail << tiffFile() << "tif";
     }
@@ -3003,6 +3056,13 @@ private Q_SLOTS:
             << exrSharingOneChunk(4000, 1, 1, 300) << "exr" << cutShort.arg("EXR");
         QTest::newRow("exr of 4000 x 4000 zip coded in one shared chunk")
             << exrSharingOneChunk(4000, 3, 16, 90) << "exr" << cutShort.arg("EXR");
+        QTest::newRow("exr of 4000 x 4000 B44 coded in one shared chunk of 4 bytes")
+            << exrSharingOneChunk(4000, 6, 32, 4) << "exr" << cutShort.arg("EXR");
+        QTest::newRow("exr of 4000 x 4000 B44A coded in one shared chunk of 4 bytes")
+            << exrSharingOneChunk(4000, 7, 32, 4) << "exr" << cutShort.arg("EXR");
+        QTest::newRow("multi-part exr of 13000 x 13000 half RGB without its offset table")
+            << exrMultiPartWithoutOffsetTable(13000) << "exr"
+            << "EXR image refused: the checks do not measure multi-part files.";
         QTest::newRow("tiled exr of 13000 x 13000 without its offset table")
             << exrHeader(13000, 13000, 0, {"Y"}, SAMPLE_FLOAT,
                          littleEndian(64, 4) + littleEndian(64, 4) + QByteArray(1, '\0'))
@@ -3274,6 +3334,41 @@ private Q_SLOTS:
         QTest::newRow("exr of 32-bit unsigned integers")
             << exrScanlines(37, 21, SAMPLE_UINT) << "exr"
             << "EXR image refused: its decoder does not read 32-bit unsigned integer channels.";
+        QImage sixteenColours(23, 6, QImage::Format_RGB32);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 23; ++x)
+                sixteenColours.setPixel(x, y, qRgb(x % 4 * 80, y % 2 * 200, x % 2 * 250));
+        QBuffer sixteenColourPpm;
+        sixteenColourPpm.open(QIODevice::WriteOnly);
+        QVERIFY(sixteenColours.save(&sixteenColourPpm, "PPM"));
+        QTest::newRow("packed 2-bit pcx by netpbm")
+            << piped("ppmtopcx", {"-packed"}, fourColourPpm.data()) << "pcx"
+            << "PCX image refused: its decoder does not read packed 2-bit pixels (one plane of 2 bits).";
+        QTest::newRow("packed 4-bit pcx by netpbm")
+            << piped("ppmtopcx", {"-packed"}, sixteenColourPpm.data()) << "pcx"
+            << "PCX image refused: its decoder does not read packed 4-bit pixels (one plane of 4 bits).";
+        // Grey with alpha, each pixel a grey byte and an alpha byte, raw and run-length coded.
+        QByteArray greyAlpha;
+        for (int i = 0; i < 13 * 3; ++i)
+            greyAlpha += QByteArray(1, char(i * 5)) + QByteArray(1, char(255 - i));
+        QTest::newRow("16-bit grey with alpha tga") << targaFile(3, 13, 3, 16, 8, greyAlpha) << "tga"
+                                                    << "TARGA image refused: its decoder does not read 16-bit grey "
+                                                       "with alpha.";
+        QByteArray greyAlphaRuns;
+        for (int y = 0; y < 3; ++y)
+            greyAlphaRuns += QByteArray(1, char(0x80 | 12)) + QByteArray(1, char(y * 60)) + QByteArray(1, '\x80');
+        QTest::newRow("16-bit grey with alpha tga, run-length coded")
+            << targaFile(11, 13, 3, 16, 8, greyAlphaRuns) << "tga"
+            << "TARGA image refused: its decoder does not read 16-bit grey with alpha.";
+        QByteArray colourRuns;
+        for (int y = 0; y < 3; ++y)
+            colourRuns += QByteArray(1, char(0x80)) + QByteArray(1, char(12)) + QByteArray(1, char(y * 60));
+        QTest::newRow("8-bit ras of 4 x 65537")
+            << sunRaster(4, 65537, 8, 1, 0, QByteArray(), QByteArray(4 * 65537, '\x07')) << "ras"
+            << "RAS image refused: its decoder does not read images of more than 65535 pixels a side.";
+        QTest::newRow("32-bit ras, run-length coded in rows of 13 pixels")
+            << sunRaster(13, 3, 32, 2, 0, QByteArray(), colourRuns.repeated(4) + QByteArray(4, '\x10')) << "ras"
+            << "RAS image refused: its decoder does not read run-length coded 32-bit pixels in rows of an odd width.";
     }
 
     void validFilesOfKindsNotReadAreRefused()
@@ -3285,8 +3380,142 @@ private Q_SLOTS:
         const Reads reads = readBothWays(dir.filePath("kind." + suffix), bytes);
         QVERIFY(!reads.fromFile && !reads.fromMemory);
         QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
-        QVERIFY2(reads.log.contains(logLine), qPrintable(reads.log.join('\n')));
+        QVERIFY2(reads.log.count(logLine) == 2, qPrintable(reads.log.join(QLatin1Char(10))));
         QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+    }
+
+    // Sun rasters of 32 bits a pixel, colour with alpha as ImageMagick and GraphicsMagick write
+    // them, open with their colours as netpbm's reader shows them, at odd widths too, whose rows
+    // of 32-bit pixels need no padding.
+    void sunRastersWithAlphaOpenAsNetpbmReadsThem_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        for (const char* writer : {"convert", "gm"}) {
+            for (const QSize& size : {QSize(13, 7), QSize(5, 2), QSize(1, 3), QSize(16, 4)})
+                QTest::addRow("%s, %d x %d", writer, size.width(), size.height())
+                    << writer << size.width() << size.height();
+        }
+    }
+
+    void sunRastersWithAlphaOpenAsNetpbmReadsThem()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QImage picture(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y, qRgba(x * 19 % 256, y * 37 % 256, (x + y) * 11 % 256, 100 + x % 3 * 50));
+        const QString source = dir.filePath("alpha-source.png");
+        const QString written = dir.filePath("alpha.ras");
+        QFile::remove(written);
+        QVERIFY(picture.save(source));
+        const QStringList arguments = writer == "gm" ? QStringList{"convert", source, "-matte", written}
+                                                     : QStringList{source, "-alpha", "on", written};
+        QCOMPARE(QProcess::execute(writer, arguments), 0);
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray raster = file.readAll();
+        QCOMPARE(QByteArray(raster.constData() + 12, 4), bigEndian(32));
+        const QByteArray ppm = piped("rasttopnm", {}, raster);
+        QVERIFY(!ppm.isEmpty());
+        NvAppError error;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(ppm.constData(), ppm.size(), error));
+        if (width < 4) {
+            QVERIFY(!expected);
+            const Reads reads = readBothWays(dir.filePath("alpha-read.ras"), raster);
+            QCOMPARE(reads.fileError.message, QStringLiteral("Image too narrow (less than 4 pixels)"));
+            return;
+        }
+        QVERIFY2(expected, qPrintable(error.message));
+        const Reads reads = readBothWays(dir.filePath("alpha-read.ras"), raster);
+        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
+        QVERIFY(samePixels(*reads.fromFile, *expected));
+        QVERIFY(samePixels(*reads.fromMemory, *expected));
+    }
+
+    // The thumbnails of a camera raw's preview are never decoded: FreeImage's raw reader decodes
+    // the preview's header at every load, and with it a thumbnail in full. A DNG whose preview
+    // states a huge size, or carries a thumbnail stating one, is read or refused within a second,
+    // without the memory the preview would take, from a file and from memory. (LibRaw reads the
+    // small DNGs here with values it leaves unset, so whether they open varies from run to run.)
+    void cameraRawPreviewsAreNotDecoded_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray picture = smallJpeg(16, false);
+        QTest::newRow("DNG, preview stating 26000 x 26000")
+            << CraftedTiff::dngWithPreview(hugeThumbnail(26000, false), 16);
+        QTest::newRow("DNG, progressive preview stating 26000 x 26000")
+            << CraftedTiff::dngWithPreview(stating(progressiveJpeg(), 26000), 16);
+        QTest::newRow("DNG, progressive preview stating 65500 x 65500")
+            << CraftedTiff::dngWithPreview(stating(progressiveJpeg(), 65500), 16);
+        QTest::newRow("DNG, preview whose EXIF thumbnail states 26000 x 26000")
+            << CraftedTiff::dngWithPreview(with(picture, exif(hugeThumbnail(26000, true))), 16);
+        QTest::newRow("DNG, preview whose JFXX thumbnail states 26000 x 26000")
+            << CraftedTiff::dngWithPreview(with(picture, jfxx(hugeThumbnail(26000, true))), 16);
+        QTest::newRow("DNG, sound preview") << CraftedTiff::dngWithPreview(picture, 16);
+    }
+
+    void cameraRawPreviewsAreNotDecoded()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(NvImageFileIO::contentFormat(bytes.constData(), bytes.size()), int(FIF_RAW));
+        const Reads reads = readBothWays(dir.filePath("preview.dng"), bytes, NvImageFileIO::MAX_IMAGE_BYTES, 2);
+        // Both reads: a second each, where LibRaw's own processing of the sound picture takes a
+        // fifth of one.
+        QVERIFY2(reads.fastestNs < 2000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+    }
+
+    // A JPEG inside a PICT (QuickTime's compressed picture) is decoded without its thumbnails,
+    // as a JPEG file is: a thumbnail stating a huge size costs neither time nor memory.
+    void pictJpegThumbnailsAreNotDecoded_data()
+    {
+        using namespace CraftedThumbnails;
+        QTest::addColumn<QByteArray>("jpeg");
+        const QByteArray picture = smallJpeg(16, false);
+        const QByteArray grey = hugeThumbnail(26000, true);
+        QTest::newRow("EXIF thumbnail stating 26000 x 26000 grey") << with(picture, exif(grey));
+        QTest::newRow("EXIF thumbnail stating 26000 x 26000 RGB") << with(picture, exif(hugeThumbnail(26000, false)));
+        QTest::newRow("JFXX thumbnail stating 26000 x 26000 grey") << with(picture, jfxx(grey));
+        QTest::newRow("EXIF thumbnail between the scans of a progressive picture")
+            << betweenScans(progressiveJpeg(), exif(grey));
+    }
+
+    void pictJpegThumbnailsAreNotDecoded()
+    {
+        QFETCH(QByteArray, jpeg);
+        auto holding = [](const QByteArray& wrapped) {
+            return pictFile(bigEndian16(0x8200) + bigEndian(quint32(wrapped.size())) + wrapped);
+        };
+        // The same picture without its thumbnails.
+        QByteArray plain = jpeg;
+        const QString path = dir.filePath("thumbnail.pct");
+        for (const QByteArray& marker : {QByteArray("\xff\xe1"), QByteArray("\xff\xe0")}) {
+            for (qsizetype at = plain.indexOf(marker); at >= 0; at = plain.indexOf(marker, at + 2)) {
+                if (plain.mid(at + 4, 4) == "Exif" || plain.mid(at + 4, 4) == "JFXX")
+                    plain[at + 1] = '\xef';
+            }
+        }
+        QVERIFY(writeFile(dir.filePath("plain.pct"), holding(plain)));
+        NvAppError error;
+        QByteArray packet;
+        std::unique_ptr<NvImage> expected(NvImageFileIO::readFile(dir.filePath("plain.pct"), packet, error));
+        QVERIFY2(expected, qPrintable(error.message));
+        QVERIFY(writeFile(path, holding(jpeg)));
+        const qint64 memoryBefore = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY2(peakMemoryKb() - memoryBefore < 64 * 1024,
+                 qPrintable(QString::number(peakMemoryKb() - memoryBefore) + " kB"));
+        QVERIFY2(image, qPrintable(error.message));
+        QVERIFY(samePixels(*image, *expected));
     }
 
     // The document keeps the values stored in a JPEG as libjpeg's own decoder reads them (the

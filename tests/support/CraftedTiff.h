@@ -352,6 +352,63 @@ inline QByteArray twelveBitInAHugeTile()
     return tiff.bytes();
 }
 
+// A DNG as cameras and converters write it: a preview JPEG of `previewSide` x `previewSide` in its
+// first directory, and the raw picture, a colour filter array of 128 x 96 16-bit samples, in that
+// directory's sub-directory.
+inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide)
+{
+    Builder tiff;
+    QByteArray samples;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x)
+            samples += littleEndian(quint32((x * 37 + y * 101) % 4096), 2);
+    // The camera's colours as sRGB's (the identity) and a grey white balance.
+    QByteArray colourMatrix;
+    for (int i = 0; i < 9; ++i)
+        colourMatrix += littleEndian(i % 4 == 0 ? 1 : 0, 4) + littleEndian(1, 4);
+    const QByteArray neutral = (littleEndian(1, 4) + littleEndian(1, 4)).repeated(3);
+    const QList<Field> first = {
+        field(254, 4, 1, 1),
+        field(256, 4, 1, previewSide),
+        field(257, 4, 1, previewSide),
+        field(258, 3, 1, 8),
+        field(259, 3, 1, JPEG),
+        field(262, 3, 1, 6),
+        toBlob(271, 2, 6, tiff.blob(QByteArray("Canon\0", 6))),
+        toBlob(273, 4, 1, tiff.blob(preview)),
+        field(277, 3, 1, 3),
+        field(278, 4, 1, previewSide),
+        field(279, 4, 1, quint32(preview.size())),
+        toDirectory(330, 1),
+        field(50706, 1, 4, 1 | 4 << 8),
+        toBlob(50708, 2, 10, tiff.blob(QByteArray("Canon EOS\0", 10))),
+        toBlob(50721, 10, 9, tiff.blob(colourMatrix)),
+        toBlob(50728, 5, 3, tiff.blob(neutral)),
+        field(50778, 3, 1, 21),
+    };
+    const QList<Field> raw = {
+        field(254, 4, 1, 0),
+        field(256, 4, 1, 128),
+        field(257, 4, 1, 96),
+        field(258, 3, 1, 16),
+        field(259, 3, 1, NONE),
+        field(262, 3, 1, 32803),
+        toBlob(273, 4, 1, tiff.blob(samples)),
+        field(277, 3, 1, 1),
+        field(278, 4, 1, 96),
+        field(279, 4, 1, quint32(samples.size())),
+        field(33421, 3, 2, 2 | 2 << 16),
+        toBlob(33422, 1, 4, tiff.blob(QByteArray("\0\1\1\2", 4))),
+        field(50710, 1, 3, 0 | 1 << 8 | 2 << 16),
+        field(50711, 3, 1, 1),
+        field(50714, 3, 1, 0),
+        field(50717, 3, 1, 4095),
+    };
+    tiff.directory(first);
+    tiff.directory(raw);
+    return tiff.bytes();
+}
+
 } // namespace CraftedTiff
 
 #endif
