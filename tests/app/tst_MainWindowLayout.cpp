@@ -213,8 +213,8 @@ double farEndReading(const QtwRuler* ruler)
     return along / ruler->pixelPerMark() / ruler->getScale();
 }
 
-// Waits for the next popup menu and triggers its entry `text`, opening a submenu's popup first
-// when the entry has one; closes a menu that lacks the entry.
+// Waits for the next popup menu and follows `path` through it: the first entry, then in its
+// submenu's popup the next, and so on; closes a menu that lacks the entry.
 void chooseFromPopup(const QStringList& path)
 {
     auto* timer = new QTimer;
@@ -379,10 +379,8 @@ void TestMainWindowLayout::checkFitted(const QSize& image)
                                  kernel->imageSegmented->width == image.width() &&
                                  kernel->imageSegmented->height == image.height(),
                              60000);
-    QTest::qWait(50);
     const Seen processed = look();
     window->theTbFit->click();
-    QTest::qWait(50);
     const Seen fitted = look();
     QCOMPARE(view->getCanvas()->sceneRect(), QRectF(QPointF(0, 0), QSizeF(image)));
     QCOMPARE(loaded.scale, fitted.scale);
@@ -419,6 +417,8 @@ void TestMainWindowLayout::newImagesOpenFitted()
 
     loadFile(COINS);
     checkFitted(coins);
+    if (QTest::currentTestFailed())
+        return;
     for (const QString& filter : filters)
         appendFilter(filter);
     // Enhance, on the blur page.
