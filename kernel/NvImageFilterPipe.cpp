@@ -26,8 +26,8 @@ void reportError(const QString& location, const QString& message)
 } // namespace
 
 NvImageFilterPipe::NvImageFilterPipe(QObject* parent, const char* name)
-    : QObject(parent), stopPosition(-1), inputBlocked(false), nextSequence(1), maskFilter(nullptr),
-      deliverThread(nullptr), maskOn(true), readyCount(0), inProgress(0), eventsPosted(0)
+    : QObject(parent), stopPosition(-1), inputBlocked(false), nextSequence(1), firstKeptSequence(0),
+      maskFilter(nullptr), deliverThread(nullptr), maskOn(true), readyCount(0), inProgress(0), eventsPosted(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -189,6 +189,7 @@ void NvImageFilterPipe::clearImageQueues()
         for (const FrameData& queued : std::as_const(inputQueue))
             delete queued.image;
         inputQueue.clear();
+        firstKeptSequence = nextSequence;
     }
     QMutexLocker locker(&outputMutex);
     for (const FrameData& ticket : std::as_const(tickets))
@@ -285,6 +286,12 @@ int NvImageFilterPipe::releaseReadyResults()
 
 NvImage* NvImageFilterPipe::getNextImageFromOutput(qint64& frame, bool& parameterChange)
 {
+    quint64 sequence = 0;
+    return getNextImageFromOutput(frame, parameterChange, sequence);
+}
+
+NvImage* NvImageFilterPipe::getNextImageFromOutput(qint64& frame, bool& parameterChange, quint64& sequence)
+{
     outputSemaphore.acquire();
     QMutexLocker locker(&outputMutex);
     readyCount = outputSemaphore.available();
@@ -293,6 +300,7 @@ NvImage* NvImageFilterPipe::getNextImageFromOutput(qint64& frame, bool& paramete
     const FrameData oldest = tickets.takeFirst();
     frame = oldest.index;
     parameterChange = oldest.kind != 0;
+    sequence = oldest.sequence;
     if (debugMessages())
         NvAppError::logError(QStringLiteral(" Frame:") + QString::number(frame) +
                              QStringLiteral(" taken from output."));
@@ -359,8 +367,9 @@ void NvImageFilterPipe::customEvent(QEvent* event)
         auto* transfer = dynamic_cast<FrameTransferEvent*>(event);
         // Counted out before the signal, so that its receivers already see the pipe free.
         --inProgress;
-        // The receivers of the signal own the image; with none connected it goes with the event.
-        if (transfer && transfer->frameData &&
+        // The receivers of the signal own the image; with none connected, or when the queues were
+        // cleared after its frame was pushed, it goes with the event.
+        if (transfer && transfer->frameData && transfer->frameData->sequence >= firstKeptSequence &&
             isSignalConnected(QMetaMethod::fromSignal(&NvImageFilterPipe::signalImageProcessed))) {
             NvImage* image = std::exchange(transfer->frameData->image, nullptr);
             Q_EMIT signalImageProcessed(image, transfer->frameData->index);

@@ -68,6 +68,8 @@ public:
     bool canProcess();
     // On true the pipe owns `image`; on false the caller keeps it.
     bool pushImageToInput(NvImage* image, qint64 frame, bool parameterChange);
+    // Drops every frame accepted so far: the queued ones, those the workers run, and the results
+    // on their way to signalImageProcessed, which are not handed out.
     void clearImageQueues();
     // Frames accepted whose result has neither been handed out by signalImageProcessed nor
     // dropped: a caller that wants its newest frame shown, not a queue of old ones, pushes only
@@ -83,6 +85,8 @@ public:
     bool pushImageToOutput(NvImage* image, qint64 frame, quint64 sequence);
     void removeNullFrameFromList(qint64 frame, quint64 sequence);
     NvImage* getNextImageFromOutput(qint64& frame, bool& parameterChange);
+    // The same, with the push's sequence number, which the deliver thread sends on with the result.
+    NvImage* getNextImageFromOutput(qint64& frame, bool& parameterChange, quint64& sequence);
 
     bool isRunning();
     // Stops every worker and the deliver thread; returns whether a thread still runs.
@@ -128,6 +132,9 @@ private:
     bool inputBlocked;
     // The sequence number of the next accepted push; input mutex.
     quint64 nextSequence;
+    // Pushes numbered below this one were cleared away: customEvent drops the results of those that
+    // had already left the output. GUI thread, written under the input mutex.
+    quint64 firstKeptSequence;
     // Oldest first.
     QList<FrameData> inputQueue;
     // One per accepted frame, oldest first; the image is null until the frame's result arrives.

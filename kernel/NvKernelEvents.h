@@ -28,9 +28,9 @@ struct FrameData
     // What the frame is for: 0 for delivered frames; in a pipe ticket 1 for a frame pushed because a
     // filter parameter changed; the image-series plug-ins use their own values.
     int kind;
-    // The filter pipe's number for one accepted push, from 1 on; 0 outside the pipe. A still image
-    // pushed again after a parameter change keeps its frame number, so only this tells its results
-    // apart.
+    // The filter pipe's number for one accepted push, from 1 on, also on the result it hands back;
+    // 0 elsewhere. A still image pushed again after a parameter change keeps its frame number, so
+    // only this tells its results apart.
     quint64 sequence;
 };
 

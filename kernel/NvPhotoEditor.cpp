@@ -182,6 +182,9 @@ void NvPhotoEditor::makeCleanState()
     NvImageFilterPipe* pipe = kernelData->filterPipe;
     connectFilterPipeSignals(false);
     pipe->blockInput(true);
+    // The frames of the image being replaced go too: a result of one, shown after the new image
+    // has been installed, would give the canvas the old image's size under a view fitted to the new.
+    pipe->clearImageQueues();
     if (undoStack)
         undoStack->clear();
     kernelData->clearObjects(false);
@@ -300,6 +303,11 @@ bool NvPhotoEditor::processMainImage(qint64 frame, bool parameterChange)
     NvImage* current = kernelData->image;
     if (!current)
         return false;
+    // The canvas takes the frame's size before it is sent, whatever the preview: with the preview
+    // on nothing is drawn until the result comes back from the pipe's threads, and a new image's
+    // view is fitted to the canvas before that.
+    if (current->data)
+        canvas->setSceneRect(0, 0, current->roi.width, current->roi.height);
     const bool previewOff = kernelData->previewStyle != PREVIEW_ON && kernelData->previewStyle != PREVIEW_OVERLAY;
     if (playoutRunning && previewOff) {
         putImageOnCanvas(current, true);

@@ -128,14 +128,15 @@ void NvDeliverThread::run()
     while (!stopFlag) {
         qint64 frame = 0;
         bool parameterChange = false;
-        NvImage* image = pipe->getNextImageFromOutput(frame, parameterChange);
+        quint64 sequence = 0;
+        NvImage* image = pipe->getNextImageFromOutput(frame, parameterChange, sequence);
         if (!image)
             continue;
         if (image->channels == 1)
             image->grayToRGB();
         else
             image->swapRB();
-        FrameTransferEvent* event = new FrameTransferEvent(new FrameData(image, frame, 0));
+        FrameTransferEvent* event = new FrameTransferEvent(new FrameData(image, frame, 0, sequence));
         if (!parameterChange) {
             const qint64 elapsed = sinceLast.elapsed();
             const int interval = pace;

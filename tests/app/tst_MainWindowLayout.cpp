@@ -1,15 +1,19 @@
 // The main window as a user sees it, with every plug-in of the build loaded from the plug-in
-// folders beside the program: the rulers meet the image, and no visible control of the window, its
-// docks, its panels or the plug-ins' windows is squeezed below what it needs to show, and no table
-// header cuts its labels. Runs from the build's bin folder, on the offscreen platform and on a real X
-// server, whose fonts measure differently.
+// folders beside the program: the rulers meet the image, a new image opens fitted with the filter
+// preview on or off, and no visible control of the window, its docks, its panels or the plug-ins'
+// windows is squeezed below what it needs to show, and no table header cuts its labels. Runs from
+// the build's bin folder, on the offscreen platform and on a real X server, whose fonts measure
+// differently.
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDockWidget>
+#include <QGraphicsScene>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -18,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -35,6 +40,7 @@
 #include "NvCvManipulator.h"
 #include "NvCvObject.h"
 #include "NvFilterManipulator.h"
+#include "NvImage.h"
 #include "NvImageFilter.h"
 #include "NvImageFilterPipe.h"
 #include "NvStartup.h"
@@ -56,6 +62,10 @@ const QRect LARGE(40, 30, 1600, 1000);
 // The view starts its rulers this far before its viewport, and a ruler draws its 0 this far after
 // its minimum value (its default offset).
 const int RULER_LEAD = 20;
+
+// A small grey photograph and a large colour one, from Debian packages.
+const char* const COINS = "/usr/lib/python3/dist-packages/skimage/data/coins.png";
+const char* const PHOTOGRAPH = "/usr/share/digikam/about/images/body-background.jpg";
 
 // The width or height that a widget cannot do without. Buttons and labels need their hint whatever
 // their minimum says, or their text is cut (a push button: room for its text); other widgets may be
@@ -193,6 +203,48 @@ int rulerZero(const QtwRuler* ruler)
                                              : ruler->mapToGlobal(QPoint(0, along)).y();
 }
 
+// What the scale of `ruler` reads at its far end. It counts from 0 at RULER_LEAD past its minimum
+// up to its maximum less its thickness (the view leaves its length fixed at 0), one mark every
+// pixelPerMark screen pixels, each mark worth 1 / scale.
+double farEndReading(const QtwRuler* ruler)
+{
+    const int thickness = ruler->getDir() == Qt::Horizontal ? ruler->height() : ruler->width();
+    const double along = ruler->maxValue() - thickness - (ruler->minValue() + RULER_LEAD);
+    return along / ruler->pixelPerMark() / ruler->getScale();
+}
+
+// Waits for the next popup menu and follows `path` through it: the first entry, then in its
+// submenu's popup the next, and so on; closes a menu that lacks the entry.
+void chooseFromPopup(const QStringList& path)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, path]() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == path.first() || (action->menu() && action->menu()->title() == path.first()))
+                chosen = action;
+        }
+        if (!chosen || !chosen->isEnabled()) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        if (chosen->menu()) {
+            chooseFromPopup(path.mid(1));
+            QTest::keyClick(menu, Qt::Key_Right);
+        } else {
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    timer->start();
+}
+
 // Runs `open`; a modal dialog it brings up is walked and closed as soon as it is up. False when no
 // modal dialog came.
 bool walkModal(const std::function<void()>& open, QStringList& found)
@@ -226,11 +278,16 @@ private Q_SLOTS:
     void rulersStartAtTheImage();
     void controlsKeepWhatTheyNeed_data();
     void controlsKeepWhatTheyNeed();
+    void newImagesOpenFitted_data();
+    void newImagesOpenFitted();
     void cleanup();
 
 private:
     void setGeometry(const QRect& geometry);
     void loadImage(const QSize& size);
+    void loadFile(const QString& path);
+    void appendFilter(const QString& name);
+    void checkFitted(const QSize& image);
     void fillPipe(int filters);
     QStringList walkPluginWindows();
     QStringList walkLabelProperties();
@@ -254,6 +311,8 @@ void TestMainWindowLayout::cleanupTestCase()
 
 void TestMainWindowLayout::cleanup()
 {
+    if (!window->theFilterPipeCtrl->theRBPreviewOff->isChecked())
+        QTest::mouseClick(window->theFilterPipeCtrl->theRBPreviewOff, Qt::LeftButton);
     NvTZKernelData* kernel = NvTZKernelData::getInstance();
     QToolBox* pipe = window->theFilterPipeCtrl->theTBFilters;
     while (NvImageFilter* filter = kernel->filterPipe->getFilter(0))
@@ -274,11 +333,129 @@ void TestMainWindowLayout::loadImage(const QSize& size)
         picture.fill(QColor(90, 140, 60));
         QVERIFY(picture.save(path));
     }
+    loadFile(path);
+    QCOMPARE(NvTZKernelData::getInstance()->getCurrentImageSize(), size);
+}
+
+void TestMainWindowLayout::loadFile(const QString& path)
+{
     NvTZKernelData::getInstance()->saved = true;
     ScriptedPrompt prompt;
     prompt.answerFile(path);
     window->theLoadPhotoAction->trigger();
-    QCOMPARE(NvTZKernelData::getInstance()->getCurrentImageSize(), size);
+}
+
+// Through the pipe panel's context menu, as a user appends a filter.
+void TestMainWindowLayout::appendFilter(const QString& name)
+{
+    TzGuiFilterPipe* pipe = window->theFilterPipeCtrl->theTBFilters;
+    const int pages = pipe->count();
+    chooseFromPopup({QStringLiteral("Filter append"), name});
+    const QPoint at = pipe->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, pipe->mapToGlobal(at));
+    QApplication::sendEvent(pipe, &event);
+    QTRY_COMPARE_WITH_TIMEOUT(pipe->count(), pages + 1, 30000);
+}
+
+// The view shows the whole of `image` at the scale Fit gives it, and the horizontal ruler runs over
+// the image's width: when the load returns, once the pipe has delivered the image's frame, and after
+// Fit.
+void TestMainWindowLayout::checkFitted(const QSize& image)
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    NvCvEditor* view = window->cvEditor();
+    QCOMPARE(kernel->getCurrentImageSize(), image);
+    struct Seen
+    {
+        double scale;
+        double reading;
+    };
+    const auto look = [&]() {
+        const double scale = view->transform().m11();
+        return Seen{scale, farEndReading(window->theRulHoriz)};
+    };
+    const Seen loaded = look();
+    QTRY_VERIFY_WITH_TIMEOUT(kernel->filterPipe->framesInProgress() == 0 &&
+                                 kernel->imageSegmented->width == image.width() &&
+                                 kernel->imageSegmented->height == image.height(),
+                             60000);
+    const Seen processed = look();
+    window->theTbFit->click();
+    const Seen fitted = look();
+    QCOMPARE(view->getCanvas()->sceneRect(), QRectF(QPointF(0, 0), QSizeF(image)));
+    QCOMPARE(loaded.scale, fitted.scale);
+    QCOMPARE(processed.scale, fitted.scale);
+    // Within a screen pixel: the viewport is a whole number of them wide.
+    const double pixel = 1.0 / fitted.scale;
+    for (const Seen& seen : {loaded, processed, fitted})
+        QVERIFY2(qAbs(seen.reading - image.width()) <= pixel,
+                 qPrintable(
+                     QStringLiteral("the ruler ends at %1 for an image %2 wide").arg(seen.reading).arg(image.width())));
+}
+
+void TestMainWindowLayout::newImagesOpenFitted_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QStringList>("filters");
+    const QStringList blur{QStringLiteral("Blur + Enhance")};
+    QTest::newRow("preview off") << 0 << blur;
+    QTest::newRow("preview on") << 1 << blur;
+    QTest::newRow("preview on, three filters")
+        << 1 << (blur + QStringList{QStringLiteral("Dilation and Erosion"), QStringLiteral("Opening and Closing")});
+    QTest::newRow("overlay") << 2 << blur;
+}
+
+void TestMainWindowLayout::newImagesOpenFitted()
+{
+    QFETCH(int, style);
+    QFETCH(QStringList, filters);
+    setGeometry(FIRST_START);
+    window->theImageProcessingDock->show();
+    window->theImageProcessingDock->raise();
+    const QSize coins(384, 303);
+    const QSize photograph(4032, 3024);
+
+    loadFile(COINS);
+    checkFitted(coins);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString& filter : filters)
+        appendFilter(filter);
+    // Enhance, on the blur page.
+    TzGuiFilterPipe* pipe = window->theFilterPipeCtrl->theTBFilters;
+    auto* enhance = pipe->widget(0)->findChild<QCheckBox*>(QStringLiteral("theChbMaxFilter"));
+    QVERIFY(enhance);
+    pipe->setCurrentIndex(0);
+    QTest::mouseClick(enhance, Qt::LeftButton);
+    QTRY_VERIFY(enhance->isChecked());
+    TzGuiFilterPipeCtrl* panel = window->theFilterPipeCtrl;
+    QRadioButton* preview = style == 1   ? panel->theRBPreviewOn
+                            : style == 2 ? panel->theRBPreviewOvr
+                                         : panel->theRBPreviewOff;
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QCOMPARE(int(NvTZKernelData::getInstance()->previewStyle), style);
+
+    for (const QSize& image : {photograph, coins, photograph}) {
+        loadFile(image == coins ? COINS : PHOTOGRAPH);
+        checkFitted(image);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // Coins at once after the photograph, whose frame is still in the pipe: the canvas never takes
+    // the photograph's size again.
+    QList<QSizeF> sizes;
+    QObject watch;
+    connect(window->cvEditor()->getCanvas(), &QGraphicsScene::sceneRectChanged, &watch,
+            [&sizes](const QRectF& rect) { sizes << rect.size(); });
+    loadFile(PHOTOGRAPH);
+    sizes.clear();
+    loadFile(COINS);
+    checkFitted(coins);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QSizeF& size : std::as_const(sizes))
+        QCOMPARE(size, QSizeF(coins));
 }
 
 void TestMainWindowLayout::rulersStartAtTheImage_data()

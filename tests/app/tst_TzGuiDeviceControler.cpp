@@ -182,6 +182,7 @@ private Q_SLOTS:
     void capture_data();
     void capture();
     void unsavedImageQuestion();
+    void picturesOpenFitted();
     void unplugDuringCapture();
     void stillLivePreview();
     void undecodableStillPreviewIsLoggedSafely_data();
@@ -645,6 +646,36 @@ void TestTzGuiDeviceControler::unsavedImageQuestion()
     QVERIFY(driver()->callLog().contains("takePicture(1,false)"));
     QTRY_COMPARE_WITH_TIMEOUT(NvTZKernelData::getInstance()->mediaInfo.name, QString("Captured from Still Camera"),
                               30000);
+}
+
+// Each picture has given the canvas its size by the time the document announces it and fits the
+// view to the canvas, with the filter preview on too, whatever the size of the picture before: the
+// picture's frame comes back from the pipe only later.
+void TestTzGuiDeviceControler::picturesOpenFitted()
+{
+    NvTZKernelData* kernel = NvTZKernelData::getInstance();
+    kernel->previewStyle = PREVIEW_ON;
+    const auto previewOff = qScopeGuard([kernel] { kernel->previewStyle = PREVIEW_OFF; });
+    makePanel({stillCamera()});
+    choose(panel->theCbDevices, kStill);
+    QTRY_COMPARE_WITH_TIMEOUT(kernel->filterPipe->framesInProgress(), 0, 30000);
+    QList<QSizeF> announced;
+    const auto watch = connect(NvTZSignalCenter::getInstance(), &NvTZSignalCenter::signalMediaLoaded, this,
+                               [&announced] { announced << NvPhotoEditor::theInstance->canvas->sceneRect().size(); });
+    const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+    for (const QSize size : {QSize(37, 29), QSize(1203, 901), QSize(37, 29)}) {
+        QImage picture(size, QImage::Format_RGB888);
+        picture.fill(QColor(90, 140, 60));
+        driver()->setPicture(SimPicture::NvImageObject, picture);
+        kernel->saved = true;
+        announced.clear();
+        QTest::mouseClick(panel->theTbCapture, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(documentSize(), size, 30000);
+        QCOMPARE(announced, QList<QSizeF>{QSizeF(size)});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            kernel->filterPipe->framesInProgress() == 0 && kernel->imageSegmented->width == size.width(), 30000);
+        QCOMPARE(NvPhotoEditor::theInstance->canvas->sceneRect(), QRectF(QPointF(0, 0), QSizeF(size)));
+    }
 }
 
 void TestTzGuiDeviceControler::unplugDuringCapture()

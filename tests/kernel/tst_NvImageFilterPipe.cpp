@@ -62,6 +62,24 @@ bool placeResult(NvImageFilterPipe& pipe, const FrameData& popped)
 {
     return pipe.pushImageToOutput(popped.image, popped.index, popped.sequence);
 }
+// Clears the pipe's queues when the first result reaches the pipe, before the pipe hands it out.
+class ClearOnArrival : public QObject
+{
+public:
+    explicit ClearOnArrival(NvImageFilterPipe* pipe) : pipe(pipe) { pipe->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Type(FRAME_TRANSFER_EVENT) && !cleared) {
+            cleared = true;
+            pipe->clearImageQueues();
+        }
+        return false;
+    }
+
+    NvImageFilterPipe* pipe;
+    bool cleared = false;
+};
+
 // An image geometry that no other test uses, for telling from the pool whether the image was deleted.
 const int PROBE_WIDTH = 13;
 const int PROBE_HEIGHT = 7;
@@ -404,6 +422,21 @@ private Q_SLOTS:
         QVERIFY(receiver.waitForFrames(1));
         QCOMPARE(receiver.frames, QList<qint64>{2});
         QCOMPARE(pipe->framesInProgress(), 0);
+    }
+
+    // A result already on its way to the signal when the queues are cleared is not handed out
+    // either: it belongs to an image that is gone.
+    void clearingDropsAResultOnItsWay()
+    {
+        Receiver receiver;
+        auto pipe = makePipe(receiver);
+        ClearOnArrival clear(pipe.get());
+        QVERIFY(pipe->pushImageToInput(makeFrame(), 1, true));
+        QTRY_VERIFY_WITH_TIMEOUT(clear.cleared, 30000);
+        QCOMPARE(pipe->framesInProgress(), 0);
+        QVERIFY(pipe->pushImageToInput(makeFrame(), 2, true));
+        QVERIFY(receiver.waitForFrames(1));
+        QCOMPARE(receiver.frames, QList<qint64>{2});
     }
 
     // A filter deleted while a worker runs it lives until that run ends.

@@ -113,6 +113,9 @@ public:
     int rtti() const override { return FILTER_TYPE; }
     NvImage* processImage(NvImage* image, qint64) override
     {
+        // The empty start image is sent when a filter is inserted before any image was loaded.
+        if (!image->data)
+            return image;
         firstPixel = image->data[0] | image->data[1] << 8 | image->data[2] << 16;
         cv::Mat pixels = image->cvMat();
         cv::bitwise_not(pixels, pixels);
@@ -638,7 +641,9 @@ private Q_SLOTS:
         QVERIFY(load(plainFile("preview.png", 8, 2)).handled);
         document->clearFilters();
         QVERIFY(filterTool->createFilter(0));
-        QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 2, 30000);
+        // The frame the insertion sent has come back; the loaded image's own frame may have been
+        // cleared away with the filters.
+        QTRY_VERIFY_WITH_TIMEOUT(processed.count() >= 1 && kernelData->filterPipe->framesInProgress() == 0, 30000);
         processed.clear();
         TestFilter::firstPixel = -1;
         NvImage* current = kernelData->image;
@@ -669,6 +674,46 @@ private Q_SLOTS:
         // Back to style 0: the unprocessed image again.
         setPreview(PREVIEW_OFF, Qt::green);
         QVERIFY(shows(current, false));
+        document->clearFilters();
+    }
+
+    void newImageSizesTheCanvas_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("preview off") << int(PREVIEW_OFF);
+        QTest::newRow("preview on") << int(PREVIEW_ON);
+        QTest::newRow("overlay") << int(PREVIEW_OVERLAY);
+    }
+
+    // A new image gives the canvas its size at once, whatever the preview, so that the view is
+    // fitted to it before its frame comes back from the pipe; a frame of the image it replaced,
+    // still in the pipe, is never shown on it.
+    void newImageSizesTheCanvas()
+    {
+        QFETCH(int, style);
+        document->clearFilters();
+        QVERIFY(filterTool->createFilter(0));
+        setPreview(PreviewStyle(style), Qt::green);
+        QList<QSizeF> sizes;
+        QObject watch;
+        connect(document->canvas, &QGraphicsScene::sceneRectChanged, &watch,
+                [&sizes](const QRectF& rect) { sizes << rect.size(); });
+        // The large image is replaced while its frame is in the pipe.
+        const QList<QPair<QSize, bool>> images{
+            {{37, 29}, true}, {{1203, 901}, false}, {{37, 29}, true}, {{1203, 901}, true}};
+        for (const auto& [size, wait] : images) {
+            sizes.clear();
+            document->setCapturedPhoto(knownFrame(size.width(), size.height()), 1.0, QStringLiteral("test"));
+            QCOMPARE(document->canvas->sceneRect(), QRectF(QPointF(0, 0), QSizeF(size)));
+            if (!wait)
+                continue;
+            QTRY_VERIFY_WITH_TIMEOUT(kernelData->filterPipe->framesInProgress() == 0 &&
+                                         kernelData->imageSegmented->width == size.width(),
+                                     30000);
+            for (const QSizeF& shown : std::as_const(sizes))
+                QCOMPARE(shown, QSizeF(size));
+        }
+        setPreview(PREVIEW_OFF, Qt::green);
         document->clearFilters();
     }
 };
