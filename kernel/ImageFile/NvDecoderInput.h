@@ -3,12 +3,11 @@
 
 // The bytes FreeImage is handed to decode: only the structures the document reads, the pixels and
 // the XMP packet. FreeImage also decodes what the document never reads: the EXIF and JFXX
-// thumbnails of a JPEG (and of the JPEG of a JNG inside an MNG), a TIFF's EXIF directory, its
-// first sub-directory and its Photoshop resources. It decodes those thumbnails in full, with no
-// size check, even when only the header is asked for; a damaged one fails the whole image; and
-// reading a TIFF's EXIF directory beside an ICC profile makes it read freed memory. Such
-// structures are hidden in a copy of the bytes, lengths and offsets kept, so that nothing leads
-// the decoder to them.
+// thumbnails of a JPEG (and of the JPEG of a JNG inside an MNG). It decodes those thumbnails in
+// full, with no size check, even when only the header is asked for, and a damaged one fails the
+// whole image. Such structures are hidden in a copy of the bytes, lengths and offsets kept, so
+// that nothing leads the decoder to them. (TIFFs are read by libtiff's reader, which reads only
+// the first directory's image and packet: nothing leads it to a thumbnail.)
 //
 // Threads: pure functions of the bytes; any thread.
 
