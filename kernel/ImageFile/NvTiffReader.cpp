@@ -292,6 +292,9 @@ QString Reader::refusal() const
     const quint64 imageBytes = TIFFScanlineSize64(handle) * quint64(rows) * quint64(planes ? samplesPerPixel : 1);
     if (pieceBytes == 0 || pieceBytes > qMax(MAX_PIECE_BYTES, imageBytes) || pieceBytes + 8 >= quint64(cap))
         return QStringLiteral("its strips or tiles are far larger than the image");
+    // A row is decoded whole, extra samples and all.
+    if (TIFFScanlineSize64(handle) + 8 >= quint64(cap))
+        return QStringLiteral("a row of its samples reaches the size cap");
     return QString();
 }
 

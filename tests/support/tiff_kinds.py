@@ -159,12 +159,14 @@ tiff('f16-grey', ramp(numpy.float16, 1, -3.0, 12.0), photometric='minisblack')
 tiff('f16-rgb-planes', numpy.moveaxis(ramp(numpy.float16, 3, 0.0, 1.0), -1, 0), photometric='rgb',
      planarconfig='separate')
 tiff('f16-rgb-tiles', ramp(numpy.float16, 3, -1.0, 1.0, 100, 70), photometric='rgb', tile=(64, 64))
-for predictor in ('none', 'float'):
-    name = 'f16-magick-%s' % predictor
-    options = ['-define', 'quantum:format=floating-point', '-depth', '16', '-compress', 'zip', '-define',
-               'tiff:predictor=%d' % (3 if predictor == 'float' else 1)]
-    run('convert', source, *options, path_of(name))
-    add(name, alike='f16-magick-none')
+for colours in ('rgb', 'grey'):
+    for predictor in ('none', 'float'):
+        name = 'f16-magick-%s-%s' % (colours, predictor)
+        options = ['-colorspace', 'gray'] if colours == 'grey' else []
+        options += ['-define', 'quantum:format=floating-point', '-depth', '16', '-compress', 'zip', '-define',
+                    'tiff:predictor=%d' % (3 if predictor == 'float' else 1)]
+        run('convert', source, *options, path_of(name))
+        add(name, alike='f16-magick-%s-none' % colours)
 tifffile.imwrite(path_of('f32-source'), ramp(numpy.float32, 1, -3.0, 12.0), photometric='minisblack')
 run('gdal_translate', '-q', '-co', 'NBITS=16', path_of('f32-source'), path_of('f16-gdal'))
 add('f16-gdal')
@@ -175,14 +177,11 @@ tifffile.imwrite(path_of('u8-source'), ramp(numpy.uint8, 1, 0, 255), photometric
 run('gdal_translate', '-q', '-co', 'PIXELTYPE=SIGNEDBYTE', path_of('u8-source'), path_of('i8-gdal'))
 add('i8-gdal')
 
-# Min-is-white at every depth.
+# Min-is-white at every depth (ImageMagick's tiff:photometric gives min-is-black here).
 tiff('white-is-zero-8', ramp(numpy.uint8, 1, 0, 255), photometric='miniswhite')
 tiff('white-is-zero-16', ramp(numpy.uint16, 1, 100, 60000), photometric='miniswhite')
 tiff('white-is-zero-32', ramp(numpy.uint32, 1, 100, 4000000000), photometric='miniswhite')
 tiff('white-is-zero-float', ramp(numpy.float32, 1, -2.0, 5.0), photometric='miniswhite')
-run('convert', source, '-colorspace', 'gray', '-depth', '16', '-define', 'tiff:photometric=min-is-white',
-    path_of('white-is-zero-16-magick'))
-add('white-is-zero-16-magick')
 pgm = os.path.join(folder, 'deep.pgm')
 with open(pgm, 'wb') as out:
     out.write(b'P5 %d %d 65535\n' % (W, H) + ramp('>u2', 1, 5, 65000).tobytes())
@@ -194,7 +193,7 @@ add('white-is-zero-16-netpbm')
 indices = ramp(numpy.uint8, 1, 0, 255)
 palette = Image.fromarray(indices, 'L').convert('P')
 palette.putpalette([(i * 7) % 256 for i in range(768)])
-for compression in ('raw', 'tiff_lzw', 'tiff_deflate', 'tiff_adobe_deflate', 'packbits', 'tiff_ccitt'):
+for compression in ('raw', 'tiff_lzw', 'tiff_deflate', 'tiff_adobe_deflate', 'packbits'):
     name = 'palette-pil-%s' % compression
     try:
         palette.save(path_of(name), compression=None if compression == 'raw' else compression)
