@@ -552,9 +552,11 @@ bool Reader::decodesFirstPiece()
 bool Reader::readSamples(cv::Mat& target)
 {
     const int planeCount = planes ? qMin(samplesPerPixel, target.channels()) : 1;
-    // Rows of 8-bit RGB samples alone decode straight into the target.
-    const bool inPlace = !planes && !tiled && samplesPerPixel == target.channels() && target.depth() == CV_8U &&
-                         bits == 8 && target.channels() == 3;
+    // Rows whose samples are stored as the target holds them, with no extra samples, decode
+    // straight into it (half floats and 64-bit integers are converted).
+    const bool inPlace =
+        !planes && !tiled && samplesPerPixel == target.channels() && bits == int(CV_ELEM_SIZE1(target.depth())) * 8 &&
+        !(sampleFormat == FLOATING_POINT && bits == 16) && !(sampleFormat != FLOATING_POINT && bits == 64);
     if (!tiled) {
         for (int plane = 0; plane < planeCount; ++plane)
             for (quint32 y = 0; y < rows; ++y) {
