@@ -81,6 +81,27 @@ QByteArray statedTiff(quint32 width, quint32 height, quint32 bits, quint32 sampl
     return tiff.bytes();
 }
 
+// A little-endian grey TIFF of 8-bit samples in the given strips of `rowsPerStrip` rows each.
+QByteArray tiffOfStrips(quint32 width, quint32 rowsPerStrip, quint32 compression, const QList<QByteArray>& strips)
+{
+    using CraftedTiff::littleEndian;
+    const quint32 count = quint32(strips.size());
+    const quint32 arrays = 8 + 2 + 9 * 12 + 4;
+    auto entry = [](quint16 tag, quint16 type, quint32 values, quint32 value) {
+        return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(values, 4) + littleEndian(value, 4);
+    };
+    QByteArray offsets, counts, data;
+    for (const QByteArray& strip : strips) {
+        offsets += littleEndian(arrays + 8 * count + quint32(data.size()), 4);
+        counts += littleEndian(quint32(strip.size()), 4);
+        data += strip;
+    }
+    return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(9, 2) + entry(256, 4, 1, width) +
+           entry(257, 4, 1, rowsPerStrip * count) + entry(258, 3, 1, 8) + entry(259, 3, 1, compression) +
+           entry(262, 3, 1, 1) + entry(273, 4, count, arrays) + entry(277, 3, 1, 1) + entry(278, 4, 1, rowsPerStrip) +
+           entry(279, 4, count, arrays + 4 * count) + littleEndian(0, 4) + offsets + counts + data;
+}
+
 } // namespace
 
 class tst_NvTiffReader : public QObject
@@ -167,6 +188,10 @@ private slots:
                          toBlob(324, 4, 1, tiled.blob(tile)), field(325, 4, 1, quint32(tile.size()))});
         QTest::newRow("16 x 16 in a deflated tile of 65536 x 65536")
             << tiled.bytes() << "its strips or tiles are far larger than the image";
+        // A later strip that fails refuses the image as the first does: no partial picture.
+        const QByteArray rows = deflated(40 * 10, '\x40');
+        QTest::newRow("40 x 30 deflated, second strip damaged")
+            << tiffOfStrips(40, 10, DEFLATE, {rows, QByteArray(rows.size(), '\x5a'), rows}) << "strip 1 (row 10)";
     }
 
     void craftedTiffsAreRefusedAtOnce()
