@@ -375,7 +375,8 @@ struct ExrHeader
     bool tiled = false;
     qint64 width = 0;
     qint64 height = 0;
-    int compression = -1;
+    // OpenEXR takes a header without the attribute as ZIP-coded (chunks of 16 lines).
+    int compression = 3;
     double bytesPerPixel = 0; // channels sampled at fewer pixels count their share
     quint32 tileWidth = 0;
     quint32 tileHeight = 0;
