@@ -148,8 +148,8 @@ const QString& tiffSample(TiffKind kind)
         bool saved = grey16 && rgb48;
         for (const auto& file : files) {
             paths[file.kind] = folder.filePath(file.name);
-            saved = saved && FreeImage_Save(FIF_TIFF, file.bitmap, QFile::encodeName(paths[file.kind]).constData(),
-                                            file.flags);
+            saved = saved &&
+                    FreeImage_Save(FIF_TIFF, file.bitmap, QFile::encodeName(paths[file.kind]).constData(), file.flags);
         }
         FreeImage_Unload(picture);
         FreeImage_Unload(grey16);
@@ -202,7 +202,10 @@ void openTiffRaw(benchmark::State& state, TiffKind kind)
 } // namespace
 
 #define OPEN_TIFF_FAMILY(family, kind)                                                                                 \
-    BENCHMARK_CAPTURE(openTiffOurs, family, kind)->Name(#family "/ours")->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(openTiffOurs, family, kind)                                                                      \
+        ->Name(#family "/ours")                                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime();                                                                                               \
     BENCHMARK_CAPTURE(openTiffRaw, family, kind)->Name(#family "/raw")->Unit(benchmark::kMillisecond)->UseRealTime()
 
 OPEN_TIFF_FAMILY(openTiffRgb, TIFF_RGB);

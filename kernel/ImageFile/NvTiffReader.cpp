@@ -177,7 +177,7 @@ private:
     QString refusal() const;
     NvDecodedImage failed(NvDecodedImage::Outcome outcome, const QString& why) const;
     bool decodesFirstPiece();
-    bool readSamples(cv::Mat& target);
+    bool readSamples(cv::Mat& target, bool blueFirst = false);
     void storeRow(const uchar* row, int plane, cv::Mat target) const;
     NvDecodedImage converted();
     void finishSamples(cv::Mat& samples) const;
@@ -348,9 +348,8 @@ NvDecodedImage Reader::read()
         if (!decoded.image->data)
             return failed(NvDecodedImage::TOO_LARGE, QString());
         cv::Mat pixels = decoded.image->cvMat();
-        if (!readSamples(pixels))
+        if (!readSamples(pixels, true))
             return failed(NvDecodedImage::UNREADABLE, QStringLiteral("TIFF image not decoded: %1").arg(libtiffError));
-        cv::cvtColor(pixels, pixels, cv::COLOR_RGB2BGR);
         decoded.outcome = NvDecodedImage::DECODED;
         return decoded;
     }
@@ -548,8 +547,9 @@ bool Reader::decodesFirstPiece()
 }
 
 // The stored samples of every strip or tile into `target`, a row at a time (a tile at a time in
-// tiles), so that a piece that fails stops the reading before the next is touched.
-bool Reader::readSamples(cv::Mat& target)
+// tiles), so that a piece that fails stops the reading before the next is touched. `blueFirst`
+// turns RGB into blue-green-red, each row while it is fresh in the cache.
+bool Reader::readSamples(cv::Mat& target, bool blueFirst)
 {
     const int planeCount = planes ? qMin(samplesPerPixel, target.channels()) : 1;
     // Rows whose samples are stored as the target holds them, with no extra samples, decode
@@ -568,8 +568,11 @@ bool Reader::readSamples(cv::Mat& target)
                                        .arg(libtiffError.isEmpty() ? QStringLiteral("decoding failed") : libtiffError);
                     return false;
                 }
+                cv::Mat targetRow = target.row(int(y));
                 if (!inPlace)
-                    storeRow(row, plane, target.row(int(y)));
+                    storeRow(row, plane, targetRow);
+                if (blueFirst)
+                    cv::cvtColor(targetRow, targetRow, cv::COLOR_RGB2BGR);
             }
         return true;
     }
@@ -598,6 +601,8 @@ bool Reader::readSamples(cv::Mat& target)
                     storeRow(buffer + y * rowBytes, plane,
                              target.row(int(top) + y).colRange(int(left), int(left) + visibleColumns));
             }
+    if (blueFirst)
+        cv::cvtColor(target, target, cv::COLOR_RGB2BGR);
     return true;
 }
 
