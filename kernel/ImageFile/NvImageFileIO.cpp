@@ -225,12 +225,15 @@ NvImage* scaledSamples(const cv::Mat& samples, bool bottomUp, bool unsigned32, c
             levels.setTo(0, flat < -largest);
             levels.setTo(0, flat != flat);
         }
-        cv::Mat rows;
-        cv::cvtColor(levels.reshape(colours), rows, colours == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-        if (bottomUp)
+        const int code = colours == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR;
+        if (bottomUp) {
+            cv::Mat rows;
+            cv::cvtColor(levels.reshape(colours), rows, code);
             cv::flip(rows, pixels.rowRange(height - first - rows.rows, height - first), 0);
-        else
-            rows.copyTo(pixels.rowRange(first, first + rows.rows));
+        } else {
+            cv::Mat target = pixels.rowRange(first, first + levels.rows);
+            cv::cvtColor(levels.reshape(colours), target, code);
+        }
     }
     NvAppError::logError(QStringLiteral("%1 image scaled to 8 bits from its range %2 to %3.")
                              .arg(kind, QString::number(low), QString::number(high)));
