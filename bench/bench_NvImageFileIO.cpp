@@ -223,4 +223,109 @@ BENCHMARK_CAPTURE(openWithFreeImage, open1200x900Jpeg500, SMALL_JPEG)
 OPEN_FAMILY(openPng, PNG);
 OPEN_FAMILY(openTiff, TIFF);
 
+// TIFFs of 5640 x 3172 pixels as the document's TIFF reader (libtiff) opens them against
+// FreeImage_Load: 8-bit RGB uncompressed and LZW-coded, 16-bit grey and 48-bit RGB. The picture
+// is made here (gradients under a little noise, so that LZW codes it as it codes a photograph),
+// the files are written once by FreeImage.
+namespace {
+
+enum TiffKind { TIFF_RGB, TIFF_RGB_LZW, TIFF_GREY16, TIFF_RGB48, TIFF_KINDS };
+
+const QString& tiffSample(TiffKind kind)
+{
+    static QTemporaryDir folder;
+    static QString paths[TIFF_KINDS];
+    static const bool written = [] {
+        const unsigned width = 5640, height = 3172;
+        FIBITMAP* picture = FreeImage_Allocate(int(width), int(height), 24);
+        if (!picture)
+            return false;
+        quint32 noise = 12345;
+        for (unsigned y = 0; y < height; ++y) {
+            BYTE* row = FreeImage_GetScanLine(picture, int(y));
+            for (unsigned x = 0; x < width * 3; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                row[x] = BYTE((x / 3 * 255 / width + y * 255 / height * (x % 3)) / 2 + (noise >> 28));
+            }
+        }
+        FIBITMAP* grey16 = FreeImage_ConvertToType(picture, FIT_UINT16);
+        FIBITMAP* rgb48 = FreeImage_ConvertToType(picture, FIT_RGB16);
+        const struct
+        {
+            TiffKind kind;
+            const char* name;
+            FIBITMAP* bitmap;
+            int flags;
+        } files[] = {{TIFF_RGB, "rgb.tif", picture, TIFF_NONE},
+                     {TIFF_RGB_LZW, "rgb-lzw.tif", picture, TIFF_LZW},
+                     {TIFF_GREY16, "grey16.tif", grey16, TIFF_NONE},
+                     {TIFF_RGB48, "rgb48.tif", rgb48, TIFF_NONE}};
+        bool saved = grey16 && rgb48;
+        for (const auto& file : files) {
+            paths[file.kind] = folder.filePath(file.name);
+            saved = saved &&
+                    FreeImage_Save(FIF_TIFF, file.bitmap, QFile::encodeName(paths[file.kind]).constData(), file.flags);
+        }
+        FreeImage_Unload(picture);
+        FreeImage_Unload(grey16);
+        FreeImage_Unload(rgb48);
+        return saved;
+    }();
+    static const QString missing;
+    return written ? paths[kind] : missing;
+}
+
+void openTiffOurs(benchmark::State& state, TiffKind kind)
+{
+    const QString& path = tiffSample(kind);
+    if (path.isEmpty()) {
+        state.SkipWithError("the TIFFs could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        QByteArray metadata;
+        NvAppError error;
+        NvImage* image = NvImageFileIO::readFile(path, metadata, error);
+        if (!image) {
+            state.SkipWithError("the document's reader refused the file");
+            break;
+        }
+        benchmark::DoNotOptimize(image->data);
+        delete image;
+    }
+}
+
+void openTiffRaw(benchmark::State& state, TiffKind kind)
+{
+    const QString& path = tiffSample(kind);
+    if (path.isEmpty()) {
+        state.SkipWithError("the TIFFs could not be written");
+        return;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    for (auto _ : state) {
+        FIBITMAP* bitmap = FreeImage_Load(FIF_TIFF, name.constData(), 0);
+        if (!bitmap) {
+            state.SkipWithError("FreeImage refused the file");
+            break;
+        }
+        benchmark::DoNotOptimize(FreeImage_GetBits(bitmap));
+        FreeImage_Unload(bitmap);
+    }
+}
+
+} // namespace
+
+#define OPEN_TIFF_FAMILY(family, kind)                                                                                 \
+    BENCHMARK_CAPTURE(openTiffOurs, family, kind)                                                                      \
+        ->Name(#family "/ours")                                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime();                                                                                               \
+    BENCHMARK_CAPTURE(openTiffRaw, family, kind)->Name(#family "/raw")->Unit(benchmark::kMillisecond)->UseRealTime()
+
+OPEN_TIFF_FAMILY(openTiffRgb, TIFF_RGB);
+OPEN_TIFF_FAMILY(openTiffRgbLzw, TIFF_RGB_LZW);
+OPEN_TIFF_FAMILY(openTiffGrey16, TIFF_GREY16);
+OPEN_TIFF_FAMILY(openTiffRgb48, TIFF_RGB48);
+
 CORVANTA_BENCH_MAIN()

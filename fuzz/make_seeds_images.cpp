@@ -1,18 +1,23 @@
 // One small valid file of each structure the image decoders read, for the ImageBuffer target and,
 // behind the encoded-picture road's byte, for DriverTransfer: thumbnails, sub-directories,
 // metadata blocks, compressions and layouts of every format of the reader's extension table.
-// Written by FreeImage's writers, by tiffcp from FreeImage's TIFFs, by ImageMagick's convert, or
-// byte by byte where nothing at hand writes the structure.
+// Written by FreeImage's writers, by tiffcp from FreeImage's TIFFs, by ImageMagick's convert, by the
+// TIFF reader tests' script (tifffile, PIL, GDAL, netpbm, exiftool), or byte by byte where nothing
+// at hand writes the structure.
 #include <FreeImage.h>
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "CraftedTiff.h"
 
@@ -408,6 +413,56 @@ QByteArray byConvert(const QByteArray& format)
     return convert.readAllStandardOutput();
 }
 
+// The picture as ImageMagick's convert writes it as a TIFF with `options`; empty when it fails.
+QByteArray tiffByConvert(const QStringList& options)
+{
+    QByteArray ppm = "P6\n17 12\n255\n";
+    for (int i = 0; i < 17 * 12 * 3; ++i)
+        ppm += char(i * 5);
+    QProcess convert;
+    convert.start(QStringLiteral("convert"),
+                  QStringList{QStringLiteral("ppm:-")} + options + QStringList{QStringLiteral("tif:-")});
+    convert.write(ppm);
+    convert.closeWriteChannel();
+    if (!convert.waitForFinished() || convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0)
+        return QByteArray();
+    return convert.readAllStandardOutput();
+}
+
+// The TIFFs of the TIFF reader's tests (deep, signed, half-float, min-is-white, palette, extra
+// samples, big-endian with IPTC, by tifffile, PIL, ImageMagick, GDAL, netpbm and exiftool), by
+// their names; empty when a program is missing.
+QList<std::pair<QString, QByteArray>> tiffKinds(const QTemporaryDir& folder)
+{
+    const QString written = folder.filePath(QStringLiteral("tiff-kinds"));
+    if (!QDir().mkpath(written) || QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                                     {QStringLiteral(CORVANTA_TIFF_KINDS_SCRIPT), written}) != 0)
+        return {};
+    QFile manifest(written + QStringLiteral("/manifest.txt"));
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QList<std::pair<QString, QByteArray>> tiffs;
+    while (!manifest.atEnd()) {
+        const QString name = QString::fromUtf8(manifest.readLine()).section(QLatin1Char(' '), 0, 0);
+        QFile file(written + QLatin1Char('/') + name + QStringLiteral(".tif"));
+        if (!name.isEmpty() && file.open(QIODevice::ReadOnly))
+            tiffs.append({QStringLiteral("tiff-kind-") + name + QStringLiteral(".tif"), file.readAll()});
+    }
+    return tiffs;
+}
+
+// A 40 x 30 TIFF of `bits`-bit samples stating a strip in a compression of no floor, whose 200
+// bytes of data decode to nothing.
+QByteArray tiffOfCompression(quint32 compression, quint32 bits, quint32 samples)
+{
+    Builder tiff;
+    QList<CraftedTiff::Field> fields = CraftedTiff::imageFields(40, 30, samples, samples == 3 ? 2 : 1, compression,
+                                                                tiff.blob(QByteArray(200, '\x20')), 200);
+    fields[2] = field(258, 3, 1, bits);
+    tiff.directory(fields);
+    return tiff.bytes();
+}
+
 } // namespace
 
 bool imageStructureSeeds(const QDir& root)
@@ -444,12 +499,13 @@ bool imageStructureSeeds(const QDir& root)
     // the only way to a format that has no signature.
     pcd += QByteArray((8 - pcd.size() % 23 + 23) % 23, '\x80');
 
-    const struct
+    struct Seed
     {
-        const char* name;
+        QString name;
         QByteArray bytes;
         bool transfer; // found by its contents, so a camera transfer reaches its decoder too
-    } seeds[] = {
+    };
+    const Seed seeds[] = {
         {"jpeg-exif-thumbnail.jpg", jpegWithSegment(jpeg, jpegSegment(0xe1, exifWithThumbnail(thumbnail))), true},
         {"jpeg-jfxx-thumbnail.jpg", jpegWithSegment(jpeg, jpegSegment(0xe0, QByteArray("JFXX\0\x10", 6) + thumbnail)),
          true},
@@ -524,14 +580,39 @@ bool imageStructureSeeds(const QDir& root)
         {"jpeg2000.jp2", byConvert("jp2"), true},
         {"psd.psd", saved(colour.get(), FIF_PSD), true},
     };
-    bool written = root.mkpath(QStringLiteral("ImageBuffer")) && root.mkpath(QStringLiteral("DriverTransfer"));
-    for (const auto& seed : seeds) {
+    std::vector<Seed> all(std::begin(seeds), std::end(seeds));
+    const QList<std::pair<QString, QByteArray>> kinds = tiffKinds(folder);
+    bool written = !kinds.isEmpty();
+    if (kinds.isEmpty())
+        std::fprintf(stderr, "make_seeds: tiff_kinds.py wrote no TIFFs\n");
+    for (const auto& [name, bytes] : kinds)
+        all.push_back({name, bytes, true});
+    const QList<Seed> more = {
+        {QStringLiteral("tiff-cmyk.tif"), tiffByConvert({QStringLiteral("-colorspace"), QStringLiteral("CMYK")}), true},
+        {QStringLiteral("tiff-lab.tif"), tiffByConvert({QStringLiteral("-colorspace"), QStringLiteral("Lab")}), true},
+        {QStringLiteral("tiff-ycbcr-jpeg-tiles.tif"),
+         byTiffcp(folder, tiff,
+                  {QStringLiteral("-c"), QStringLiteral("jpeg"), QStringLiteral("-t"), QStringLiteral("-w"),
+                   QStringLiteral("16"), QStringLiteral("-l"), QStringLiteral("16")}),
+         true},
+        {QStringLiteral("tiff-zstd-no-floor.tif"), tiffOfCompression(50000, 8, 1), true},
+        {QStringLiteral("tiff-lzma-no-floor.tif"), tiffOfCompression(34925, 8, 1), true},
+        {QStringLiteral("tiff-webp-no-floor.tif"), tiffOfCompression(50001, 8, 3), true},
+        {QStringLiteral("tiff-pixarlog-no-floor.tif"), tiffOfCompression(32909, 8, 1), true},
+        {QStringLiteral("tiff-lerc-no-floor.tif"), tiffOfCompression(34887, 8, 1), true},
+        {QStringLiteral("tiff-unknown-compression.tif"), tiffOfCompression(40000, 8, 1), true},
+        {QStringLiteral("tiff-zstd-2bit-rgb.tif"), tiffOfCompression(50000, 2, 3), true},
+    };
+    for (const Seed& seed : more)
+        all.push_back(seed);
+    written &= root.mkpath(QStringLiteral("ImageBuffer")) && root.mkpath(QStringLiteral("DriverTransfer"));
+    for (const auto& seed : all) {
         if (seed.bytes.isEmpty()) {
-            std::fprintf(stderr, "make_seeds: no bytes for %s\n", seed.name);
+            std::fprintf(stderr, "make_seeds: no bytes for %s\n", qPrintable(seed.name));
             written = false;
             continue;
         }
-        const QString name = QString::fromLatin1(seed.name);
+        const QString& name = seed.name;
         QFile file(root.filePath(QStringLiteral("ImageBuffer/") + name));
         written &= file.open(QIODevice::WriteOnly) && file.write(seed.bytes) == seed.bytes.size();
         if (!seed.transfer)

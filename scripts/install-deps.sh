@@ -7,7 +7,9 @@
 # digikam-data's ICC profile as photo editors do, and names a camera maker in the TIFFs they write,
 # some of them through python3-PIL; netpbm writes and reads the PBM, Sun raster, SGI and PCX files
 # they compare with; libjpeg-turbo-progs for djpeg, whose pixels the JPEG reader tests match;
-# python3-skimage for the small grey photograph (coins.png) that the main window test loads.
+# python3-skimage for the small grey photograph (coins.png) that the main window test loads;
+# python3-tifffile with python3-numpy and gdal-bin write the TIFF reader tests' deep, signed,
+# half-float and big-endian TIFFs, and tifffile reads the samples those tests compare with.
 set -euo pipefail
 
 packages=(
@@ -20,7 +22,7 @@ packages=(
   xvfb xauth imagemagick
   libbenchmark-dev clang-14 libclang-rt-14-dev valgrind
   digikam-data libtiff-tools checkit-tiff libimage-exiftool-perl python3-pil netpbm libjpeg-turbo-progs
-  python3-skimage
+  python3-skimage python3-tifffile python3-numpy gdal-bin
 )
 # --bench: also what the benchmarks need: an H.264 encoder and decoder for the movies they make,
 # enfuse, which the focus-stacking and HDR benchmarks compare against, and OpenCV's stitcher, which

@@ -17,13 +17,17 @@ tests=(
 )
 # tst_NvPixelCoreColor is left out: its time, four minutes under memcheck, goes to our own pixel
 # loops, which the sanitizers see.
+# An entry may name test functions after the test: the TIFF reader's written files, among them
+# big-endian ones with an IPTC record, on which FreeImage's reader wrote past a block that
+# AddressSanitizer does not see (its timed tests of crafted files are left to the sanitizers).
+tests+=("tst_NvTiffReader writtenTiffsOpen")
 [ $# -gt 0 ] && tests=("$@")
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCORVANTA_SANITIZE= >/dev/null
 targets=()
-for t in "${tests[@]}"; do targets+=(--target "$t"); done
+for t in "${tests[@]}"; do targets+=(--target "${t%% *}"); done
 cmake --build "$build" -j "$jobs" "${targets[@]}"
 
 runtime=$(mktemp -d)
@@ -35,14 +39,16 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export build logs root
 run() {
-  if valgrind -q --error-exitcode=99 --suppressions="$root/scripts/valgrind.supp" --log-file="$logs/$1.log" \
-    "$build/testbin/$1" >"$logs/$1.out" 2>&1; then
+  local test=${1%% *} functions=()
+  [ "$test" != "$1" ] && read -ra functions <<<"${1#* }"
+  if valgrind -q --error-exitcode=99 --suppressions="$root/scripts/valgrind.supp" --log-file="$logs/$test.log" \
+    "$build/testbin/$test" "${functions[@]}" >"$logs/$test.out" 2>&1; then
     echo "memcheck: $1 passed"
   else
     echo "memcheck: $1 FAILED"
-    cat "$logs/$1.out" "$logs/$1.log"
+    cat "$logs/$test.out" "$logs/$test.log"
     return 1
   fi
 }
 export -f run
-printf '%s\n' "${tests[@]}" | xargs -P "$jobs" -I{} bash -c 'run {}'
+printf '%s\n' "${tests[@]}" | xargs -P "$jobs" -I{} bash -c 'run "$1"' _ {}

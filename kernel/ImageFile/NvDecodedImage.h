@@ -19,7 +19,7 @@ struct NvDecodedImage
 {
     enum Outcome {
         DECODED,
-        UNREADABLE, // "File read error"; `failure` says why for the log
+        UNREADABLE, // "File read error"; `failure` is the log line saying why
         CUT_SHORT,  // "File read error": the data or a scan ends before the pixels it states
         TOO_LARGE,  // "Image too large": the stated size or a decoder buffer reaches the cap
         TOO_NARROW  // "Image too narrow (less than 4 pixels)"

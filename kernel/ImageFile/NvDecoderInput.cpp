@@ -89,55 +89,6 @@ QByteArray jpegHidden(const Bytes& bytes, qint64 start)
     return copy;
 }
 
-// Tags of a TIFF's first directory that lead FreeImage to what the document does not read: the
-// first sub-directory, read as a thumbnail; the Photoshop resources, whose thumbnail it decodes;
-// the EXIF directory, after which it reads the next page as a thumbnail, and which it reads after
-// libtiff has freed the directory's ICC profile that it copies next. Each is renamed to the number
-// below it, a tag neither libtiff nor FreeImage knows, so the entries keep their order.
-const quint32 TIFF_SUB_DIRECTORIES = 330;
-const quint32 TIFF_PHOTOSHOP = 34377;
-const quint32 TIFF_EXIF_DIRECTORY = 34665;
-
-QByteArray tiffHidden(const Bytes& bytes)
-{
-    if (!bytes.has(0, 8) || !(bytes.startsWith("II", 2) || bytes.startsWith("MM", 2)))
-        return QByteArray();
-    const bool little = bytes.data[0] == 'I';
-    auto u16 = [&](qint64 at) { return little ? bytes.le16(at) : bytes.be16(at); };
-    auto u32 = [&](qint64 at) { return little ? bytes.le32(at) : bytes.be32(at); };
-    const quint32 magic = u16(2);
-    const bool big = magic == 43;
-    if (magic != 42 && !(big && bytes.has(0, 16)))
-        return QByteArray();
-    // A BigTIFF's offsets past 4 GiB lie beyond any stream the decoder is handed.
-    if (big && (little ? u32(12) : u32(8)) != 0)
-        return QByteArray();
-    const qint64 directory = big ? qint64(little ? u32(8) : u32(12)) : qint64(u32(4));
-    const qint64 countSize = big ? 8 : 2;
-    const qint64 entrySize = big ? 20 : 12;
-    if (!bytes.has(directory, countSize))
-        return QByteArray();
-    const qint64 entries = big ? qint64(little ? u32(directory) : u32(directory + 4)) : qint64(u16(directory));
-    if (entries > bytes.size / entrySize || !bytes.has(directory + countSize, entries * entrySize))
-        return QByteArray();
-    QList<qint64> tags;
-    for (qint64 i = 0; i < entries; ++i) {
-        const qint64 entry = directory + countSize + i * entrySize;
-        const quint32 tag = u16(entry);
-        if (tag == TIFF_SUB_DIRECTORIES || tag == TIFF_PHOTOSHOP || tag == TIFF_EXIF_DIRECTORY)
-            tags.append(entry);
-    }
-    if (tags.isEmpty())
-        return QByteArray();
-    QByteArray copy = copyOf(bytes);
-    for (qint64 entry : tags) {
-        const quint32 renamed = u16(entry) - 1;
-        copy[qsizetype(entry + (little ? 0 : 1))] = char(renamed & 0xff);
-        copy[qsizetype(entry + (little ? 1 : 0))] = char(renamed >> 8);
-    }
-    return copy;
-}
-
 // An MNG's JNG image: FreeImage joins the data of its JDAT chunks into a JPEG and decodes it with
 // its JPEG reader, thumbnails included. The JPEG's thumbnail segments are hidden in the chunks
 // that hold their markers, whose checksums FreeImage checks and are made anew. The walk ends where
@@ -265,8 +216,6 @@ QByteArray rasterRowsPadded(const Bytes& bytes)
 QByteArray withUnreadStructuresHidden(int format, const Bytes& bytes)
 {
     switch (FREE_IMAGE_FORMAT(format)) {
-    case FIF_TIFF:
-        return tiffHidden(bytes);
     case FIF_MNG:
         return mngHidden(bytes);
     case FIF_PICT:

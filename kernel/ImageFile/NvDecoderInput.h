@@ -4,12 +4,11 @@
 // The bytes FreeImage is handed to decode: only the structures the document reads, the pixels and
 // the XMP packet. FreeImage also decodes what the document never reads: the EXIF and JFXX
 // thumbnails of the JPEG of a JNG inside an MNG, of a PICT's QuickTime picture and of a camera
-// raw's preview, a TIFF's EXIF directory, its first sub-directory and its Photoshop
-// resources. It decodes those thumbnails in full, with no size check, even when only the header
-// is asked for; a damaged one fails the whole image; and reading a TIFF's EXIF directory beside an
-// ICC profile makes it read freed memory. Such structures are hidden in a copy of the bytes,
-// lengths and offsets kept, so that nothing leads the decoder to them. The copy also lays out the
-// rows of a Sun raster of 32-bit pixels as FreeImage's reader reads them (see rasterRowsPadded).
+// raw's preview. It decodes those thumbnails in full, with no size check, even when only the
+// header is asked for, and a damaged one fails the whole image. Such structures are hidden in a
+// copy of the bytes, lengths and offsets kept, so that nothing leads the decoder to them. The copy
+// also lays out the rows of a Sun raster of 32-bit pixels as FreeImage's reader reads them (see
+// rasterRowsPadded).
 //
 // Threads: pure functions of the bytes; any thread.
 

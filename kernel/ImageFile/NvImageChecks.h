@@ -89,10 +89,6 @@ bool hasPackedPcxSignature(const Bytes& bytes);
 // samples that names a camera maker, as scientific cameras write them, is not raw.
 bool tiffNamesCamera(const Bytes& bytes);
 
-// Whether FreeImage has a way to read the samples of the TIFF's first directory; true for data
-// that is not TIFF.
-bool tiffSamplesDecodable(const Bytes& bytes);
-
 // What FreeImage 3.18 fails to decode in valid bytes of the FREE_IMAGE_FORMAT `format` ("16-bit
 // samples"), for a log line; null where it decodes them.
 const char* undecodableKind(int format, const Bytes& bytes);

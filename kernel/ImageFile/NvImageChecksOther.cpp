@@ -428,7 +428,8 @@ struct ExrHeader
     bool tiled = false;
     qint64 width = 0;
     qint64 height = 0;
-    int compression = -1;
+    // OpenEXR takes a header without the attribute as ZIP-coded (chunks of 16 lines).
+    int compression = 3;
     double bytesPerPixel = 0;     // channels sampled at fewer pixels count their share
     double halfBytesPerPixel = 0; // of which half channels
     quint32 tileWidth = 0;

@@ -107,24 +107,6 @@ double tiffExpansion(quint64 compression)
     }
 }
 
-// FreeImage 3.18's TIFF reader copies samples in whole bytes by the pixel layout it picks, and Debian
-// builds it with assertions: it aborts the program on samples of fewer than 8 bits that come more
-// than one a pixel or in planes (a copy of 0 bytes), on CMYK of floating-point samples, and on two
-// 8-bit inks in planes; it writes through a palette it never made for palette indices that are not
-// unsigned integers (found by fuzzing). None of these is read correctly by it, so none reaches it.
-bool sampleLayoutDecodable(quint64 bits, quint64 samples, quint64 planar, quint64 photometric, quint64 sampleFormat)
-{
-    const quint64 PALETTE = 3;
-    const quint64 CMYK = 5;
-    const quint64 UNSIGNED = 1;
-    const quint64 FLOATING_POINT = 3;
-    if (bits < 8 && (samples > 1 || planar == 2))
-        return false;
-    if (photometric == CMYK && (sampleFormat == FLOATING_POINT || (bits == 8 && samples == 2 && planar == 2)))
-        return false;
-    return photometric != PALETTE || sampleFormat == UNSIGNED;
-}
-
 // Where the values of a tag stand in the data; the first of repeated tags counts, as in the decoder.
 struct TiffValues
 {
@@ -309,11 +291,10 @@ bool tiffEntriesFit(const TiffLayout& tiff, quint64 offset, quint64& entries, qi
 
 // Walks the directory at `offset`: every entry inside the data, every value that does not fit in
 // its entry inside the data, every strip or tile of its image inside the data, and what `pixels`
-// asks of its image. Reports whether the directory holds a camera maker or a DNG version, the EXIF
-// and GPS directories it points to and, in `decodable`, whether FreeImage has a way to read its
-// samples (see sampleLayoutDecodable).
+// asks of its image. Reports whether the directory holds a camera maker or a DNG version and the
+// EXIF and GPS directories it points to.
 bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels, bool& namesCamera,
-                       QList<quint64>* subDirectories, bool* decodable = nullptr)
+                       QList<quint64>* subDirectories)
 {
     const Bytes& bytes = tiff.bytes;
     quint64 entries = 0;
@@ -365,25 +346,17 @@ bool tiffDirectoryFits(const TiffLayout& tiff, quint64 offset, TiffPixels pixels
             subDirectories->append(typeSize == 8 ? tiff.u64(at) : typeSize == 4 ? tiff.u32(at) : tiff.u16(at));
     }
 
-    // FreeImage also reads a byte past each strip of 8-bit samples whose count a pixel the directory
-    // leaves to its default (found by fuzzing: a crash where the strip's buffer ends a mapping).
-    const quint64 bits = tiffValue(tiff, directory.bits, 0, 1);
-    if (decodable)
-        *decodable = sampleLayoutDecodable(
-                         bits, tiffValue(tiff, directory.samples, 0, 1), tiffValue(tiff, directory.planar, 0, 1),
-                         tiffValue(tiff, directory.photometric, 0, 0), tiffValue(tiff, directory.sampleFormat, 0, 1)) &&
-                     (bits != 8 || directory.samples.count > 0);
     const qint64 present = tiffPieceBytes(tiff, directory);
     if (present < 0)
         return false;
     return pixels == TiffPixels::Unchecked || tiffPiecesHoldPixels(tiff, directory, present);
 }
 
-// The first directory (the image FreeImage reads) and its EXIF and GPS directories, and with
+// The first directory (the image the reader reads) and its EXIF and GPS directories, and with
 // `wholePixels` whether the image holds its pixels. A pointer to a directory outside the data is
 // left alone: the decoder skips such metadata and reads the image. Without `wholePixels` the
 // image's pixels are not measured: a camera's raw file is judged by its own decoder. Thumbnails
-// are not measured: the decoder reads a copy in which nothing leads to them (NvDecoderInput).
+// are not measured: the reader reads the first directory alone (NvTiffReader).
 bool tiffDirectoriesFit(const Bytes& bytes, bool wholePixels, bool& namesCamera)
 {
     namesCamera = false;
@@ -480,22 +453,6 @@ bool tiffNamesCamera(const Bytes& bytes)
     bool little = false;
     bool big = false;
     return tiffLayout(bytes, little, big) && tiffHoldsRaw(TiffLayout{bytes, little, big});
-}
-
-bool tiffSamplesDecodable(const Bytes& bytes)
-{
-    bool little = false;
-    bool big = false;
-    if (!tiffLayout(bytes, little, big))
-        return true;
-    // Only the first directory: the decoder is never led to the others (NvDecoderInput).
-    const TiffLayout tiff{bytes, little, big};
-    const quint64 offset = tiff.firstDirectory();
-    bool namesCamera = false;
-    bool decodable = true;
-    if (offset != 0 && offset < quint64(bytes.size))
-        tiffDirectoryFits(tiff, offset, TiffPixels::Unchecked, namesCamera, nullptr, &decodable);
-    return decodable;
 }
 
 } // namespace NvImageChecks

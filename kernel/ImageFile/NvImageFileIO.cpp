@@ -17,6 +17,7 @@
 #include <limits>
 #include <utility>
 
+#include "NvDecodedImage.h"
 #include "NvDecoderInput.h"
 #include "NvImage.h"
 #include "NvImageChecks.h"
@@ -197,11 +198,15 @@ NvImage* scaledSamples(const cv::Mat& samples, bool bottomUp, bool unsigned32, c
         cv::Mat colour = band;
         if (channels == 4)
             cv::cvtColor(band, colour, cv::COLOR_RGBA2RGB);
+        cv::Mat flat = colour.reshape(1);
         if (unsigned32) {
-            band.convertTo(colour, CV_64F);
-            cv::add(colour, cv::Scalar(4294967296.0), colour, band < 0);
+            // One channel at a time: OpenCV takes masks of one channel only.
+            cv::Mat wide;
+            flat.convertTo(wide, CV_64F);
+            cv::add(wide, cv::Scalar(4294967296.0), wide, flat < 0);
+            return wide;
         }
-        return colour.reshape(1);
+        return flat;
     };
 
     double low = 0.0, high = 0.0;
@@ -231,12 +236,15 @@ NvImage* scaledSamples(const cv::Mat& samples, bool bottomUp, bool unsigned32, c
             levels.setTo(0, flat < -largest);
             levels.setTo(0, flat != flat);
         }
-        cv::Mat rows;
-        cv::cvtColor(levels.reshape(colours), rows, colours == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-        if (bottomUp)
+        const int code = colours == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR;
+        if (bottomUp) {
+            cv::Mat rows;
+            cv::cvtColor(levels.reshape(colours), rows, code);
             cv::flip(rows, pixels.rowRange(height - first - rows.rows, height - first), 0);
-        else
-            rows.copyTo(pixels.rowRange(first, first + rows.rows));
+        } else {
+            cv::Mat target = pixels.rowRange(first, first + levels.rows);
+            cv::cvtColor(levels.reshape(colours), target, code);
+        }
     }
     NvAppError::logError(QStringLiteral("%1 image scaled to 8 bits from its range %2 to %3.")
                              .arg(kind, QString::number(low), QString::number(high)));
@@ -508,69 +516,6 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
     return image;
 }
 
-// libtiff's reader for the TIFFs FreeImage refuses or must not see, under the same cap and width
-// floor; samples of more than 8 bits are scaled as FreeImage's are.
-NvImage* decodeWithLibtiff(FIMEMORY* stream, const QString& location, qint64 maxImageBytes, NvAppError& error)
-{
-    auto readFailed = [&]() {
-        fillError(error, location, tr("File read error"));
-        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
-        return nullptr;
-    };
-    BYTE* data = nullptr;
-    DWORD length = 0;
-    if (!FreeImage_AcquireMemory(stream, &data, &length))
-        return readFailed();
-    NvTiffReader reader(data, qint64(length), maxImageBytes);
-    if (!reader.isOpen())
-        return readFailed();
-    const QString refusal = reader.refusal();
-    if (!refusal.isEmpty()) {
-        NvAppError::logError(QStringLiteral("TIFF image refused: %1: %2.").arg(reader.kind(), refusal));
-        return readFailed();
-    }
-    const unsigned width = reader.width();
-    const unsigned height = reader.height();
-    if (exceedsCap(width, height, maxImageBytes) ||
-        exceedsCap(width, height, maxImageBytes, unsigned(reader.decodedBitsPerPixel()))) {
-        fillError(error, location, tr("Image too large"));
-        return nullptr;
-    }
-    if (width < 4) {
-        fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
-        return nullptr;
-    }
-    cv::Mat samples;
-    try {
-        if (!reader.read(samples)) {
-            NvAppError::logError(QStringLiteral("TIFF image not decoded: %1").arg(reader.failure()));
-            return readFailed();
-        }
-    } catch (const cv::Exception&) {
-        fillError(error, location, tr("Image too large"));
-        return nullptr;
-    }
-    if (samples.depth() != CV_8U)
-        return scaledSamples(samples, false, reader.holdsUnsigned32(), reader.kind(), location, error);
-    auto* image = new NvImage(int(width), int(height), 3, nullptr);
-    if (!image->data) {
-        delete image;
-        fillError(error, location, tr("Image too large"));
-        return nullptr;
-    }
-    cv::Mat pixels = image->cvMat();
-    cv::cvtColor(samples, pixels, samples.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-    return image;
-}
-
-// The reader of valid files FreeImage fails on: libtiff's for TIFF, Qt's for the others.
-NvImage* decodeFallback(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, qint64 maxImageBytes,
-                        NvAppError& error)
-{
-    return format == FIF_TIFF ? decodeWithLibtiff(stream, location, maxImageBytes, error)
-                              : decodeWithQt(stream, format, location, maxImageBytes, error);
-}
-
 // Pixels as their file stores them where FreeImage reads them otherwise: a Photo CD's rows bottom
 // up unless one header byte says otherwise, and a Sun raster's 1-bit pixels without a colour map
 // with 1 as white, where the format takes 1 for black.
@@ -629,7 +574,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     if (FreeImage_FIFSupportsNoPixels(format)) {
         FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
         if (!header)
-            return decodeFallback(stream, format, location, maxImageBytes, error);
+            return decodeWithQt(stream, format, location, maxImageBytes, error);
         // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
         const unsigned width = FreeImage_GetWidth(header);
         const unsigned height = FreeImage_GetHeight(header);
@@ -654,7 +599,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
     }
     if (!bitmap || !FreeImage_HasPixels(bitmap)) {
         FreeImage_Unload(bitmap);
-        return decodeFallback(stream, format, location, maxImageBytes, error);
+        return decodeWithQt(stream, format, location, maxImageBytes, error);
     }
     showAsStored(bitmap, format, streamBytes(stream));
     const unsigned width = FreeImage_GetWidth(bitmap);
@@ -712,8 +657,7 @@ public:
             stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
         if (stream)
             format = chooseFormat(stream, bytes, byName, unknown);
-        libtiffOnly = format == FIF_TIFF && !NvImageChecks::tiffSamplesDecodable(bytes);
-        if (format == FIF_UNKNOWN)
+        if (format == FIF_UNKNOWN || format == FIF_TIFF)
             return;
         decoderCopy = NvDecoderInput::withUnreadStructuresHidden(format, bytes);
         if (!decoderCopy.isNull()) {
@@ -733,8 +677,6 @@ public:
     FIMEMORY* stream = nullptr;
     FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
     bool unknown = true; // no format at all, as opposed to one the document refuses
-    // A TIFF whose sample layout FreeImage's reader aborts on or misreads: libtiff's reader alone.
-    bool libtiffOnly = false;
 
 private:
     QByteArray decoderCopy;
@@ -793,7 +735,7 @@ NvImage* finished(NvDecodedImage decoded, FREE_IMAGE_FORMAT format, const QStrin
         fillError(error, location, tr("File read error"), NvImageFileIO::ERROR_CUT_SHORT);
         return nullptr;
     case NvDecodedImage::UNREADABLE:
-        NvAppError::logError(QStringLiteral("%1 image not decoded: %2").arg(formatName(format), decoded.failure));
+        NvAppError::logError(decoded.failure);
         fillError(error, location, tr("File read error"));
         return nullptr;
     }
@@ -827,11 +769,11 @@ NvImage* read(const Source& source, const QString& location, const QString& unkn
         return finished(NvJpegReader::read(source.bytes, maxImageBytes), source.format, location, metadata, error);
     case FIF_PNG:
         return finished(NvPngReader::read(source.bytes, maxImageBytes), source.format, location, metadata, error);
+    case FIF_TIFF:
+        return finished(NvTiffReader::read(source.bytes, maxImageBytes), source.format, location, metadata, error);
     default:
         break;
     }
-    if (source.libtiffOnly)
-        return decodeWithLibtiff(source.stream, location, maxImageBytes, error);
     return decode(source.stream, source.format, location, metadata, maxImageBytes, error);
 }
 
@@ -862,7 +804,7 @@ FIBITMAP* genericLoader(const QString& path, int flags)
 {
     const FileBytes file(path);
     const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
-    if (source.format == FIF_UNKNOWN || source.libtiffOnly || !FreeImage_FIFSupportsReading(source.format))
+    if (source.format == FIF_UNKNOWN || source.format == FIF_TIFF || !FreeImage_FIFSupportsReading(source.format))
         return nullptr;
     return FreeImage_LoadFromMemory(source.format, source.stream, flags);
 }

@@ -38,21 +38,23 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // all the same is refused likewise once decoded. Valid files that FreeImage 3.18 fails to decode
 // (BMPs with V4, V5 or OS/2 2.x headers, run-length BMPs that end their last row before the end
 // of the bitmap, plain PBM and PPM files that end in their last number) are read by Qt's reader
-// for the format, and TIFFs FreeImage refuses or must not see by libtiff (NvTiffReader), after
-// the same checks and under the same size cap; a header that a decoder reads at another size than
-// the checks is refused, and so are valid files of the kinds that no reader here decodes (see
+// for the format, after the same checks and under the same size cap. Every TIFF is read by
+// libtiff (NvTiffReader), FreeImage's TIFF reader never. A header that a decoder reads at another
+// size than the checks is refused, and so are valid files of the kinds that no reader here decodes (see
 // NvImageChecks::undecodableKind), with a log line naming the kind; Sun rasters whose colour map
 // holds all its entries, which FreeImage refuses, are decoded here. Photo CDs and 1-bit Sun rasters
 // without a colour map show their pixels as stored, where FreeImage turns the first upside down and
 // the second's black to white; 32-bit Sun rasters in rows of an odd width open with their rows
 // where they lie, which FreeImage reads one byte apart each. Multi-part OpenEXR files, which the
-// checks do not measure, are refused with a log line naming them. The thumbnails, EXIF data and
-// Photoshop resources of JPEG, TIFF and MNG data, and the thumbnails of the JPEGs inside PICT files
-// and of camera raws' previews, are never decoded (see NvDecoderInput), and thumbnails are not
-// measured: a damaged or huge one does not refuse its picture.
+// checks do not measure, are refused with a log line naming them. The thumbnails and EXIF data of
+// JPEG and MNG data, and the thumbnails of the JPEGs inside PICT files and of camera raws'
+// previews, are never decoded (see NvJpegReader, NvDecoderInput), nor anything of a TIFF but its
+// first directory's image and packet, and thumbnails are not measured: a damaged or huge one does
+// not refuse its picture.
 
 // FreeImage's reader for the file, under the rules above; null when the file is refused or not
-// readable. The caller frees the bitmap (freeBitmap).
+// readable, and for every TIFF (FreeImage's TIFF reader is not used). The caller frees the bitmap
+// (freeBitmap).
 FIBITMAP* genericLoader(const QString& path, int flags);
 void freeBitmap(FIBITMAP* bitmap);
 

@@ -101,7 +101,7 @@ void decode(jpeg_decompress_struct& info, ErrorManager& errors, const Bytes& byt
     if (setjmp(errors.leave)) {
         decoded.image.reset();
         decoded.outcome = NvDecodedImage::UNREADABLE;
-        decoded.failure = QString::fromLocal8Bit(errors.message);
+        decoded.failure = QStringLiteral("JPEG image not decoded: %1").arg(QString::fromLocal8Bit(errors.message));
         return;
     }
     jpeg_mem_src(&info, bytes.data, static_cast<unsigned long>(bytes.size));
@@ -161,7 +161,7 @@ NvDecodedImage read(const Bytes& bytes, qint64 maxImageBytes)
 {
     NvDecodedImage decoded;
     if (bytes.size <= 0) {
-        decoded.failure = QStringLiteral("no data");
+        decoded.failure = QStringLiteral("JPEG image not decoded: no data");
         return decoded;
     }
     jpeg_decompress_struct info;

@@ -83,7 +83,7 @@ void decode(png_structp png, png_infop info, Client& client, qint64 maxImageByte
         decoded.image.reset();
         decoded.samples.release();
         decoded.outcome = NvDecodedImage::UNREADABLE;
-        decoded.failure = QString::fromLocal8Bit(client.message);
+        decoded.failure = QStringLiteral("PNG image not decoded: %1").arg(QString::fromLocal8Bit(client.message));
         return;
     }
     png_read_info(png, info);
@@ -165,7 +165,7 @@ NvDecodedImage read(const Bytes& bytes, qint64 maxImageBytes)
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        decoded.failure = QStringLiteral("libpng could not start");
+        decoded.failure = QStringLiteral("PNG image not decoded: libpng could not start");
         return decoded;
     }
     png_set_read_fn(png, &client, readData);

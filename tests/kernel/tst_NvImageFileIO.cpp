@@ -2980,8 +2980,10 @@ private Q_SLOTS:
             << "12-bit grey in tiles: its strips or tiles are far larger than the image.";
         QTest::newRow("floating-point CMYK")
             << tiffOfSamples(32, 4, 1, 5, 3)
-            << "32-bit floating-point CMYK: only grey and RGB samples are read through libtiff.";
-        QTest::newRow("24-bit grey") << tiffOfSamples(24, 1, 1, 1) << "24-bit grey: no image type holds such samples.";
+            << "32-bit floating-point CMYK: libtiff does not convert it to RGB (Sorry, can not handle images with "
+               "32-bit samples).";
+        QTest::newRow("complex integers")
+            << tiffOfSamples(32, 1, 1, 1, 5) << "32-bit grey: no image type holds such samples.";
     }
 
     void tiffKindsNeitherReaderTakesAreRefused()

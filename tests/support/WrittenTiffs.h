@@ -173,9 +173,11 @@ inline QList<QByteArray> tiffRows(int width, int height, int channels, int bits,
                         values.push_back(quint32(value));
                     }
                 }
-            rows += floating ? wide : bits == 16 ? QByteArray() : packed(values, bits);
-            for (size_t i = 0; bits == 16 && i < values.size(); ++i)
-                rows += littleEndian(values[i], 2);
+            // Samples of whole bytes stand in the file's (little-endian) byte order.
+            const bool wholeBytes = bits == 16 || bits == 24;
+            rows += floating ? wide : wholeBytes ? QByteArray() : packed(values, bits);
+            for (size_t i = 0; wholeBytes && i < values.size(); ++i)
+                rows += littleEndian(values[i], bits / 8);
         }
         planes.append(rows);
     }
@@ -282,9 +284,9 @@ inline QList<Written> cameraTagged(const QTemporaryDir& dir)
 }
 
 // TIFF kinds FreeImage 3.18 refuses that libtiff reads, as scientific programs and tiffcp write
-// them: 2-bit and 12-bit grey, 64-bit floating-point RGB in planes, and 8-bit RGB in uncompressed
-// tiles in planes (as GDAL writes them), 37 x 23 pixels; each also rewritten by tiffcp in other
-// codings and layouts. Empty when tiffcp is missing.
+// them: 2-bit, 12-bit and 24-bit grey, 64-bit floating-point RGB in planes, and 8-bit RGB in
+// uncompressed tiles in planes (as GDAL writes them), 37 x 23 pixels; each also rewritten by tiffcp
+// in other codings and layouts. Empty when tiffcp is missing.
 inline QList<Written> libtiffKinds(const QTemporaryDir& dir)
 {
     const int width = 37, height = 23;
@@ -303,6 +305,8 @@ inline QList<Written> libtiffKinds(const QTemporaryDir& dir)
     const QList<Kind> kinds = {
         {"2-bit grey", 2, 1, false, false, [](int x, int y, int) { return double((x + y) % 4); }, 3.0, codings},
         {"12-bit grey", 12, 1, false, false, [](int x, int y, int) { return double(x * 97 + y * 13); }, 0.0, codings},
+        {"24-bit grey", 24, 1, false, false, [](int x, int y, int) { return double(x * 300007 + y * 9973); }, 0.0,
+         codings},
         {"64-bit floating-point RGB in planes",
          64,
          3,

@@ -1,0 +1,213 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "CraftedTiff.h"
+#include "NvAppError.h"
+#include "NvImage.h"
+#include "NvImageFileIO.h"
+#include "NvPhotoDevice.h"
+#include "WrittenTiffs.h"
+
+namespace {
+
+QStringList logLines;
+void collectLog(const QString& line)
+{
+    logLines.append(line);
+}
+
+qint64 peakMemoryKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The three ways bytes reach the reader: a file, memory, and a camera's transfer.
+struct Reads
+{
+    std::unique_ptr<NvImage> fromFile;
+    std::unique_ptr<NvImage> fromMemory;
+    std::unique_ptr<NvImage> fromCamera;
+    QByteArray packet;
+    NvAppError fileError;
+    NvAppError memoryError;
+    qint64 elapsedMs = 0;
+    qint64 addedMemoryKb = 0;
+    QStringList log;
+};
+
+Reads readThreeWays(const QString& path, const QByteArray& bytes)
+{
+    Reads reads;
+    if (!WrittenTiffs::store(path, bytes))
+        return reads;
+    const qint64 memoryBefore = peakMemoryKb();
+    logLines.clear();
+    NvAppError::theLogCB = collectLog;
+    QElapsedTimer timer;
+    timer.start();
+    reads.fromFile.reset(NvImageFileIO::readFile(path, reads.packet, reads.fileError));
+    reads.fromMemory.reset(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), reads.memoryError));
+    reads.fromCamera.reset(
+        NvPhotoDevice::decodePicture(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size())));
+    reads.elapsedMs = timer.elapsed();
+    NvAppError::theLogCB = nullptr;
+    reads.addedMemoryKb = peakMemoryKb() - memoryBefore;
+    reads.log = logLines;
+    return reads;
+}
+
+// A little-endian TIFF of `width` x `height` pixels of `samples` samples of `bits` bits in one
+// strip of `strip`, with the given compression and photometric interpretation.
+QByteArray statedTiff(quint32 width, quint32 height, quint32 bits, quint32 samples, quint32 photometric,
+                      quint32 compression, const QByteArray& strip)
+{
+    using namespace CraftedTiff;
+    Builder tiff;
+    QList<Field> fields =
+        imageFields(width, height, samples, photometric, compression, tiff.blob(strip), quint32(strip.size()));
+    fields[2] = field(258, 3, 1, bits);
+    tiff.directory(fields);
+    return tiff.bytes();
+}
+
+// A little-endian grey TIFF of 8-bit samples in the given strips of `rowsPerStrip` rows each.
+QByteArray tiffOfStrips(quint32 width, quint32 rowsPerStrip, quint32 compression, const QList<QByteArray>& strips)
+{
+    using CraftedTiff::littleEndian;
+    const quint32 count = quint32(strips.size());
+    const quint32 arrays = 8 + 2 + 9 * 12 + 4;
+    auto entry = [](quint16 tag, quint16 type, quint32 values, quint32 value) {
+        return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(values, 4) + littleEndian(value, 4);
+    };
+    QByteArray offsets, counts, data;
+    for (const QByteArray& strip : strips) {
+        offsets += littleEndian(arrays + 8 * count + quint32(data.size()), 4);
+        counts += littleEndian(quint32(strip.size()), 4);
+        data += strip;
+    }
+    return QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(9, 2) + entry(256, 4, 1, width) +
+           entry(257, 4, 1, rowsPerStrip * count) + entry(258, 3, 1, 8) + entry(259, 3, 1, compression) +
+           entry(262, 3, 1, 1) + entry(273, 4, count, arrays) + entry(277, 3, 1, 1) + entry(278, 4, 1, rowsPerStrip) +
+           entry(279, 4, count, arrays + 4 * count) + littleEndian(0, 4) + offsets + counts + data;
+}
+
+} // namespace
+
+class tst_NvTiffReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QList<WrittenTiffs::Written> written;
+
+private slots:
+    // The TIFFs of tiff_kinds.py, written once for all tests.
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY2(WrittenTiffs::run("/usr/bin/python3", {CORVANTA_TIFF_KINDS_SCRIPT, dir.path()}),
+                 "python3-tifffile, python3-numpy, PIL, ImageMagick, tiffcp, exiftool, netpbm or GDAL failed");
+        QFile manifest(dir.filePath("manifest.txt"));
+        QVERIFY(manifest.open(QIODevice::ReadOnly | QIODevice::Text));
+        while (!manifest.atEnd()) {
+            const QStringList line = QString::fromUtf8(manifest.readLine()).split(' ', Qt::SkipEmptyParts);
+            if (line.size() != 3)
+                continue;
+            WrittenTiffs::Written tiff{
+                line[0], WrittenTiffs::contents(dir.filePath(line[0] + ".tif")), line[1].toInt(), line[2].toInt(), {}};
+            const QByteArray levels = WrittenTiffs::contents(dir.filePath(line[0] + ".levels"));
+            QCOMPARE(levels.size(), qsizetype(tiff.width) * tiff.height * 3 * 8);
+            tiff.levels.resize(size_t(tiff.width) * size_t(tiff.height) * 3);
+            std::memcpy(tiff.levels.data(), levels.constData(), size_t(levels.size()));
+            written.append(tiff);
+        }
+        QVERIFY(written.size() > 30);
+    }
+
+    // Valid TIFFs as other programs write them open with the levels tifffile or PIL reads in them
+    // (scaled from their own range where deeper than 8 bits), from a file, from memory and from a
+    // camera: big-endian ones with an IPTC record, unsigned 32-bit RGB(A), grey with alpha or other
+    // extra samples of 16, 32 and 64 bits, signed and half-float samples, min-is-white at every
+    // depth, and PIL's palette files, which leave the samples a pixel out.
+    void writtenTiffsOpen_data()
+    {
+        QTest::addColumn<WrittenTiffs::Written>("tiff");
+        for (const WrittenTiffs::Written& tiff : written)
+            QTest::newRow(qPrintable(tiff.name)) << tiff;
+    }
+
+    void writtenTiffsOpen()
+    {
+        QFETCH(WrittenTiffs::Written, tiff);
+        const Reads reads = readThreeWays(dir.filePath("read.tif"), tiff.bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory && reads.fromCamera,
+                 qPrintable(reads.fileError.message + '\n' + reads.log.join('\n')));
+        for (const NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.fromCamera.get()}) {
+            const double difference = WrittenTiffs::largestDifference(*image, tiff);
+            QVERIFY2(difference >= 0.0 && difference <= 0.501, qPrintable(QString::number(difference)));
+        }
+    }
+
+    // Crafted TIFFs that state 26000 x 26000 pixels in a few hundred bytes, in compressions whose
+    // least size nothing measures, or in a tile far larger than the image, are refused at once,
+    // with memory flat and a log line naming the strip or why, from a file, memory and a camera.
+    void craftedTiffsAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("logged");
+        const QByteArray junk(400, '\x20');
+        const struct
+        {
+            const char* name;
+            quint32 compression;
+        } compressions[] = {{"Zstandard", 50000}, {"LZMA", 34925}, {"WebP", 50001},
+                            {"PixarLog", 32909},  {"LERC", 34887}, {"unknown compression", 40000}};
+        for (const auto& compression : compressions)
+            QTest::addRow("%s, 8-bit grey", compression.name)
+                << statedTiff(26000, 26000, 8, 1, 1, compression.compression, junk) << "strip 0 (row 0)";
+        QTest::newRow("Zstandard, 2-bit RGB") << statedTiff(26000, 26000, 2, 3, 2, 50000, junk) << "strip 0 (row 0)";
+        QTest::newRow("Zstandard, 8-bit RGB") << statedTiff(26000, 26000, 8, 3, 2, 50000, junk) << "strip 0 (row 0)";
+        // 16 x 16 deflated in one tile of 65536 x 65536.
+        using namespace CraftedTiff;
+        Builder tiled;
+        const QByteArray tile = deflated(256, '\x40');
+        tiled.directory({field(256, 4, 1, 16), field(257, 4, 1, 16), field(258, 3, 1, 8), field(259, 3, 1, DEFLATE),
+                         field(262, 3, 1, 1), field(277, 3, 1, 1), field(322, 4, 1, 65536), field(323, 4, 1, 65536),
+                         toBlob(324, 4, 1, tiled.blob(tile)), field(325, 4, 1, quint32(tile.size()))});
+        QTest::newRow("16 x 16 in a deflated tile of 65536 x 65536")
+            << tiled.bytes() << "its strips or tiles are far larger than the image";
+        // A later strip that fails refuses the image as the first does: no partial picture.
+        const QByteArray rows = deflated(40 * 10, '\x40');
+        QTest::newRow("40 x 30 deflated, second strip damaged")
+            << tiffOfStrips(40, 10, DEFLATE, {rows, QByteArray(rows.size(), '\x5a'), rows}) << "strip 1 (row 10)";
+    }
+
+    void craftedTiffsAreRefusedAtOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, logged);
+        QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
+        const Reads reads = readThreeWays(dir.filePath("crafted.tif"), bytes);
+        QVERIFY2(reads.elapsedMs < 1000, qPrintable(QString::number(reads.elapsedMs) + " ms"));
+        QVERIFY2(reads.addedMemoryKb < 100 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
+        QVERIFY(!reads.fromFile && !reads.fromMemory && !reads.fromCamera);
+        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+        QVERIFY2(reads.log.filter(logged).size() == 3, qPrintable(reads.log.join('\n')));
+    }
+};
+
+QTEST_MAIN(tst_NvTiffReader)
+#include "tst_NvTiffReader.moc"
