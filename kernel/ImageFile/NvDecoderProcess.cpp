@@ -66,8 +66,9 @@ QString libraryFolder()
 
 // The decoder's environment: the program's, with the sanitizer runtimes told not to open or start
 // anything (symbolizers, leak checks at exit, which the filter forbids), to leave a crash's signal
-// to end the process as it would without them, and to answer an allocation over the memory limit
-// with null, as an address-space limit would.
+// to end the process as it would without them, to reuse freed memory at once (no quarantine), so
+// that a decoder's memory is what its decoding holds, and to answer an allocation over the memory
+// limit with null, as an address-space limit would.
 std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
 {
     std::vector<std::string> environment;
@@ -84,7 +85,7 @@ std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
     if (NvDecoderProtocol::SANITIZER_BUILD) {
         const qint64 limitMb = NvDecoderProtocol::memoryLimitBytes(maxImageBytes) >> 20;
         environment.push_back("ASAN_OPTIONS=" + asan +
-                              "detect_leaks=0:symbolize=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+                              "detect_leaks=0:symbolize=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:quarantine_size_mb=0:"
                               "allocator_may_return_null=1:max_allocation_size_mb=" +
                               std::to_string(limitMb));
         environment.push_back("UBSAN_OPTIONS=" + ubsan + "symbolize=0:print_stacktrace=0");
