@@ -143,7 +143,8 @@ struct SharedOutput
             return nullptr;
         }
         bytes = size_t(reply.pixelBytes + reply.packetBytes);
-        mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+        // Mapped in one go: page by page, the faults would cost more than the copy into it.
+        mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, descriptor, 0);
         close(descriptor);
         failed = mapping == MAP_FAILED;
         return failed ? nullptr : static_cast<unsigned char*>(mapping);
@@ -171,7 +172,7 @@ bool serveRequest(NvDecodeFunction decode)
              rlim_t(std::min<long>(cpuSecondsUsed() + NvDecoderProtocol::DECODE_CPU_SECONDS,
                                    NvDecoderProtocol::DECODER_CPU_SECONDS)),
              NvDecoderProtocol::DECODER_CPU_SECONDS);
-    void* bytes = mmap(nullptr, size_t(request.inputBytes), PROT_READ, MAP_PRIVATE, input, 0);
+    void* bytes = mmap(nullptr, size_t(request.inputBytes), PROT_READ, MAP_PRIVATE | MAP_POPULATE, input, 0);
     close(input);
     std::string log;
     if (bytes == MAP_FAILED) {

@@ -479,23 +479,18 @@ bool converse(Decoder& decoder, const Request& request, const uchar* bytes, Deco
     }
     const size_t total = size_t(announced.pixelBytes + announced.packetBytes);
     const int output = sharedMemory("corvanta-decoded-image", qint64(total));
-    void* mapping = output < 0 ? MAP_FAILED : mmap(nullptr, total, PROT_READ, MAP_SHARED, output, 0);
-    if (mapping == MAP_FAILED) {
-        if (output >= 0)
-            close(output);
+    if (output < 0) {
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
         healthy = sendMessage(decoder.socket, &buffer, sizeof(buffer), -1) && !retiring;
         return true;
     }
     // The decoder can neither shrink the memory under the caller's mapping nor grow it.
     fcntl(output, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
-    decoded.mapping = mapping;
-    decoded.mappingBytes = total;
     buffer.accepted = 1;
     const bool bufferSent = sendMessage(decoder.socket, &buffer, sizeof(buffer), output);
-    close(output);
     received = bufferSent ? receiveReply(decoder.socket, decoded.reply, decoded.log, deadline) : ENDED;
     if (received != RECEIVED) {
+        close(output);
         decoded.failure = ending(decoder, received == LATE, deadlineMs);
         return false;
     }
@@ -503,10 +498,21 @@ bool converse(Decoder& decoder, const Request& request, const uchar* bytes, Deco
         decoded.reply.height != announced.height || decoded.reply.imageType != announced.imageType ||
         decoded.reply.pitch != announced.pitch || decoded.reply.pixelBytes != announced.pixelBytes ||
         decoded.reply.packetBytes != announced.packetBytes) {
+        close(output);
         decoded.failure = QStringLiteral("answered out of turn");
         ending(decoder, false, deadlineMs);
         return false;
     }
+    // Mapped once the decoder has written it, in one go.
+    void* mapping = mmap(nullptr, total, PROT_READ, MAP_SHARED | MAP_POPULATE, output, 0);
+    close(output);
+    if (mapping == MAP_FAILED) {
+        decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
+        healthy = !retiring && !decoded.reply.retiring;
+        return true;
+    }
+    decoded.mapping = mapping;
+    decoded.mappingBytes = total;
     decoded.pixels = static_cast<const uchar*>(mapping);
     decoded.packet = QByteArray(static_cast<const char*>(mapping) + announced.pixelBytes, int(announced.packetBytes));
     healthy = !retiring && !decoded.reply.retiring;
