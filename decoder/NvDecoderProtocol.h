@@ -67,12 +67,12 @@ struct Request
 
 enum Outcome : int32_t {
     DECODED,
-    FALLBACK,       // FreeImage did not decode the bytes: the program's own readers may
-    UNREADABLE,     // refused; the log says why
-    TOO_LARGE,      // the image or a decoder buffer reaches the cap
-    TOO_NARROW,     // narrower than 4 pixels
-    NOT_CONVERTED,  // no 24-bit conversion
-    OUT_OF_MEMORY   // an allocation failed within the decoder's memory limit
+    FALLBACK,      // FreeImage did not decode the bytes: the program's own readers may
+    UNREADABLE,    // refused; the log says why
+    TOO_LARGE,     // the image or a decoder buffer reaches the cap
+    TOO_NARROW,    // narrower than 4 pixels
+    NOT_CONVERTED, // no 24-bit conversion
+    OUT_OF_MEMORY  // an allocation failed within the decoder's memory limit
 };
 
 struct Reply

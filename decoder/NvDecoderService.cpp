@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -15,7 +16,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 using NvDecoderProtocol::Reply;
 using NvDecoderProtocol::Request;
@@ -56,21 +56,47 @@ bool installFilter()
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter)
         return false;
-    static const int allowed[] = {
-        SCMP_SYS(read),          SCMP_SYS(write),      SCMP_SYS(close),         SCMP_SYS(recvmsg),
-        SCMP_SYS(sendmsg),       SCMP_SYS(mmap),       SCMP_SYS(munmap),        SCMP_SYS(mremap),
-        SCMP_SYS(mprotect),      SCMP_SYS(madvise),    SCMP_SYS(brk),           SCMP_SYS(exit),
-        SCMP_SYS(exit_group),    SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
-        SCMP_SYS(sigaltstack),   SCMP_SYS(futex),      SCMP_SYS(getpid),        SCMP_SYS(gettid),
-        SCMP_SYS(getrusage),     SCMP_SYS(prlimit64),  SCMP_SYS(setrlimit),     SCMP_SYS(getrlimit),
-        SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep), SCMP_SYS(sched_yield),
-        SCMP_SYS(fstat),         SCMP_SYS(lseek),      SCMP_SYS(getrandom),     SCMP_SYS(set_robust_list),
-        SCMP_SYS(rseq),          SCMP_SYS(sched_getaffinity), SCMP_SYS(sysinfo)};
+    static const int allowed[] = {SCMP_SYS(read),
+                                  SCMP_SYS(write),
+                                  SCMP_SYS(close),
+                                  SCMP_SYS(recvmsg),
+                                  SCMP_SYS(sendmsg),
+                                  SCMP_SYS(mmap),
+                                  SCMP_SYS(munmap),
+                                  SCMP_SYS(mremap),
+                                  SCMP_SYS(mprotect),
+                                  SCMP_SYS(madvise),
+                                  SCMP_SYS(brk),
+                                  SCMP_SYS(exit),
+                                  SCMP_SYS(exit_group),
+                                  SCMP_SYS(rt_sigreturn),
+                                  SCMP_SYS(rt_sigprocmask),
+                                  SCMP_SYS(rt_sigaction),
+                                  SCMP_SYS(sigaltstack),
+                                  SCMP_SYS(futex),
+                                  SCMP_SYS(getpid),
+                                  SCMP_SYS(gettid),
+                                  SCMP_SYS(getrusage),
+                                  SCMP_SYS(prlimit64),
+                                  SCMP_SYS(setrlimit),
+                                  SCMP_SYS(getrlimit),
+                                  SCMP_SYS(clock_gettime),
+                                  SCMP_SYS(clock_nanosleep),
+                                  SCMP_SYS(nanosleep),
+                                  SCMP_SYS(sched_yield),
+                                  SCMP_SYS(fstat),
+                                  SCMP_SYS(lseek),
+                                  SCMP_SYS(getrandom),
+                                  SCMP_SYS(set_robust_list),
+                                  SCMP_SYS(rseq),
+                                  SCMP_SYS(sched_getaffinity),
+                                  SCMP_SYS(sysinfo)};
     bool built = true;
     for (int call : allowed)
         built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     // abort() signals its own thread; no other process may be signalled.
-    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid()))) == 0;
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
+                                      SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid()))) == 0;
     // fstat through fstatat on a descriptor, never on a path.
     built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
                                       SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)) == 0;
@@ -184,8 +210,8 @@ bool serveRequest(NvDecodeFunction decode)
     // this request.
     bool retiring = false;
     auto announce = [&](Reply& reply) {
-        retiring = retiring || cpuSecondsUsed() + NvDecoderProtocol::DECODE_CPU_SECONDS >
-                                   NvDecoderProtocol::DECODER_CPU_SECONDS;
+        retiring = retiring ||
+                   cpuSecondsUsed() + NvDecoderProtocol::DECODE_CPU_SECONDS > NvDecoderProtocol::DECODER_CPU_SECONDS;
         reply.retiring = retiring;
         const std::string text = log.substr(0, NvDecoderProtocol::MAX_LOG_BYTES);
         reply.logBytes = uint32_t(text.size());

@@ -14,9 +14,23 @@ namespace {
 const qint64 PIXEL_BUDGET_BYTES = qint64(1) << 20;
 
 // FREE_IMAGE_FORMAT values of the formats FreeImage decodes for the document.
-const int FORMATS[] = {0 /* BMP */,  29 /* EXR */,  26 /* HDR */, 31 /* JP2 */,  2 /* JPEG */, 6 /* MNG */,
-                       8 /* PBMRAW */, 9 /* PCD */, 10 /* PCX */, 33 /* PICT */, 13 /* PNG */, 15 /* PPMRAW */,
-                       16 /* RAS */, 34 /* RAW */,  28 /* SGI */, 17 /* TARGA */, 18 /* TIFF */};
+const int FORMATS[] = {0 /* BMP */,
+                       29 /* EXR */,
+                       26 /* HDR */,
+                       31 /* JP2 */,
+                       2 /* JPEG */,
+                       6 /* MNG */,
+                       8 /* PBMRAW */,
+                       9 /* PCD */,
+                       10 /* PCX */,
+                       33 /* PICT */,
+                       13 /* PNG */,
+                       15 /* PPMRAW */,
+                       16 /* RAS */,
+                       34 /* RAW */,
+                       28 /* SGI */,
+                       17 /* TARGA */,
+                       18 /* TIFF */};
 
 } // namespace
 

@@ -84,10 +84,11 @@ std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
     }
     if (NvDecoderProtocol::SANITIZER_BUILD) {
         const qint64 limitMb = NvDecoderProtocol::memoryLimitBytes(maxImageBytes) >> 20;
-        environment.push_back("ASAN_OPTIONS=" + asan +
-                              "detect_leaks=0:symbolize=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:quarantine_size_mb=0:"
-                              "allocator_may_return_null=1:max_allocation_size_mb=" +
-                              std::to_string(limitMb));
+        environment.push_back(
+            "ASAN_OPTIONS=" + asan +
+            "detect_leaks=0:symbolize=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:quarantine_size_mb=0:"
+            "allocator_may_return_null=1:max_allocation_size_mb=" +
+            std::to_string(limitMb));
         environment.push_back("UBSAN_OPTIONS=" + ubsan + "symbolize=0:print_stacktrace=0");
     } else {
         if (!asan.empty())

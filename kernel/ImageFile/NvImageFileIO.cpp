@@ -276,8 +276,7 @@ NvImage* scaledImage(int imageType, unsigned width, unsigned height, const uchar
     default:
         break;
     }
-    if (depth < 0 || width > unsigned(INT_MAX) ||
-        pitch < size_t(width) * CV_ELEM_SIZE(CV_MAKETYPE(depth, channels))) {
+    if (depth < 0 || width > unsigned(INT_MAX) || pitch < size_t(width) * CV_ELEM_SIZE(CV_MAKETYPE(depth, channels))) {
         fillError(error, location, tr("Error during conversion"));
         return nullptr;
     }

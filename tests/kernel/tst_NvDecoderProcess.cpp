@@ -216,8 +216,8 @@ private Q_SLOTS:
         NvAppError error;
         QVERIFY(!std::unique_ptr<NvImage>(readLogged(bytes, error)));
         // ... and the wall alone, without the checks, turns the crash into an error.
-        const auto decoded = NvDecoderProcess::decode(requestFor(FIF_RAS, bytes),
-                                                      reinterpret_cast<const uchar*>(bytes.constData()));
+        const auto decoded =
+            NvDecoderProcess::decode(requestFor(FIF_RAS, bytes), reinterpret_cast<const uchar*>(bytes.constData()));
         QCOMPARE(decoded->failure, QStringLiteral("ended on signal 11"));
         const NvImage pixels = patterned(9, 4);
         NvAppError next;
