@@ -71,30 +71,35 @@ QString libraryFolder()
 // limit with null, as an address-space limit would.
 std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
 {
+    // The options each sanitizer runtime reads, the program's own first, which later ones override.
+    const std::string names[] = {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"};
+    std::string options[3];
     std::vector<std::string> environment;
-    std::string asan, ubsan;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
-        if (text.rfind("ASAN_OPTIONS=", 0) == 0)
-            asan = text.substr(13) + ":";
-        else if (text.rfind("UBSAN_OPTIONS=", 0) == 0)
-            ubsan = text.substr(14) + ":";
-        else
+        bool sanitizerOptions = false;
+        for (int i = 0; i < 3; ++i) {
+            if (text.rfind(names[i] + "=", 0) == 0) {
+                options[i] = text.substr(names[i].size() + 1);
+                sanitizerOptions = true;
+            }
+        }
+        if (!sanitizerOptions)
             environment.push_back(text);
     }
     if (NvDecoderProtocol::SANITIZER_BUILD) {
-        const qint64 limitMb = NvDecoderProtocol::memoryLimitBytes(maxImageBytes) >> 20;
-        environment.push_back(
-            "ASAN_OPTIONS=" + asan +
-            "detect_leaks=0:symbolize=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:quarantine_size_mb=0:"
-            "allocator_may_return_null=1:max_allocation_size_mb=" +
-            std::to_string(limitMb));
-        environment.push_back("UBSAN_OPTIONS=" + ubsan + "symbolize=0:print_stacktrace=0");
-    } else {
-        if (!asan.empty())
-            environment.push_back("ASAN_OPTIONS=" + asan.substr(0, asan.size() - 1));
-        if (!ubsan.empty())
-            environment.push_back("UBSAN_OPTIONS=" + ubsan.substr(0, ubsan.size() - 1));
+        const std::string common =
+            "symbolize=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allocator_may_return_null=1:"
+            "max_allocation_size_mb=" +
+            std::to_string(NvDecoderProtocol::memoryLimitBytes(maxImageBytes) >> 20);
+        const std::string added[] = {common + ":detect_leaks=0:quarantine_size_mb=0", common,
+                                     "symbolize=0:print_stacktrace=0"};
+        for (int i = 0; i < 3; ++i)
+            options[i] += (options[i].empty() ? "" : ":") + added[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!options[i].empty())
+            environment.push_back(names[i] + "=" + options[i]);
     }
     return environment;
 }
