@@ -119,16 +119,16 @@ class Launcher
 public:
     Decoder start(const QString& program, qint64 maxImageBytes)
     {
-        Job job;
-        job.program = program;
-        job.maxImageBytes = maxImageBytes;
         std::unique_lock<std::mutex> lock(mutex);
+        const auto job = std::make_shared<Job>();
+        job->program = program;
+        job->maxImageBytes = maxImageBytes;
         if (!thread.joinable())
             thread = std::thread([this] { run(); });
-        jobs.push_back(&job);
+        jobs.push_back(job);
         wake.notify_all();
-        wake.wait(lock, [&] { return job.done; });
-        return job.decoder;
+        wake.wait(lock, [&] { return job->done; });
+        return job->decoder;
     }
 
     ~Launcher()
@@ -158,11 +158,14 @@ private:
             wake.wait(lock, [&] { return stopping || !jobs.empty(); });
             if (stopping)
                 return;
-            Job* job = jobs.front();
+            const std::shared_ptr<Job> job = jobs.front();
             jobs.pop_front();
+            const QString program = job->program;
+            const qint64 maxImageBytes = job->maxImageBytes;
             lock.unlock();
-            job->decoder = spawn(job->program, job->maxImageBytes);
+            const Decoder decoder = spawn(program, maxImageBytes);
             lock.lock();
+            job->decoder = decoder;
             job->done = true;
             wake.notify_all();
         }
@@ -217,7 +220,7 @@ private:
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Job*> jobs;
+    std::deque<std::shared_ptr<Job>> jobs;
     std::thread thread;
     bool stopping = false;
 };
