@@ -16,6 +16,8 @@
 #include <memory>
 
 #include "FuzzSupport.h"
+#include "NvDecoderProcess.h"
+#include "NvFreeImageDecoding.h"
 #include "NvAppError.h"
 #include "NvDeviceEvents.h"
 #include "NvImage.h"
@@ -175,6 +177,9 @@ void encodedPicture(Header& header)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzInitQt(argc, argv, true);
+    // FreeImage's decoding runs here, not behind the decoder process's wall: a crash in it is a
+    // finding (fuzz_DecoderWall drives the wall itself).
+    NvDecoderProcess::decodeInProcess(NvFreeImageDecoding::decode);
     // The decoder makes the document on first use; made here, it is not counted as an input's.
     fuzzDocument();
     QImageReader::setAllocationLimit(int(PIXEL_BUDGET_BYTES >> 20));

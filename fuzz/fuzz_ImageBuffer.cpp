@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "FuzzSupport.h"
+#include "NvDecoderProcess.h"
+#include "NvFreeImageDecoding.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvMetadataPacket.h"
@@ -46,6 +48,9 @@ void checkResult(const NvImage* image, const NvAppError& error, const char* loca
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzInitQt(argc, argv, false);
+    // FreeImage's decoding runs here, not behind the decoder process's wall: a crash in it is a
+    // finding (fuzz_DecoderWall drives the wall itself).
+    NvDecoderProcess::decodeInProcess(NvFreeImageDecoding::decode);
     return fuzzScratchFolder().isEmpty() ? 1 : 0;
 }
 

@@ -196,6 +196,9 @@ void NvImageFilterPipe::clearImageQueues()
         delete ticket.image;
     inProgress -= int(tickets.size());
     tickets.clear();
+    // The results that were ready went with their tickets: the deliver thread must not wait for them.
+    outputSemaphore.tryAcquire(outputSemaphore.available());
+    readyCount = 0;
 }
 
 NvImage* NvImageFilterPipe::popImageFromInput(qint64& frame, quint64& sequence)

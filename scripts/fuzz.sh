@@ -6,15 +6,15 @@
 #   scripts/fuzz.sh --replay [target...]               runs every seed and every saved regression
 #                                                      input once, nothing random (what CI runs)
 # Targets: ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer
-# MaskOutline MeasurementRows FilterPreset Palette. Random runs keep their corpus in
+# DecoderWall MaskOutline MeasurementRows FilterPreset Palette. Random runs keep their corpus in
 # build/fuzz/corpus/<target> and fail on a finding, written to build/fuzz/findings/.
 # A finding is mended in the change that found it, and its input is kept in
 # fuzz/regressions/<target>/ so that every later replay runs it again.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
-all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer MaskOutline MeasurementRows
-  FilterPreset Palette)
+all=(ObjectDataXml Calibrations MediaFileName MetadataPacket ImageBuffer DriverTransfer DecoderWall MaskOutline
+  MeasurementRows FilterPreset Palette)
 replay=0
 seconds=60
 if [ "${1:-}" = "--replay" ]; then
@@ -63,6 +63,8 @@ ASAN_OPTIONS=detect_leaks=0 "$build/fuzzbin/make_seeds" "$build/seeds"
 mkdir -p "$build/findings" "$build/logs"
 
 declare -A pids
+# The wall's target starts from the image seeds.
+[ -d "$build/seeds/ImageBuffer" ] && cp -r "$build/seeds/ImageBuffer" "$build/seeds/DecoderWall"
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/seeds/$t"
   options=()

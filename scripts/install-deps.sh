@@ -16,7 +16,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-photo-dev
-  libfreeimage-dev libtiff-dev libjpeg62-turbo-dev libpng-dev
+  libfreeimage-dev libtiff-dev libjpeg62-turbo-dev libpng-dev libseccomp-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xvfb xauth imagemagick

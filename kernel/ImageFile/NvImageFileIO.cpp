@@ -19,6 +19,7 @@
 
 #include "NvDecodedImage.h"
 #include "NvDecoderInput.h"
+#include "NvDecoderProcess.h"
 #include "NvImage.h"
 #include "NvImageChecks.h"
 #include "NvJpegReader.h"
@@ -251,15 +252,16 @@ NvImage* scaledSamples(const cv::Mat& samples, bool bottomUp, bool unsigned32, c
     return image;
 }
 
-// A FreeImage bitmap of deep samples scaled as above; null with `error` filled for sample types
-// it does not know.
-NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& error)
+// Deep samples of a FREE_IMAGE_TYPE, as the decoder hands them over (FreeImage's rows, bottom row
+// first), scaled as above; null with `error` filled for sample types it does not know.
+NvImage* scaledImage(int imageType, unsigned width, unsigned height, const uchar* pixels, size_t pitch,
+                     const QString& location, NvAppError& error)
 {
     int depth = -1;
     int channels = 1;
     bool unsigned32 = false;
     const char* kind = "";
-    switch (FreeImage_GetImageType(bitmap)) {
+    switch (imageType) {
     case FIT_UINT32:
         depth = CV_32S, unsigned32 = true, kind = "32-bit grey";
         break;
@@ -293,25 +295,13 @@ NvImage* scaledImage(FIBITMAP* bitmap, const QString& location, NvAppError& erro
     default:
         break;
     }
-    if (depth < 0) {
+    if (depth < 0 || width > unsigned(INT_MAX) || pitch < size_t(width) * CV_ELEM_SIZE(CV_MAKETYPE(depth, channels))) {
         fillError(error, location, tr("Error during conversion"));
         return nullptr;
     }
     // FreeImage keeps the bottom row first, and red first in its RGB types.
-    const cv::Mat samples(int(FreeImage_GetHeight(bitmap)), int(FreeImage_GetWidth(bitmap)),
-                          CV_MAKETYPE(depth, channels), FreeImage_GetBits(bitmap), FreeImage_GetPitch(bitmap));
+    const cv::Mat samples(int(height), int(width), CV_MAKETYPE(depth, channels), const_cast<uchar*>(pixels), pitch);
     return scaledSamples(samples, true, unsigned32, QLatin1String(kind), location, error);
-}
-
-// libjpeg only warns when a scan ends before its blocks do, and FreeImage then shows the missing
-// rows grey: in the JPEG of an MNG's JNG, which FreeImage's MNG reader hands to its JPEG reader.
-// The warning comes through FreeImage's message handler, on the decoding thread.
-thread_local bool jpegEndedEarly = false;
-
-void noteDecoderMessage(FREE_IMAGE_FORMAT format, const char* message)
-{
-    if (format == FIF_JPEG && message && QByteArray(message).toLower().contains("premature end"))
-        jpegEndedEarly = true;
 }
 
 // Qt's reader for the formats of which FreeImage 3.18 refuses valid files: BMPs with a V4, V5 or
@@ -516,20 +506,6 @@ NvImage* decodeWithQt(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString&
     return image;
 }
 
-// Pixels as their file stores them where FreeImage reads them otherwise: a Photo CD's rows bottom
-// up unless one header byte says otherwise, and a Sun raster's 1-bit pixels without a colour map
-// with 1 as white, where the format takes 1 for black.
-void showAsStored(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const Bytes& bytes)
-{
-    if (format == FIF_PCD && bytes.has(0, 128) && (bytes.data[72] & 63) != 8)
-        FreeImage_FlipVertical(bitmap);
-    if (format == FIF_RAS && bytes.has(0, 32) && bytes.be32(12) == 1 && bytes.be32(24) == 0 &&
-        FreeImage_GetBPP(bitmap) == 1) {
-        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
-        std::swap(palette[0], palette[1]);
-    }
-}
-
 // FreeImage's memory streams count in 32 bits; nothing that long decodes within the size cap.
 const qint64 MAX_STREAM_BYTES = qint64(0xffffffffu);
 
@@ -553,96 +529,85 @@ int loadFlags(FREE_IMAGE_FORMAT format)
     return format == FIF_MNG ? JPEG_ACCURATE | PNG_IGNOREGAMMA : 0;
 }
 
-// FreeImage's decoding of the formats the document's own readers leave to it, on a stream over
-// their bytes. The size is checked before FreeImage allocates the pixels: from the header alone
-// where the format's decoder can read it cheaply, else from the bytes (statedSize, before).
+// FreeImage's decoding of the stream's bytes, behind the wall of the decoder process.
+std::unique_ptr<NvDecoderProcess::Decoded> decodeBehindWall(FIMEMORY* stream, FREE_IMAGE_FORMAT format, int flags,
+                                                            bool wantPacket, qint64 maxImageBytes)
+{
+    const Bytes bytes = streamBytes(stream);
+    const NvImageChecks::StatedSize checked = NvImageChecks::statedSize(format, bytes);
+    NvDecoderProtocol::Request request;
+    request.format = format;
+    request.flags = flags;
+    request.wantPacket = wantPacket;
+    request.inputBytes = bytes.size;
+    request.maxImageBytes = maxImageBytes;
+    request.checkedWidth = checked.width;
+    request.checkedHeight = checked.height;
+    request.checkedBitsPerPixel = checked.bitsPerPixel;
+    std::unique_ptr<NvDecoderProcess::Decoded> decoded = NvDecoderProcess::decode(request, bytes.data);
+    for (const QString& line : std::as_const(decoded->log))
+        NvAppError::logError(line);
+    if (!decoded->failure.isEmpty())
+        NvAppError::logError(QStringLiteral("The %1 decoder %2.").arg(formatName(format), decoded->failure));
+    else if (decoded->reply.outcome == NvDecoderProtocol::OUT_OF_MEMORY)
+        NvAppError::logError(QStringLiteral("The %1 decoder passed its memory limit.").arg(formatName(format)));
+    return decoded;
+}
+
+// The image of the decoder's 8-bit rows, which are laid out as the image's own (blue, green, red,
+// top row first, rows padded to 4 bytes).
+NvImage* imageFromRows(const NvDecoderProcess::Decoded& decoded, const QString& location, NvAppError& error)
+{
+    const NvDecoderProtocol::Reply& reply = decoded.reply;
+    auto* image = new NvImage(int(reply.width), int(reply.height), 3, nullptr);
+    if (!image->data || quint64(image->step) != reply.pitch) {
+        delete image;
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    }
+    std::memcpy(image->data, decoded.pixels, size_t(reply.pixelBytes));
+    return image;
+}
+
+// The decoding steps that files and memory images share, on a stream over their bytes. The size
+// is checked before the decoder allocates the pixels: from the bytes where the checks read it
+// (statedSize), by the decoder from the header where it can read that cheaply.
 NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, QByteArray* metadata,
                 qint64 maxImageBytes, NvAppError& error)
 {
-    auto load = [&](int flags) {
-        FreeImage_SeekMemory(stream, 0, SEEK_SET);
-        return FreeImage_LoadFromMemory(format, stream, flags);
-    };
     auto readFailed = [&]() {
         fillError(error, location, tr("File read error"));
         NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     };
-    if (!FreeImage_FIFSupportsReading(format))
+    const std::unique_ptr<NvDecoderProcess::Decoded> decoded =
+        decodeBehindWall(stream, format, loadFlags(format), metadata != nullptr, maxImageBytes);
+    if (!decoded->failure.isEmpty())
         return readFailed();
-
-    if (FreeImage_FIFSupportsNoPixels(format)) {
-        FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
-        if (!header)
-            return decodeWithQt(stream, format, location, maxImageBytes, error);
-        // The decoder's own buffer too: deep samples take up to 16 bytes a pixel before scaling.
-        const unsigned width = FreeImage_GetWidth(header);
-        const unsigned height = FreeImage_GetHeight(header);
-        const unsigned bitsPerPixel = FreeImage_GetBPP(header);
-        FreeImage_Unload(header);
-        if (!readAsChecked(stream, format, width, height, bitsPerPixel))
-            return readFailed();
-        if (exceedsCap(width, height, maxImageBytes) || exceedsCap(width, height, maxImageBytes, bitsPerPixel)) {
-            fillError(error, location, tr("Image too large"));
-            return nullptr;
-        }
-    }
-
-    static const bool handlerSet = (FreeImage_SetOutputMessage(noteDecoderMessage), true);
-    Q_UNUSED(handlerSet);
-    jpegEndedEarly = false;
-    FIBITMAP* bitmap = load(loadFlags(format));
-    if (jpegEndedEarly && format == FIF_MNG && bitmap) {
-        FreeImage_Unload(bitmap);
-        logCutShort(format);
-        return readFailed();
-    }
-    if (!bitmap || !FreeImage_HasPixels(bitmap)) {
-        FreeImage_Unload(bitmap);
+    switch (decoded->reply.outcome) {
+    case NvDecoderProtocol::DECODED:
+        break;
+    case NvDecoderProtocol::FALLBACK:
         return decodeWithQt(stream, format, location, maxImageBytes, error);
-    }
-    showAsStored(bitmap, format, streamBytes(stream));
-    const unsigned width = FreeImage_GetWidth(bitmap);
-    const unsigned height = FreeImage_GetHeight(bitmap);
-    if (width < 4) {
-        FreeImage_Unload(bitmap);
+    case NvDecoderProtocol::TOO_LARGE:
+        fillError(error, location, tr("Image too large"));
+        return nullptr;
+    case NvDecoderProtocol::TOO_NARROW:
         fillError(error, location, tr("Image too narrow (less than 4 pixels)"));
         return nullptr;
-    }
-    if (exceedsCap(width, height, maxImageBytes)) {
-        FreeImage_Unload(bitmap);
-        fillError(error, location, tr("Image too large"));
-        return nullptr;
-    }
-    if (metadata)
-        *metadata = NvImageFileIO::findPacket(bitmap);
-
-    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
-        NvImage* image = scaledImage(bitmap, location, error);
-        FreeImage_Unload(bitmap);
-        return image;
-    }
-    // FreeImage's conversion clones a bitmap that is already 24-bit: a whole extra image.
-    FIBITMAP* converted = FreeImage_GetBPP(bitmap) == 24 ? bitmap : FreeImage_ConvertTo24Bits(bitmap);
-    if (converted != bitmap)
-        FreeImage_Unload(bitmap);
-    if (!converted) {
+    case NvDecoderProtocol::NOT_CONVERTED:
         fillError(error, location, tr("Error during conversion"));
         return nullptr;
+    default:
+        return readFailed();
     }
-    // The image's rows are padded to 4 bytes like FreeImage's 24-bit pitch, so FreeImage writes
-    // the pixels straight into the image's buffer.
-    NvImage* image = new NvImage(int(width), int(height), 3, nullptr);
-    if (!image->data) {
-        delete image;
-        FreeImage_Unload(converted);
-        fillError(error, location, tr("Image too large"));
-        return nullptr;
-    }
-    FreeImage_ConvertToRawBits(image->data, converted, image->step, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                               FI_RGBA_BLUE_MASK, TRUE);
-    FreeImage_Unload(converted);
-    return image;
+    if (metadata)
+        *metadata = decoded->packet;
+    const NvDecoderProtocol::Reply& reply = decoded->reply;
+    if (reply.imageType == FIT_BITMAP)
+        return imageFromRows(*decoded, location, error);
+    return scaledImage(reply.imageType, reply.width, reply.height, decoded->pixels, size_t(reply.pitch), location,
+                       error);
 }
 
 // Bytes with the format the document decodes them with, and a read-only FreeImage stream over
@@ -804,9 +769,31 @@ FIBITMAP* genericLoader(const QString& path, int flags)
 {
     const FileBytes file(path);
     const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
-    if (source.format == FIF_UNKNOWN || source.format == FIF_TIFF || !FreeImage_FIFSupportsReading(source.format))
+    if (source.format == FIF_UNKNOWN || source.format == FIF_JPEG || source.format == FIF_PNG ||
+        source.format == FIF_TIFF)
         return nullptr;
-    return FreeImage_LoadFromMemory(source.format, source.stream, flags);
+    const std::unique_ptr<NvDecoderProcess::Decoded> decoded =
+        decodeBehindWall(source.stream, source.format, flags, true, MAX_IMAGE_BYTES);
+    const NvDecoderProtocol::Reply& reply = decoded->reply;
+    if (!decoded->failure.isEmpty() || reply.outcome != NvDecoderProtocol::DECODED)
+        return nullptr;
+    FIBITMAP* bitmap = nullptr;
+    if (reply.imageType == FIT_BITMAP) {
+        bitmap = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(decoded->pixels), int(reply.width), int(reply.height),
+                                              int(reply.pitch), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                              FI_RGBA_BLUE_MASK, TRUE);
+    } else {
+        bitmap = FreeImage_AllocateT(FREE_IMAGE_TYPE(reply.imageType), int(reply.width), int(reply.height));
+        if (bitmap && FreeImage_GetPitch(bitmap) == reply.pitch) {
+            std::memcpy(FreeImage_GetBits(bitmap), decoded->pixels, size_t(reply.pixelBytes));
+        } else {
+            FreeImage_Unload(bitmap);
+            bitmap = nullptr;
+        }
+    }
+    if (bitmap && !decoded->packet.isEmpty())
+        attachPacket(bitmap, decoded->packet);
+    return bitmap;
 }
 
 void freeBitmap(FIBITMAP* bitmap)

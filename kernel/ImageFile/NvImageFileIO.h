@@ -2,12 +2,15 @@
 #define NVIMAGEFILEIO_H
 
 // Port layer between the document and the image file libraries: reading image files and images
-// held in memory (libjpeg-turbo for JPEG, libpng for PNG, libtiff and FreeImage for the others),
-// writing them (FreeImage), and the metadata packet tag. FreeImage.h stays in the .cpp (it
-// defines BOOL, BYTE, TRUE); callers see its bitmaps only as an opaque pointer.
+// held in memory (libjpeg-turbo for JPEG, libpng for PNG, libtiff for TIFF, FreeImage for the
+// others), writing them (FreeImage), and the metadata packet tag. FreeImage.h stays in the .cpp
+// (it defines BOOL, BYTE, TRUE); callers see its bitmaps only as an opaque pointer. FreeImage's
+// decoding runs in a decoder process behind a wall (NvDecoderProcess); a decoder that crashes or
+// passes its limits gives "File read error".
 //
-// Threads: the readers touch no shared state and may run on any thread (the image-series tools
-// load on their workers); FreeImage itself is re-entrant for separate bitmaps.
+// Threads: the readers may run on any thread (the image-series tools load on their workers); the
+// decoder processes are shared through a pool with its own mutex, and FreeImage is re-entrant
+// for separate bitmaps.
 
 #include <QByteArray>
 #include <QString>
@@ -52,8 +55,10 @@ const qint64 MAX_JPEG_PACKET_BYTES = 65504;
 // first directory's image and packet, and thumbnails are not measured: a damaged or huge one does
 // not refuse its picture.
 
-// FreeImage's reader for the file, under the rules above; null when the file is refused or not
-// readable, and for every TIFF (FreeImage's TIFF reader is not used). The caller frees the bitmap
+// FreeImage's reader for the file, under the rules above, decoding behind the wall: a 24-bit bitmap
+// of the decoded pixels (of the decoder's own type for deeper samples), with the packet tag;
+// null when the file is refused or FreeImage does not read it, and for every JPEG, PNG and TIFF
+// (FreeImage's readers of those are not used). The caller frees the bitmap
 // (freeBitmap).
 FIBITMAP* genericLoader(const QString& path, int flags);
 void freeBitmap(FIBITMAP* bitmap);

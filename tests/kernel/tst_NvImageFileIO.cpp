@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -283,11 +285,45 @@ QByteArray writtenByFreeImage(FREE_IMAGE_FORMAT format)
     return savedToMemory(bitmap.get(), format);
 }
 
+// The status files of this process's children: the decoder processes, where FreeImage decodes.
+QStringList decoderStatusFiles()
+{
+    QStringList files;
+    const QByteArray self = "PPid:\t" + QByteArray::number(getpid()) + '\n';
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (entry.front().isDigit() && status.open(QIODevice::ReadOnly) && status.readAll().contains(self))
+            files.append(status.fileName());
+    }
+    return files;
+}
+
+// The decoders' peaks start again from what they hold now.
+void resetDecoderPeaks()
+{
+    for (const QString& status : decoderStatusFiles()) {
+        QFile clear(QFileInfo(status).path() + QStringLiteral("/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+}
+
+// The peak resident memory of this process and of its decoder processes.
 qint64 peakMemoryKb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    qint64 peak = usage.ru_maxrss;
+    for (const QString& path : decoderStatusFiles()) {
+        QFile status(path);
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak += line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return peak;
 }
 
 QStringList logLines;
@@ -315,7 +351,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 // What the readers make of `bytes`, written to `path`, as that file and from memory under `cap`:
 // the fastest of `attempts` runs of both (the machine may be busy), with the lines both logged and
-// the peak memory they added.
+// the peak memory they added, in this process and in its decoder processes.
 struct Reads
 {
     std::unique_ptr<NvImage> fromFile;
@@ -333,6 +369,15 @@ Reads readBothWays(const QString& path, const QByteArray& bytes, qint64 cap = Nv
     Reads reads;
     if (!writeFile(path, bytes))
         return reads;
+    // A first read, not measured, starts the decoder process for the cap and lets its allocator
+    // make the pools these bytes take; only what the reads add after it counts.
+    {
+        NvAppError error;
+        QByteArray packet;
+        delete NvImageFileIO::readFile(path, packet, error, cap);
+        delete NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error, cap);
+    }
+    resetDecoderPeaks();
     const qint64 memoryBefore = peakMemoryKb();
     for (int attempt = 0; attempt < attempts; ++attempt) {
         logLines.clear();

@@ -439,6 +439,24 @@ private Q_SLOTS:
         QCOMPARE(receiver.frames, QList<qint64>{2});
     }
 
+    // Results that were ready, and went with the cleared queues before the deliver thread took
+    // them, are not counted against the results of later frames.
+    void clearingForgetsReadyResults()
+    {
+        Receiver receiver;
+        auto pipe = makePipe(receiver);
+        QVERIFY(!pipe->stopThreads());
+        for (const FrameData& popped : pushAndPop(*pipe, {1, 2}))
+            QVERIFY(placeResult(*pipe, popped));
+        pipe->clearImageQueues();
+        const QList<FrameData> later = pushAndPop(*pipe, {3});
+        QCOMPARE(later.size(), 1);
+        QVERIFY(placeResult(*pipe, later.first()));
+        pipe->findChild<NvDeliverThread*>()->start();
+        QVERIFY(receiver.waitForFrames(1));
+        QCOMPARE(receiver.frames, QList<qint64>{3});
+    }
+
     // A filter deleted while a worker runs it lives until that run ends.
     void filterDeletedWhileRunning()
     {

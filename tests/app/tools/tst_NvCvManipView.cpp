@@ -17,6 +17,7 @@
 #include "NvPhotoEditor.h"
 #include "NvTZKernelCommand.h"
 #include "NvTZKernelData.h"
+#include "NvPixelCore.h"
 #include "NvTZSignalCenter.h"
 
 namespace {
@@ -91,6 +92,9 @@ void TestNvCvManipView::initTestCase()
     kernel = NvTZKernelData::getInstance();
     NvAppError::theLogCB = collectLog;
     NvAppError::theLogLimit = 1;
+    // The processing service logs its processor report once, when a frame first reaches it: that
+    // is now, not in the middle of a test that counts log lines.
+    NvPixelCore::getInstance();
     NvPhotoEditor::theInstance = new NvPhotoEditor(nullptr, nullptr);
     document = NvPhotoEditor::theInstance;
     stack = new QUndoStack();
