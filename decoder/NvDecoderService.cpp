@@ -77,8 +77,6 @@ bool installFilter()
                                   SCMP_SYS(getpid),
                                   SCMP_SYS(gettid),
                                   SCMP_SYS(getrusage),
-                                  SCMP_SYS(prlimit64),
-                                  SCMP_SYS(setrlimit),
                                   SCMP_SYS(getrlimit),
                                   SCMP_SYS(clock_gettime),
                                   SCMP_SYS(clock_nanosleep),
@@ -97,6 +95,14 @@ bool installFilter()
     // abort() signals its own thread; no other process may be signalled.
     built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
                                       SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid()))) == 0;
+    // Its own limits only, and of those it changes only the CPU time it allots to each decode: a
+    // decoder that runs as root could otherwise lift its memory limit, or another process's.
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 1,
+                                      SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(RLIMIT_CPU))) == 0;
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
+                                      SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(RLIMIT_CPU))) == 0;
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
+                                      SCMP_A2(SCMP_CMP_EQ, 0)) == 0;
     // fstat through fstatat on a descriptor, never on a path.
     built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
                                       SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)) == 0;

@@ -1,12 +1,13 @@
 // A decoder program for the tests only, built into the test tree's bin/ beside the real one: the
 // real decoder, which misbehaves as the variable CORVANTA_DECODER_TEST_HOOK says when it is
-// started ("killed-halfway", "memory", "hang", "open-file").
+// started ("killed-halfway", "memory", "hang", "open-file", "lift-memory-limit").
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "NvDecoderService.h"
@@ -48,6 +49,11 @@ Reply hookedDecode(const Request& request, const unsigned char* input, const NvF
             const timespec second{1, 0};
             nanosleep(&second, nullptr);
         }
+    } else if (name == "lift-memory-limit") {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        log += setrlimit(RLIMIT_DATA, &unlimited) == 0 ? "lifted its memory limit\n" : "kept its memory limit\n";
+        reply.outcome = NvDecoderProtocol::FALLBACK;
+        return reply;
     } else if (name == "open-file") {
         const int file = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
         log += file >= 0 ? "opened a file\n" : "could not open a file\n";

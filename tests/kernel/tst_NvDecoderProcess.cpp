@@ -173,6 +173,8 @@ private Q_SLOTS:
             << QByteArray("hang") << "The BMP decoder missed its deadline of 1000 ms and was stopped.";
         QTest::newRow("opening a file") << QByteArray("open-file")
                                         << "The BMP decoder was stopped by its system-call filter.";
+        QTest::newRow("lifting its memory limit")
+            << QByteArray("lift-memory-limit") << "The BMP decoder was stopped by its system-call filter.";
     }
 
     void misbehavingDecoderGivesReadError()
