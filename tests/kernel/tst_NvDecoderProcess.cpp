@@ -21,32 +21,11 @@
 #include "NvFreeImageDecoding.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
+#include "PatternedImage.h"
 
 namespace {
 
 const char* const HOOK = "CORVANTA_DECODER_TEST_HOOK";
-
-// Blue-green-red image whose byte at (x, y, k) is (y * 40 + x * 4 + k * 7) & 0xff.
-NvImage patterned(int width, int height)
-{
-    NvImage image(width, height, 3, nullptr);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int k = 0; k < 3; ++k)
-                image.data[y * image.step + x * 3 + k] = static_cast<unsigned char>((y * 40 + x * 4 + k * 7) & 0xff);
-    return image;
-}
-
-bool samePixels(const NvImage& a, const NvImage& b)
-{
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels)
-        return false;
-    for (int y = 0; y < a.height; ++y) {
-        if (std::memcmp(a.data + y * a.step, b.data + y * b.step, size_t(a.width) * a.channels) != 0)
-            return false;
-    }
-    return true;
-}
 
 // `image` written by FreeImage in `format`, converted first as `convert` says ("" keeps 24 bits).
 QByteArray saved(const NvImage& image, FREE_IMAGE_FORMAT format, const QByteArray& convert = QByteArray())
