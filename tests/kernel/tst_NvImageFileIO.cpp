@@ -3460,6 +3460,10 @@ private Q_SLOTS:
         QTest::newRow("DNG, preview whose JFXX thumbnail states 26000 x 26000")
             << CraftedTiff::dngWithPreview(with(picture, jfxx(hugeThumbnail(26000, true))), 16);
         QTest::newRow("DNG, sound preview") << CraftedTiff::dngWithPreview(picture, 16);
+        // LibRaw takes a preview stating no compression for planes of a byte a pixel and reads its
+        // length once for each of its three planes: 2304 bytes into 768.
+        QTest::newRow("DNG, 16 x 16 RGB preview stating no compression")
+            << CraftedTiff::dngWithPreview(QByteArray(16 * 16 * 3, '\x40'), 16, false);
     }
 
     void cameraRawPreviewsAreNotDecoded()

@@ -354,8 +354,9 @@ inline QByteArray twelveBitInAHugeTile()
 
 // A DNG as cameras and converters write it: a preview JPEG of `previewSide` x `previewSide` in its
 // first directory, and the raw picture, a colour filter array of 128 x 96 16-bit samples, in that
-// directory's sub-directory.
-inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide)
+// directory's sub-directory. Without `previewCompressed` the preview's directory states no
+// compression, as writers of uncompressed previews may leave it.
+inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide, bool previewCompressed = true)
 {
     Builder tiff;
     QByteArray samples;
@@ -367,7 +368,7 @@ inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide)
     for (int i = 0; i < 9; ++i)
         colourMatrix += littleEndian(i % 4 == 0 ? 1 : 0, 4) + littleEndian(1, 4);
     const QByteArray neutral = (littleEndian(1, 4) + littleEndian(1, 4)).repeated(3);
-    const QList<Field> first = {
+    QList<Field> first = {
         field(254, 4, 1, 1),
         field(256, 4, 1, previewSide),
         field(257, 4, 1, previewSide),
@@ -404,6 +405,8 @@ inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide)
         field(50714, 3, 1, 0),
         field(50717, 3, 1, 4095),
     };
+    if (!previewCompressed)
+        first.removeAt(4); // its compression
     tiff.directory(first);
     tiff.directory(raw);
     return tiff.bytes();
