@@ -94,9 +94,10 @@ bool tiffNamesCamera(const Bytes& bytes);
 // states no compression and holds neither colour-filter-array nor linear raw samples: its strips,
 // tiles or JPEG stream and their lengths. LibRaw takes such an image, when it picks it as the
 // preview, for planes of one byte a pixel and reads the length the directory states once for each
-// plane, into planes of the stated width and height: a longer length overruns them. The
-// directories are those LibRaw reads: along the chain, the sub-directories and the TIFF inside a
-// JPEG stream that an image starts with.
+// plane, into planes of the stated width and height: a longer length overruns them. So are those
+// of a directory whose strips' lengths add up past 2 GiB, which LibRaw adds up in 32 bits for an
+// uncompressed preview's buffer. The directories are those LibRaw reads: along the chain, the
+// sub-directories and the TIFF inside a JPEG stream that an image starts with.
 QList<qint64> tiffUncompressedPreviewEntries(const Bytes& bytes);
 
 // What FreeImage 3.18 fails to decode in valid bytes of the FREE_IMAGE_FORMAT `format` ("16-bit

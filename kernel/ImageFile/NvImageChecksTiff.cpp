@@ -454,6 +454,8 @@ const quint64 TIFF_SINAR_STRIP_BYTE_COUNTS = 61448;
 // Tags whose value LibRaw takes for the offset of one more directory.
 const quint64 TIFF_DNG_PRIVATE_DATA = 50740;
 const quint64 TIFF_FUJI_DIRECTORY = 61440;
+// LibRaw keeps the lengths of a directory's strips from two strips up to fewer than this many.
+const quint64 LIBRAW_MAX_STRIPS = 16384;
 
 void walkLibRawTiff(LibRawTiffWalk& walk, qint64 base);
 
@@ -467,7 +469,9 @@ qint64 libRawTypeSize(quint64 type)
 // A directory as LibRaw reads it: a value at the entry or at the offset the entry holds, by the
 // size LibRaw gives its type, and each tag whatever its type. The entries that lead to its image
 // are kept in the walk's `hidden` where it states no compression (or a compression of 0) and its
-// samples are neither a colour filter array nor linear raw, which LibRaw never takes for a preview.
+// samples are neither a colour filter array nor linear raw, which LibRaw never takes for a preview,
+// and where the lengths of its strips add up past 2 GiB: LibRaw adds them in 32 bits for an
+// uncompressed preview's buffer, and reads a strip of a negative length to the end of the file.
 void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quint64& next)
 {
     const TiffLayout& tiff = walk.tiff;
@@ -480,6 +484,7 @@ void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quin
     const qint64 first = at + 2;
     bool compressed = false;
     bool rawSamples = false;
+    bool stripsPast2Gib = false;
     QList<qint64> imageEntries;
     for (quint64 i = 0; i < entries && bytes.has(first + qint64(i) * 12, 12); ++i) {
         const qint64 entry = first + qint64(i) * 12;
@@ -498,6 +503,15 @@ void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quin
                  tag == TIFF_JPEG_STREAM_LENGTH || tag == TIFF_SINAR_STRIP_OFFSETS ||
                  tag == TIFF_SINAR_STRIP_BYTE_COUNTS)
             imageEntries.append(entry);
+        if (tag == TIFF_STRIP_BYTE_COUNTS && count > 1 && count < LIBRAW_MAX_STRIPS) {
+            // LibRaw reads four bytes for each length, and four bytes of 0xff past the data.
+            quint64 sum = 0;
+            for (quint64 k = 0; k < count; ++k) {
+                const qint64 length = value + qint64(k) * 4;
+                sum += bytes.has(length, 4) ? tiff.u32(length) : 0xffffffffu;
+            }
+            stripsPast2Gib = stripsPast2Gib || sum > quint64(INT_MAX);
+        }
         if ((tag == TIFF_STRIP_OFFSETS || tag == TIFF_JPEG_STREAM || tag == TIFF_SINAR_STRIP_OFFSETS) && readable) {
             const qint64 image = base + qint64(tiff.u32(value));
             if (bytes.startsWith("\xff\xd8", 2, image))
@@ -514,7 +528,7 @@ void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quin
             }
         }
     }
-    if (!compressed && !rawSamples)
+    if ((!compressed && !rawSamples) || stripsPast2Gib)
         walk.hidden.append(imageEntries);
     if (bytes.has(first + qint64(entries) * 12, 4))
         next = tiff.u32(first + qint64(entries) * 12);
