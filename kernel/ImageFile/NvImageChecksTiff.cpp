@@ -439,8 +439,9 @@ bool tiffHoldsRaw(const TiffLayout& tiff)
 
 // LibRaw's reading of a classic TIFF's directories, with their offsets from `base` (the start of
 // the TIFF it parses). It walks the directories that follow the first, the sub-directories as it
-// meets them and the TIFF inside the JPEG stream that a directory's image starts with, and stops
-// when it holds this many directories; the walk here stops later.
+// meets them and the TIFF inside the JPEG stream that a directory's image starts with (where the
+// directory has stated no bits a sample before it), and stops when it holds a few directories
+// (ten in LibRaw 0.20); the walk here stops at this many.
 struct LibRawTiffWalk
 {
     const TiffLayout& tiff;
@@ -449,11 +450,13 @@ struct LibRawTiffWalk
 };
 const int MAX_LIBRAW_DIRECTORIES = 64;
 const quint64 TIFF_PANASONIC_RAW_OFFSET = 280;
-const quint64 TIFF_SINAR_STRIP_OFFSETS = 61447;
-const quint64 TIFF_SINAR_STRIP_BYTE_COUNTS = 61448;
-// Tags whose value LibRaw takes for the offset of one more directory.
-const quint64 TIFF_DNG_PRIVATE_DATA = 50740;
+// Fujifilm's own directory, whose tags LibRaw reads as the standard ones.
+const quint64 TIFF_FUJI_BITS_PER_SAMPLE = 61443;
+const quint64 TIFF_FUJI_STRIP_OFFSETS = 61447;
+const quint64 TIFF_FUJI_STRIP_BYTE_COUNTS = 61448;
 const quint64 TIFF_FUJI_DIRECTORY = 61440;
+// Where LibRaw finds one more directory of a raw that is not a DNG.
+const quint64 TIFF_DNG_PRIVATE_DATA = 50740;
 // LibRaw keeps the lengths of a directory's strips from two strips up to fewer than this many.
 const quint64 LIBRAW_MAX_STRIPS = 16384;
 
@@ -485,6 +488,7 @@ void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quin
     bool compressed = false;
     bool rawSamples = false;
     bool stripsPast2Gib = false;
+    quint64 bits = 0;
     QList<qint64> imageEntries;
     for (quint64 i = 0; i < entries && bytes.has(first + qint64(i) * 12, 12); ++i) {
         const qint64 entry = first + qint64(i) * 12;
@@ -494,14 +498,17 @@ void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quin
         const qint64 typeSize = libRawTypeSize(type);
         const qint64 value = count * quint64(typeSize) > 4 ? base + qint64(tiff.u32(entry + 8)) : entry + 8;
         const bool readable = bytes.has(value, 4);
+        // LibRaw reads four bytes of 0xff past the data.
+        const quint64 number = readable ? (typeSize == 2 ? tiff.u16(value) : tiff.u32(value)) : 0xffffffffu;
         if (tag == TIFF_COMPRESSION)
-            compressed = readable && (typeSize == 2 ? tiff.u16(value) : tiff.u32(value)) != 0;
+            compressed = readable && number != 0;
+        else if (tag == TIFF_BITS_PER_SAMPLE || tag == TIFF_FUJI_BITS_PER_SAMPLE)
+            bits = number;
         else if (tag == TIFF_PHOTOMETRIC)
             rawSamples = readable && (tiff.u16(value) == TIFF_CFA || tiff.u16(value) == TIFF_LINEAR_RAW);
         else if (tag == TIFF_STRIP_OFFSETS || tag == TIFF_STRIP_BYTE_COUNTS || tag == TIFF_PANASONIC_RAW_OFFSET ||
                  tag == TIFF_TILE_OFFSETS || tag == TIFF_TILE_BYTE_COUNTS || tag == TIFF_JPEG_STREAM ||
-                 tag == TIFF_JPEG_STREAM_LENGTH || tag == TIFF_SINAR_STRIP_OFFSETS ||
-                 tag == TIFF_SINAR_STRIP_BYTE_COUNTS)
+                 tag == TIFF_JPEG_STREAM_LENGTH || tag == TIFF_FUJI_STRIP_OFFSETS || tag == TIFF_FUJI_STRIP_BYTE_COUNTS)
             imageEntries.append(entry);
         if (tag == TIFF_STRIP_BYTE_COUNTS && count > 1 && count < LIBRAW_MAX_STRIPS) {
             // LibRaw reads four bytes for each length, and four bytes of 0xff past the data.
@@ -512,7 +519,9 @@ void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quin
             }
             stripsPast2Gib = stripsPast2Gib || sum > quint64(INT_MAX);
         }
-        if ((tag == TIFF_STRIP_OFFSETS || tag == TIFF_JPEG_STREAM || tag == TIFF_SINAR_STRIP_OFFSETS) && readable) {
+        // An image that starts as a JPEG stream before its directory states its bits a sample.
+        if ((tag == TIFF_STRIP_OFFSETS || tag == TIFF_JPEG_STREAM || tag == TIFF_FUJI_STRIP_OFFSETS) && readable &&
+            bits == 0) {
             const qint64 image = base + qint64(tiff.u32(value));
             if (bytes.startsWith("\xff\xd8", 2, image))
                 walkLibRawTiff(walk, image + 12);
