@@ -153,13 +153,19 @@ QByteArray mngHidden(const Bytes& bytes)
     return copy;
 }
 
-// A camera raw: FreeImage's raw reader decodes the header of the JPEG preview that LibRaw finds in
-// it at every load, header-only loads included, and with it the preview's EXIF or JFXX thumbnail
-// in full. Where LibRaw finds its preview depends on the camera's layout, so the thumbnails'
-// segments are found by their signatures wherever they lie: a segment marker and its length, then
-// "Exif" and a zero byte or "JFXX" and a zero byte, eight bytes that raw samples all but never
-// hold by chance.
-QByteArray rawPreviewThumbnailsHidden(const Bytes& bytes)
+// A tag that neither LibRaw nor FreeImage reads, for the entries of a directory that lead LibRaw to
+// an image the document never reads.
+const quint16 TIFF_HIDDEN_TAG = 0xffff;
+
+// A camera raw: FreeImage's raw reader has LibRaw load the preview it finds in it at every load,
+// header-only loads included, and decodes the header of a JPEG preview, with its EXIF or JFXX
+// thumbnail in full. Where LibRaw finds its preview depends on the camera's layout, so the
+// thumbnails' segments are found by their signatures wherever they lie: a segment marker and its
+// length, then "Exif" and a zero byte or "JFXX" and a zero byte, eight bytes that raw samples all
+// but never hold by chance. The image of a TIFF directory that states no compression, which LibRaw
+// would take for a preview of planes and read past them (see tiffUncompressedPreviewEntries), is
+// hidden with the entries that lead to it: LibRaw then finds no image there.
+QByteArray rawPreviewsHidden(const Bytes& bytes)
 {
     QList<qint64> markers;
     for (qint64 at = 0; at + 9 <= bytes.size;) {
@@ -173,11 +179,16 @@ QByteArray rawPreviewThumbnailsHidden(const Bytes& bytes)
             markers.append(at + 1);
         ++at;
     }
-    if (markers.isEmpty())
+    const QList<qint64> entries = NvImageChecks::tiffUncompressedPreviewEntries(bytes);
+    if (markers.isEmpty() && entries.isEmpty())
         return QByteArray();
     QByteArray copy = copyOf(bytes);
     for (qint64 marker : markers)
         copy[qsizetype(marker)] = char(JPEG_HIDDEN);
+    for (qint64 entry : entries) {
+        copy[qsizetype(entry)] = char(TIFF_HIDDEN_TAG >> 8);
+        copy[qsizetype(entry + 1)] = char(TIFF_HIDDEN_TAG & 0xff);
+    }
     return copy;
 }
 
@@ -223,7 +234,7 @@ QByteArray withUnreadStructuresHidden(int format, const Bytes& bytes)
     case FIF_RAS:
         return rasterRowsPadded(bytes);
     case FIF_RAW:
-        return rawPreviewThumbnailsHidden(bytes);
+        return rawPreviewsHidden(bytes);
     default:
         return QByteArray();
     }

@@ -8,6 +8,7 @@
 //
 // Threads: pure functions of the bytes; any thread.
 
+#include <QList>
 #include <QtGlobal>
 
 #include <cstring>
@@ -88,6 +89,16 @@ bool hasPackedPcxSignature(const Bytes& bytes);
 // sub-directory or a later one. Most camera raw formats are TIFF inside; a TIFF of ordinary
 // samples that names a camera maker, as scientific cameras write them, is not raw.
 bool tiffNamesCamera(const Bytes& bytes);
+
+// Where the entries stand in a camera's raw TIFF that lead LibRaw to the image of a directory that
+// states no compression and holds neither colour-filter-array nor linear raw samples: its strips,
+// tiles or JPEG stream and their lengths. LibRaw takes such an image, when it picks it as the
+// preview, for planes of one byte a pixel and reads the length the directory states once for each
+// plane, into planes of the stated width and height: a longer length overruns them. So are those
+// of a directory whose strips' lengths add up past 2 GiB, which LibRaw adds up in 32 bits for an
+// uncompressed preview's buffer. The directories are those LibRaw reads: along the chain, the
+// sub-directories and the TIFF inside a JPEG stream that an image starts with.
+QList<qint64> tiffUncompressedPreviewEntries(const Bytes& bytes);
 
 // What FreeImage 3.18 fails to decode in valid bytes of the FREE_IMAGE_FORMAT `format` ("16-bit
 // samples"), for a log line; null where it decodes them.

@@ -437,7 +437,139 @@ bool tiffHoldsRaw(const TiffLayout& tiff)
     return false;
 }
 
+// LibRaw's reading of a classic TIFF's directories, with their offsets from `base` (the start of
+// the TIFF it parses). It walks the directories that follow the first, the sub-directories as it
+// meets them and the TIFF inside the JPEG stream that a directory's image starts with (where the
+// directory has stated no bits a sample before it), and stops when it holds a few directories
+// (ten in LibRaw 0.20); the walk here stops at this many.
+struct LibRawTiffWalk
+{
+    const TiffLayout& tiff;
+    QList<qint64>& hidden;
+    int directories = 0;
+};
+const int MAX_LIBRAW_DIRECTORIES = 64;
+const quint64 TIFF_PANASONIC_RAW_OFFSET = 280;
+// Fujifilm's own directory, whose tags LibRaw reads as the standard ones.
+const quint64 TIFF_FUJI_BITS_PER_SAMPLE = 61443;
+const quint64 TIFF_FUJI_STRIP_OFFSETS = 61447;
+const quint64 TIFF_FUJI_STRIP_BYTE_COUNTS = 61448;
+const quint64 TIFF_FUJI_DIRECTORY = 61440;
+// Where LibRaw finds one more directory of a raw that is not a DNG.
+const quint64 TIFF_DNG_PRIVATE_DATA = 50740;
+// LibRaw keeps the lengths of a directory's strips from two strips up to fewer than this many.
+const quint64 LIBRAW_MAX_STRIPS = 16384;
+
+void walkLibRawTiff(LibRawTiffWalk& walk, qint64 base);
+
+// Bytes per value of a TIFF field type as LibRaw reads it: one for a type it does not know.
+qint64 libRawTypeSize(quint64 type)
+{
+    static const qint64 sizes[] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    return type < sizeof(sizes) / sizeof(sizes[0]) ? sizes[type] : 1;
+}
+
+// A directory as LibRaw reads it: a value at the entry or at the offset the entry holds, by the
+// size LibRaw gives its type, and each tag whatever its type. The entries that lead to its image
+// are kept in the walk's `hidden` where it states no compression (or a compression of 0) and its
+// samples are neither a colour filter array nor linear raw, which LibRaw never takes for a preview,
+// and where the lengths of its strips add up past 2 GiB: LibRaw adds them in 32 bits for an
+// uncompressed preview's buffer, and reads a strip of a negative length to the end of the file.
+void walkLibRawDirectory(LibRawTiffWalk& walk, qint64 base, quint64 offset, quint64& next)
+{
+    const TiffLayout& tiff = walk.tiff;
+    const Bytes& bytes = tiff.bytes;
+    next = 0;
+    const qint64 at = base + qint64(offset);
+    if (++walk.directories > MAX_LIBRAW_DIRECTORIES || offset > quint64(bytes.size) || !bytes.has(at, 2))
+        return;
+    const quint64 entries = tiff.u16(at);
+    const qint64 first = at + 2;
+    bool compressed = false;
+    bool rawSamples = false;
+    bool stripsPast2Gib = false;
+    quint64 bits = 0;
+    QList<qint64> imageEntries;
+    for (quint64 i = 0; i < entries && bytes.has(first + qint64(i) * 12, 12); ++i) {
+        const qint64 entry = first + qint64(i) * 12;
+        const quint64 tag = tiff.u16(entry);
+        const quint64 type = tiff.u16(entry + 2);
+        const quint64 count = tiff.u32(entry + 4);
+        const qint64 typeSize = libRawTypeSize(type);
+        const qint64 value = count * quint64(typeSize) > 4 ? base + qint64(tiff.u32(entry + 8)) : entry + 8;
+        const bool readable = bytes.has(value, 4);
+        // LibRaw reads four bytes of 0xff past the data.
+        const quint64 number = readable ? (typeSize == 2 ? tiff.u16(value) : tiff.u32(value)) : 0xffffffffu;
+        if (tag == TIFF_COMPRESSION)
+            compressed = readable && number != 0;
+        else if (tag == TIFF_BITS_PER_SAMPLE || tag == TIFF_FUJI_BITS_PER_SAMPLE)
+            bits = number;
+        else if (tag == TIFF_PHOTOMETRIC)
+            rawSamples = readable && (tiff.u16(value) == TIFF_CFA || tiff.u16(value) == TIFF_LINEAR_RAW);
+        else if (tag == TIFF_STRIP_OFFSETS || tag == TIFF_STRIP_BYTE_COUNTS || tag == TIFF_PANASONIC_RAW_OFFSET ||
+                 tag == TIFF_TILE_OFFSETS || tag == TIFF_TILE_BYTE_COUNTS || tag == TIFF_JPEG_STREAM ||
+                 tag == TIFF_JPEG_STREAM_LENGTH || tag == TIFF_FUJI_STRIP_OFFSETS || tag == TIFF_FUJI_STRIP_BYTE_COUNTS)
+            imageEntries.append(entry);
+        if (tag == TIFF_STRIP_BYTE_COUNTS && count > 1 && count < LIBRAW_MAX_STRIPS) {
+            // LibRaw reads four bytes for each length, and four bytes of 0xff past the data.
+            quint64 sum = 0;
+            for (quint64 k = 0; k < count; ++k) {
+                const qint64 length = value + qint64(k) * 4;
+                sum += bytes.has(length, 4) ? tiff.u32(length) : 0xffffffffu;
+            }
+            stripsPast2Gib = stripsPast2Gib || sum > quint64(INT_MAX);
+        }
+        // An image that starts as a JPEG stream before its directory states its bits a sample.
+        if ((tag == TIFF_STRIP_OFFSETS || tag == TIFF_JPEG_STREAM || tag == TIFF_FUJI_STRIP_OFFSETS) && readable &&
+            bits == 0) {
+            const qint64 image = base + qint64(tiff.u32(value));
+            if (bytes.startsWith("\xff\xd8", 2, image))
+                walkLibRawTiff(walk, image + 12);
+        } else if ((tag == TIFF_DNG_PRIVATE_DATA || tag == TIFF_FUJI_DIRECTORY) && readable) {
+            quint64 ignored = 0;
+            walkLibRawDirectory(walk, base, tiff.u32(value), ignored);
+        } else if (tag == TIFF_SUB_DIRECTORIES) {
+            for (quint64 k = 0; k < count && bytes.has(value + qint64(k) * 4, 4); ++k) {
+                quint64 ignored = 0;
+                walkLibRawDirectory(walk, base, tiff.u32(value + qint64(k) * 4), ignored);
+                if (walk.directories > MAX_LIBRAW_DIRECTORIES)
+                    break;
+            }
+        }
+    }
+    if ((!compressed && !rawSamples) || stripsPast2Gib)
+        walk.hidden.append(imageEntries);
+    if (bytes.has(first + qint64(entries) * 12, 4))
+        next = tiff.u32(first + qint64(entries) * 12);
+}
+
+// The directories of the TIFF at `base`, in its own byte order, from the first along their chain.
+void walkLibRawTiff(LibRawTiffWalk& walk, qint64 base)
+{
+    const Bytes& bytes = walk.tiff.bytes;
+    if (!bytes.has(base, 8) || (!bytes.startsWith("II", 2, base) && !bytes.startsWith("MM", 2, base)))
+        return;
+    const TiffLayout tiff{bytes, bytes.data[base] == 'I', false};
+    LibRawTiffWalk inner{tiff, walk.hidden, walk.directories};
+    for (quint64 offset = tiff.u32(base + 4); offset != 0 && inner.directories <= MAX_LIBRAW_DIRECTORIES;)
+        walkLibRawDirectory(inner, base, offset, offset);
+    walk.directories = inner.directories;
+}
+
 } // namespace
+
+QList<qint64> tiffUncompressedPreviewEntries(const Bytes& bytes)
+{
+    QList<qint64> hidden;
+    bool little = false;
+    bool big = false;
+    if (!tiffLayout(bytes, little, big) || big)
+        return hidden;
+    const TiffLayout tiff{bytes, little, big};
+    LibRawTiffWalk walk{tiff, hidden};
+    walkLibRawTiff(walk, 0);
+    return hidden;
+}
 
 bool tiffFits(const Bytes& bytes)
 {

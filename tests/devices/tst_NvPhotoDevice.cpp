@@ -745,6 +745,10 @@ private Q_SLOTS:
             << CraftedTiff::dngWithPreview(with(picture, exif(hugeThumbnail(26000, true))), 16);
         QTest::newRow("DNG, preview whose JFXX thumbnail states 26000 x 26000")
             << CraftedTiff::dngWithPreview(with(picture, jfxx(hugeThumbnail(26000, true))), 16);
+        QTest::newRow("DNG, 16 x 16 RGB preview stating no compression")
+            << CraftedTiff::dngWithPreview(QByteArray(16 * 16 * 3, '\x40'), 16, false);
+        QTest::newRow("DNG, uncompressed preview whose strips' lengths add up past 4 GiB")
+            << CraftedTiff::dngWithLaterStripPreview({80, 0xfffffff0u});
     }
 
     void rawPreviewThumbnailsCostNothing()

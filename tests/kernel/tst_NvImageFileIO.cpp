@@ -3484,6 +3484,15 @@ private Q_SLOTS:
         QTest::newRow("DNG, preview whose JFXX thumbnail states 26000 x 26000")
             << CraftedTiff::dngWithPreview(with(picture, jfxx(hugeThumbnail(26000, true))), 16);
         QTest::newRow("DNG, sound preview") << CraftedTiff::dngWithPreview(picture, 16);
+        // LibRaw takes a preview stating no compression for planes of a byte a pixel and reads its
+        // length once for each of its three planes: 2304 bytes into 768.
+        QTest::newRow("DNG, 16 x 16 RGB preview stating no compression")
+            << CraftedTiff::dngWithPreview(QByteArray(16 * 16 * 3, '\x40'), 16, false);
+        // LibRaw adds the lengths of an uncompressed preview's strips in 32 bits and reads each
+        // strip no longer than the sum: 80 + (2^32 - 16) makes a buffer of 64 bytes, into which
+        // the second strip, a negative length to it, reads the rest of the file.
+        QTest::newRow("DNG, uncompressed preview whose strips' lengths add up past 4 GiB")
+            << CraftedTiff::dngWithLaterStripPreview({80, 0xfffffff0u});
     }
 
     void cameraRawPreviewsAreNotDecoded()

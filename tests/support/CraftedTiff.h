@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
+
 namespace CraftedTiff {
 
 // One directory entry; its value may instead be the offset of a blob or of a directory of the
@@ -60,6 +62,9 @@ public:
         directories.append({fields, next});
         return int(directories.size()) - 1;
     }
+
+    // The fields of a directory added before them, to let directories they refer to come first.
+    void setFields(int directory, const QList<Field>& fields) { directories[directory].fields = fields; }
 
     QByteArray bytes() const
     {
@@ -352,41 +357,15 @@ inline QByteArray twelveBitInAHugeTile()
     return tiff.bytes();
 }
 
-// A DNG as cameras and converters write it: a preview JPEG of `previewSide` x `previewSide` in its
-// first directory, and the raw picture, a colour filter array of 128 x 96 16-bit samples, in that
-// directory's sub-directory.
-inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide)
+// The fields of a DNG's first directory that name its camera and colours, and point to its raw
+// picture, a colour filter array of 128 x 96 16-bit samples, which is added as a directory.
+inline QList<Field> dngCamera(Builder& tiff)
 {
-    Builder tiff;
     QByteArray samples;
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 128; ++x)
             samples += littleEndian(quint32((x * 37 + y * 101) % 4096), 2);
-    // The camera's colours as sRGB's (the identity) and a grey white balance.
-    QByteArray colourMatrix;
-    for (int i = 0; i < 9; ++i)
-        colourMatrix += littleEndian(i % 4 == 0 ? 1 : 0, 4) + littleEndian(1, 4);
-    const QByteArray neutral = (littleEndian(1, 4) + littleEndian(1, 4)).repeated(3);
-    const QList<Field> first = {
-        field(254, 4, 1, 1),
-        field(256, 4, 1, previewSide),
-        field(257, 4, 1, previewSide),
-        field(258, 3, 1, 8),
-        field(259, 3, 1, JPEG),
-        field(262, 3, 1, 6),
-        toBlob(271, 2, 6, tiff.blob(QByteArray("Canon\0", 6))),
-        toBlob(273, 4, 1, tiff.blob(preview)),
-        field(277, 3, 1, 3),
-        field(278, 4, 1, previewSide),
-        field(279, 4, 1, quint32(preview.size())),
-        toDirectory(330, 1),
-        field(50706, 1, 4, 1 | 4 << 8),
-        toBlob(50708, 2, 10, tiff.blob(QByteArray("Canon EOS\0", 10))),
-        toBlob(50721, 10, 9, tiff.blob(colourMatrix)),
-        toBlob(50728, 5, 3, tiff.blob(neutral)),
-        field(50778, 3, 1, 21),
-    };
-    const QList<Field> raw = {
+    const int raw = tiff.directory({
         field(254, 4, 1, 0),
         field(256, 4, 1, 128),
         field(257, 4, 1, 96),
@@ -403,9 +382,66 @@ inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide)
         field(50711, 3, 1, 1),
         field(50714, 3, 1, 0),
         field(50717, 3, 1, 4095),
+    });
+    // The camera's colours as sRGB's (the identity) and a grey white balance.
+    QByteArray colourMatrix;
+    for (int i = 0; i < 9; ++i)
+        colourMatrix += littleEndian(i % 4 == 0 ? 1 : 0, 4) + littleEndian(1, 4);
+    const QByteArray neutral = (littleEndian(1, 4) + littleEndian(1, 4)).repeated(3);
+    return {
+        toBlob(271, 2, 6, tiff.blob(QByteArray("Canon\0", 6))),
+        toDirectory(330, raw),
+        field(50706, 1, 4, 1 | 4 << 8),
+        toBlob(50708, 2, 10, tiff.blob(QByteArray("Canon EOS\0", 10))),
+        toBlob(50721, 10, 9, tiff.blob(colourMatrix)),
+        toBlob(50728, 5, 3, tiff.blob(neutral)),
+        field(50778, 3, 1, 21),
     };
-    tiff.directory(first);
-    tiff.directory(raw);
+}
+
+inline QList<Field> sortedByTag(QList<Field> fields)
+{
+    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
+    return fields;
+}
+
+// A DNG as cameras and converters write it: a preview JPEG of `previewSide` x `previewSide` in its
+// first directory, and the raw picture in that directory's sub-directory. Without
+// `previewCompressed` the preview's directory states no compression, as writers of uncompressed
+// previews may leave it.
+inline QByteArray dngWithPreview(const QByteArray& preview, quint32 previewSide, bool previewCompressed = true)
+{
+    Builder tiff;
+    QList<Field> first = {
+        field(254, 4, 1, 1), field(256, 4, 1, previewSide), field(257, 4, 1, previewSide),
+        field(258, 3, 1, 8), field(262, 3, 1, 6),           toBlob(273, 4, 1, tiff.blob(preview)),
+        field(277, 3, 1, 3), field(278, 4, 1, previewSide), field(279, 4, 1, quint32(preview.size())),
+    };
+    if (previewCompressed)
+        first.append(field(259, 3, 1, JPEG));
+    const int firstDirectory = tiff.directory({});
+    first += dngCamera(tiff);
+    tiff.setFields(firstDirectory, sortedByTag(first));
+    return tiff.bytes();
+}
+
+// A DNG whose first directory holds no image, and whose next directory an uncompressed 16 x 16 RGB
+// preview in strips of the lengths `stripLengths`, each starting at the file's first directory.
+inline QByteArray dngWithLaterStripPreview(const QList<quint32>& stripLengths)
+{
+    Builder tiff;
+    QByteArray offsets;
+    QByteArray lengths;
+    for (quint32 length : stripLengths) {
+        offsets += littleEndian(8, 4);
+        lengths += littleEndian(length, 4);
+    }
+    const int firstDirectory = tiff.directory({}, 2);
+    tiff.setFields(firstDirectory, sortedByTag(dngCamera(tiff)));
+    const quint32 strips = quint32(stripLengths.size());
+    tiff.directory({field(254, 4, 1, 1), field(256, 4, 1, 16), field(257, 4, 1, 16), field(258, 3, 1, 8),
+                    field(259, 3, 1, NONE), field(262, 3, 1, 2), toBlob(273, 4, strips, tiff.blob(offsets)),
+                    field(277, 3, 1, 3), field(278, 4, 1, 16), toBlob(279, 4, strips, tiff.blob(lengths))});
     return tiff.bytes();
 }
 
