@@ -26,7 +26,7 @@ int findImageFormat(const QString& path);
 namespace NvImageFileIO {
 
 // FREE_IMAGE_FORMAT values the document names.
-enum Format { FORMAT_UNKNOWN = -1, FORMAT_JPEG = 2 };
+enum Format { FORMAT_UNKNOWN = -1, FORMAT_JPEG = 2, FORMAT_RAW = 34 };
 
 // Largest pixel buffer a decoded image may need; larger images are refused, never truncated.
 const qint64 MAX_IMAGE_BYTES = qint64(1) << 31;
