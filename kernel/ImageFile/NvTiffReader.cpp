@@ -1,5 +1,6 @@
 #include "NvTiffReader.h"
 
+#include <sys/mman.h>
 #include <tiffio.h>
 
 #include <QtEndian>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -152,6 +154,59 @@ quint64 packedValue(const uchar* row, qint64 at, int bits)
     }
     return value;
 }
+
+// Deep samples of a photograph-sized image are held in huge pages, as the document's images are:
+// on a virtual machine the kernel maps and clears a fresh buffer 4 KiB at a time many times more
+// slowly than 2 MiB at a time, and the samples are written once, as they are decoded. Smaller
+// buffers keep small pages, which the C library reuses.
+class SampleAllocator : public cv::MatAllocator
+{
+public:
+    // Only fresh buffers: Mat::create hands no data of its own.
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override
+    {
+        CV_Assert(!data);
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step)
+                step[i] = total;
+            total *= size_t(sizes[i]);
+        }
+        const size_t alignment = total >= HUGE_BUFFER_BYTES ? HUGE_PAGE_BYTES : SMALL_ALIGNMENT;
+        const size_t rounded = (qMax<size_t>(total, 1) + alignment - 1) / alignment * alignment;
+        auto* buffer = static_cast<uchar*>(std::aligned_alloc(alignment, rounded));
+        if (!buffer)
+            CV_Error(cv::Error::StsNoMem, "no memory for the samples");
+        if (alignment == HUGE_PAGE_BYTES)
+            madvise(buffer, total / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
+        auto* held = new cv::UMatData(this);
+        held->data = held->origdata = buffer;
+        held->size = total;
+        return held;
+    }
+
+    bool allocate(cv::UMatData* held, cv::AccessFlag, cv::UMatUsageFlags) const override { return held != nullptr; }
+
+    void deallocate(cv::UMatData* held) const override
+    {
+        if (!held)
+            return;
+        std::free(held->origdata);
+        delete held;
+    }
+
+    static cv::MatAllocator* instance()
+    {
+        static SampleAllocator allocator;
+        return &allocator;
+    }
+
+private:
+    static constexpr size_t SMALL_ALIGNMENT = 64;
+    static constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+    static constexpr size_t HUGE_BUFFER_BYTES = size_t(32) << 20;
+};
 
 class Reader
 {
@@ -354,7 +409,9 @@ NvDecodedImage Reader::read()
         return decoded;
     }
 
-    cv::Mat samples(int(rows), int(columns), CV_MAKETYPE(matrixDepth(), channels));
+    cv::Mat samples;
+    samples.allocator = SampleAllocator::instance();
+    samples.create(int(rows), int(columns), CV_MAKETYPE(matrixDepth(), channels));
     if (!readSamples(samples))
         return failed(NvDecodedImage::UNREADABLE, QStringLiteral("TIFF image not decoded: %1").arg(libtiffError));
     if (photometric == PHOTOMETRIC_PALETTE) {

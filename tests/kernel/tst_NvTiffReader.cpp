@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <opencv2/core.hpp>
 
 #include <sys/resource.h>
 
@@ -157,6 +160,38 @@ private slots:
         for (const NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.fromCamera.get()}) {
             const double difference = WrittenTiffs::largestDifference(*image, tiff);
             QVERIFY2(difference >= 0.0 && difference <= 0.501, qPrintable(QString::number(difference)));
+        }
+    }
+
+    // 16-bit grey samples of 32 MiB or more, which the reader holds in huge pages, open with the
+    // levels of a small image of the same rows and range, from a file, memory and a camera: an odd
+    // width, and rows that repeat every fourth, so that every row of the large one has its match.
+    void largeDeepSamplesOpen()
+    {
+        const int width = 4099, height = 4100, period = 4;
+        QByteArray rows(width * period * 2, Qt::Uninitialized);
+        for (int i = 0; i < width * period; ++i)
+            qToLittleEndian(quint16(i == 5 ? 61000 : 1000 + i * 7919 % 60000), rows.data() + 2 * i);
+        const QByteArray smallTiff = statedTiff(width, period, 16, 1, 1, CraftedTiff::NONE, rows);
+        NvAppError smallError;
+        const std::unique_ptr<NvImage> small(
+            NvImageFileIO::readBuffer(smallTiff.constData(), smallTiff.size(), smallError));
+        QVERIFY2(small, qPrintable(smallError.message));
+        const Reads reads =
+            readThreeWays(dir.filePath("large.tif"),
+                          statedTiff(width, height, 16, 1, 1, CraftedTiff::NONE, rows.repeated(height / period)));
+        QVERIFY2(reads.fromFile && reads.fromMemory && reads.fromCamera, qPrintable(reads.fileError.message));
+        QCOMPARE(
+            reads.log.filter(QStringLiteral("16-bit grey image scaled to 8 bits from its range 1000 to 61000.")).size(),
+            3);
+        const cv::Mat expected = small->cvMat();
+        for (NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.fromCamera.get()}) {
+            const cv::Mat pixels = image->cvMat();
+            QCOMPARE(pixels.cols, width);
+            QCOMPARE(pixels.rows, height);
+            for (int y = 0; y < height; ++y)
+                QVERIFY2(cv::norm(pixels.row(y), expected.row(y % period), cv::NORM_INF) == 0,
+                         qPrintable(QString::number(y)));
         }
     }
 
