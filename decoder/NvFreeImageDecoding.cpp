@@ -209,10 +209,11 @@ Reply decode(const Request& request, const unsigned char* input, const Output& o
         return ending(NvDecoderProtocol::TOO_LARGE);
     const std::string packet = request.wantPacket ? findPacket(loaded.bitmap) : std::string();
 
-    // FreeImage's conversion clones a bitmap that is already 24-bit: a whole extra image.
+    // FreeImage's raw-bits copy converts rows of 1, 4, 8 and 32 bits to 24 itself, line by line
+    // into the shared rows; only 16-bit rows go through a converted copy of the whole image.
     Bitmap converted;
     FIBITMAP* pixels = loaded.bitmap;
-    if (FreeImage_GetImageType(pixels) == FIT_BITMAP && FreeImage_GetBPP(pixels) != 24) {
+    if (FreeImage_GetImageType(pixels) == FIT_BITMAP && FreeImage_GetBPP(pixels) == 16) {
         converted.bitmap = FreeImage_ConvertTo24Bits(pixels);
         if (!converted.bitmap)
             return ending(errno == ENOMEM ? NvDecoderProtocol::OUT_OF_MEMORY : NvDecoderProtocol::NOT_CONVERTED);
