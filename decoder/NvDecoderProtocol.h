@@ -3,7 +3,9 @@
 
 // What crosses between the program and its decoder process, over a SOCK_SEQPACKET socket pair
 // (one message each, descriptors as SCM_RIGHTS):
-//  1. program → decoder: a Request, with a memfd holding the file's bytes (never a path);
+//  1. program → decoder: a Request, with a descriptor holding the file's bytes from its start (never
+//     a path): a memfd, or the file itself opened read-only. The decoder maps only inputBytes of
+//     it; a file cut shorter since then ends the decoder on SIGBUS;
 //  2. decoder → program: a Reply with its log text after it. Unless its outcome is DECODED, the
 //     exchange ends here;
 //  3. program → decoder: a Buffer. Where the program accepts the size it carries a memfd of

@@ -456,19 +456,20 @@ bool acceptable(const Reply& reply, qint64 maxImageBytes)
 
 // The conversation of NvDecoderProtocol.h with a running decoder; false where it ended early, with
 // `failure` or the outcome saying why.
-bool converse(Decoder& decoder, const Request& request, const uchar* bytes, Decoded& decoded, int deadlineMs,
-              bool& healthy)
+bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int file, Decoded& decoded,
+              int deadlineMs, bool& healthy)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
     healthy = false;
-    const int input = inputMemory(bytes, request.inputBytes);
+    const int input = file >= 0 ? file : inputMemory(bytes, request.inputBytes);
     if (input < 0) {
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
         healthy = true;
         return false;
     }
     const bool sent = sendMessage(decoder.socket, &request, sizeof(request), input);
-    close(input);
+    if (input != file)
+        close(input);
     Received received = sent ? receiveReply(decoder.socket, decoded.reply, decoded.log, deadline) : ENDED;
     if (received != RECEIVED) {
         decoded.failure = ending(decoder, received == LATE, deadlineMs);
@@ -564,7 +565,7 @@ Decoded::~Decoded()
         munmap(mapping, mappingBytes);
 }
 
-std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes)
+std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes, int file)
 {
     QString program;
     int deadlineMs;
@@ -586,7 +587,7 @@ std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes)
         return decoded;
     }
     bool healthy = false;
-    converse(decoder, request, bytes, *decoded, deadlineMs, healthy);
+    converse(decoder, request, bytes, file, *decoded, deadlineMs, healthy);
     if (decoder.pid < 0)
         return decoded;
     if (healthy) {

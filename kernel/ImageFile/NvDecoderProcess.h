@@ -53,8 +53,10 @@ public:
     std::unique_ptr<uchar[]> owned;
 };
 
-// Decodes `request.inputBytes` bytes at `bytes` behind the wall. Never null.
-std::unique_ptr<Decoded> decode(const NvDecoderProtocol::Request& request, const uchar* bytes);
+// Decodes `request.inputBytes` bytes at `bytes` behind the wall. Never null. Where `file` is a
+// descriptor of a file opened read-only that begins with those bytes, the decoder maps the file
+// itself rather than a copy of them.
+std::unique_ptr<Decoded> decode(const NvDecoderProtocol::Request& request, const uchar* bytes, int file = -1);
 
 // The decoding code itself, for the fuzz targets, which run it in their own process so that a
 // crash in it is still a finding.
