@@ -68,23 +68,26 @@ QString libraryFolder()
 // anything (symbolizers, leak checks at exit, which the filter forbids), to leave a crash's signal
 // to end the process as it would without them, to reuse freed memory at once (no quarantine), so
 // that a decoder's memory is what its decoding holds, and to answer an allocation over the memory
-// limit with null, as an address-space limit would.
+// limit with null, as an address-space limit would. The C library's allocator asks for huge pages
+// for the blocks it maps: FreeImage's bitmap, cleared and filled afresh at every decode, then takes
+// a page fault every 2 MiB instead of every 4 KiB, which on a virtual machine is most of the
+// decoding time of a photograph-sized image.
 std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
 {
-    // The options each sanitizer runtime reads, the program's own first, which later ones override.
-    const std::string names[] = {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"};
-    std::string options[3];
+    // The options each runtime reads, the program's own first, which later ones override.
+    const std::string names[] = {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "GLIBC_TUNABLES"};
+    std::string options[4];
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
-        bool sanitizerOptions = false;
-        for (int i = 0; i < 3; ++i) {
+        bool runtimeOptions = false;
+        for (int i = 0; i < 4; ++i) {
             if (text.rfind(names[i] + "=", 0) == 0) {
                 options[i] = text.substr(names[i].size() + 1);
-                sanitizerOptions = true;
+                runtimeOptions = true;
             }
         }
-        if (!sanitizerOptions)
+        if (!runtimeOptions)
             environment.push_back(text);
     }
     if (NvDecoderProtocol::SANITIZER_BUILD) {
@@ -97,7 +100,8 @@ std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
         for (int i = 0; i < 3; ++i)
             options[i] += (options[i].empty() ? "" : ":") + added[i];
     }
-    for (int i = 0; i < 3; ++i) {
+    options[3] += (options[3].empty() ? "" : ":") + std::string("glibc.malloc.hugetlb=1");
+    for (int i = 0; i < 4; ++i) {
         if (!options[i].empty())
             environment.push_back(names[i] + "=" + options[i]);
     }
