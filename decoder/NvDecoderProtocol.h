@@ -32,7 +32,7 @@ const int DECODE_CPU_SECONDS = 120;
 const int DECODER_CPU_SECONDS = 600;
 
 // Address space a decoder for the size cap may use: the input, FreeImage's bitmap, its 24-bit
-// conversion and the shared pixels, each within the cap, and the libraries' own.
+// conversion (16-bit rows only) and the pixels for the caller, each within the cap, and the libraries' own.
 inline int64_t memoryLimitBytes(int64_t maxImageBytes)
 {
     return 4 * maxImageBytes + (int64_t(1) << 30);
