@@ -519,12 +519,13 @@ bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int 
     }
     // Mapped once the decoder has written it, in one go.
     void* mapping = mmap(nullptr, total, PROT_READ, MAP_SHARED | MAP_POPULATE, output, 0);
-    close(output);
     if (mapping == MAP_FAILED) {
+        close(output);
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
         healthy = !retiring && !decoded.reply.retiring;
         return true;
     }
+    decoded.memory = output;
     decoded.mapping = mapping;
     decoded.mappingBytes = total;
     decoded.pixels = static_cast<const uchar*>(mapping);
@@ -567,6 +568,26 @@ Decoded::~Decoded()
 {
     if (mapping)
         munmap(mapping, mappingBytes);
+    if (memory >= 0)
+        close(memory);
+}
+
+bool Decoded::copyPixels(uchar* target) const
+{
+    const size_t bytes = size_t(reply.pixelBytes);
+    if (memory < 0) {
+        std::memcpy(target, pixels, bytes);
+        return true;
+    }
+    for (size_t done = 0; done < bytes;) {
+        const ssize_t read = pread(memory, target + done, std::min<size_t>(bytes - done, 1 << 30), off_t(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        done += size_t(read);
+    }
+    return true;
 }
 
 std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes, int file)

@@ -46,8 +46,14 @@ public:
     const uchar* pixels = nullptr;
     QByteArray packet;
 
-    // The memory `pixels` lies in: shared with the decoder and mapped here, or the caller's own
-    // where the decoding ran in this process.
+    // Copies the reply.pixelBytes bytes of pixels to `target`; false where they cannot be read.
+    // Memory shared with the decoder is read with pread(): the copy then touches no page of its
+    // mapping here, each of which would take a fault of its own.
+    bool copyPixels(uchar* target) const;
+
+    // The memory `pixels` lies in: shared with the decoder (its memfd, and mapped here), or the
+    // caller's own where the decoding ran in this process.
+    int memory = -1;
     void* mapping = nullptr;
     size_t mappingBytes = 0;
     std::unique_ptr<uchar[]> owned;

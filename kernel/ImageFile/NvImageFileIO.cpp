@@ -565,7 +565,11 @@ NvImage* imageFromRows(const NvDecoderProcess::Decoded& decoded, const QString& 
         fillError(error, location, tr("Image too large"));
         return nullptr;
     }
-    std::memcpy(image->data, decoded.pixels, size_t(reply.pixelBytes));
+    if (!decoded.copyPixels(image->data)) {
+        delete image;
+        fillError(error, location, tr("File read error"));
+        return nullptr;
+    }
     return image;
 }
 
