@@ -460,8 +460,8 @@ bool acceptable(const Reply& reply, qint64 maxImageBytes)
 
 // The conversation of NvDecoderProtocol.h with a running decoder; false where it ended early, with
 // `failure` or the outcome saying why.
-bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int file, Decoded& decoded,
-              int deadlineMs, bool& healthy)
+bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int file, Decoded& decoded, int deadlineMs,
+              bool& healthy)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
     healthy = false;
