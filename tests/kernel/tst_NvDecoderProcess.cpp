@@ -342,6 +342,23 @@ private Q_SLOTS:
         QVERIFY(image && samePixels(*image, pixels));
     }
 
+    // A file large enough to be mapped goes to the decoder as its own descriptor.
+    void largeFileComesThroughItsOwnDescriptor()
+    {
+        const NvImage pixels = patterned(3401, 3400);
+        const QByteArray bytes = saved(pixels, FIF_BMP);
+        QVERIFY(bytes.size() > (32 << 20));
+        const QString path = dir.filePath(QStringLiteral("large.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        NvAppError error;
+        QByteArray packet;
+        const std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        QVERIFY2(image, qPrintable(error.message));
+        QVERIFY(samePixels(*image, pixels));
+    }
+
     void noProcessOrDescriptorIsLeftBehind()
     {
         const NvImage pixels = patterned(17, 9);
