@@ -3,7 +3,9 @@
 
 // What crosses between the program and its decoder process, over a SOCK_SEQPACKET socket pair
 // (one message each, descriptors as SCM_RIGHTS):
-//  1. program → decoder: a Request, with a memfd holding the file's bytes (never a path);
+//  1. program → decoder: a Request, with a descriptor holding the file's bytes from its start (never
+//     a path): a memfd, or the file itself opened read-only. The decoder maps only inputBytes of
+//     it; a file cut shorter since then ends the decoder on SIGBUS;
 //  2. decoder → program: a Reply with its log text after it. Unless its outcome is DECODED, the
 //     exchange ends here;
 //  3. program → decoder: a Buffer. Where the program accepts the size it carries a memfd of
@@ -30,7 +32,7 @@ const int DECODE_CPU_SECONDS = 120;
 const int DECODER_CPU_SECONDS = 600;
 
 // Address space a decoder for the size cap may use: the input, FreeImage's bitmap, its 24-bit
-// conversion and the shared pixels, each within the cap, and the libraries' own.
+// conversion (16-bit rows only) and the pixels for the caller, each within the cap, and the libraries' own.
 inline int64_t memoryLimitBytes(int64_t maxImageBytes)
 {
     return 4 * maxImageBytes + (int64_t(1) << 30);

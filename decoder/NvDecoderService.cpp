@@ -4,11 +4,13 @@
 
 #include <seccomp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -150,10 +152,14 @@ bool receiveMessage(void* data, size_t size, int& descriptor)
     return false;
 }
 
-// The caller's memory for the pixels: the reply goes out, a memfd of the size comes back.
+// The caller's memory for the pixels: the reply goes out, a memfd of the size comes back. The
+// pixels are written into this process's own memory and then into the memfd with write(): through
+// a mapping of the memfd, the first write to each of its pages takes a fault of its own, which on
+// a virtual machine costs more than the copy.
 struct SharedOutput
 {
-    void* mapping = MAP_FAILED;
+    int descriptor = -1;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, std::free};
     size_t bytes = 0;
     bool failed = false;
 
@@ -175,16 +181,36 @@ struct SharedOutput
             return nullptr;
         }
         bytes = size_t(reply.pixelBytes + reply.packetBytes);
-        // Mapped in one go: page by page, the faults would cost more than the copy into it.
-        mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, descriptor, 0);
-        close(descriptor);
-        failed = mapping == MAP_FAILED;
-        return failed ? nullptr : static_cast<unsigned char*>(mapping);
+        // Cleared, so that no byte the decoding leaves unwritten (row padding) reaches the caller
+        // uninitialised; fresh memory the C library maps comes cleared anyway.
+        pixels.reset(static_cast<unsigned char*>(std::calloc(bytes, 1)));
+        if (!pixels) {
+            close(descriptor);
+            failed = true;
+            return nullptr;
+        }
+        this->descriptor = descriptor;
+        return pixels.get();
     }
+
+    // Whether the pixels went into the caller's memory.
+    bool deliver()
+    {
+        for (size_t done = 0; done < bytes;) {
+            const ssize_t written = write(descriptor, pixels.get() + done, std::min<size_t>(bytes - done, 1 << 30));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += size_t(written);
+        }
+        return true;
+    }
+
     ~SharedOutput()
     {
-        if (mapping != MAP_FAILED)
-            munmap(mapping, bytes);
+        if (descriptor >= 0)
+            close(descriptor);
     }
 };
 
@@ -234,9 +260,9 @@ bool serveRequest(NvDecodeFunction decode)
     };
     Reply reply = decode(request, static_cast<const unsigned char*>(bytes), output, log);
     munmap(bytes, size_t(request.inputBytes));
-    if (shared.failed)
+    if (shared.failed || (shared.pixels && !shared.deliver()))
         return false;
-    if (asked && shared.mapping == MAP_FAILED)
+    if (asked && !shared.pixels)
         return !retiring; // the caller did not take the pixels: the exchange is over
     const std::string text = announce(reply);
     return sendMessage(&reply, sizeof(reply), text) && !retiring;

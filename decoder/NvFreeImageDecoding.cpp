@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -94,14 +95,55 @@ std::string findPacket(FIBITMAP* bitmap)
     return packet;
 }
 
+// The input bytes as a stream that reads, seeks and tells as FreeImage's memory stream does, but
+// copies a read in one go: FreeImage's copies it an item at a time, and some readers (Targa's)
+// read a block as that many items of one byte.
 struct Stream
 {
-    FIMEMORY* memory = nullptr;
-    ~Stream()
+    const unsigned char* bytes;
+    int64_t size;
+    int64_t position = 0;
+
+    // The whole items that remain, and the start of the next one, which leaves the position at
+    // the end.
+    static unsigned read(void* buffer, unsigned itemBytes, unsigned count, fi_handle handle)
     {
-        if (memory)
-            FreeImage_CloseMemory(memory);
+        Stream& stream = *static_cast<Stream*>(handle);
+        const int64_t remaining = stream.size - stream.position;
+        if (itemBytes == 0 || remaining < 0) {
+            if (remaining < 0)
+                stream.position = stream.size;
+            return remaining < 0 ? 0 : count;
+        }
+        const uint64_t whole = std::min<uint64_t>(count, uint64_t(remaining) / itemBytes);
+        if (whole > 0) {
+            std::memcpy(buffer, stream.bytes + stream.position, size_t(whole * itemBytes));
+            stream.position += int64_t(whole * itemBytes);
+        }
+        if (whole < count) {
+            if (stream.size > stream.position)
+                std::memcpy(static_cast<unsigned char*>(buffer) + whole * itemBytes, stream.bytes + stream.position,
+                            size_t(stream.size - stream.position));
+            stream.position = stream.size;
+        }
+        return unsigned(whole);
     }
+
+    static unsigned write(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+    // Anywhere from the start on, past the end too.
+    static int seek(fi_handle handle, long offset, int origin)
+    {
+        Stream& stream = *static_cast<Stream*>(handle);
+        const int64_t from = origin == SEEK_CUR ? stream.position : origin == SEEK_END ? stream.size : 0;
+        int64_t target = 0;
+        if (__builtin_add_overflow(from, int64_t(offset), &target) || target < 0)
+            return -1;
+        stream.position = target;
+        return 0;
+    }
+
+    static long tell(fi_handle handle) { return long(static_cast<Stream*>(handle)->position); }
 };
 
 struct Bitmap
@@ -160,13 +202,11 @@ Reply decode(const Request& request, const unsigned char* input, const Output& o
     const FREE_IMAGE_FORMAT format = FREE_IMAGE_FORMAT(request.format);
     if (request.inputBytes <= 0 || request.inputBytes > int64_t(0xffffffffu) || !FreeImage_FIFSupportsReading(format))
         return ending(NvDecoderProtocol::UNREADABLE);
-    Stream stream;
-    stream.memory = FreeImage_OpenMemory(const_cast<BYTE*>(input), DWORD(request.inputBytes));
-    if (!stream.memory)
-        return ending(NvDecoderProtocol::OUT_OF_MEMORY);
+    Stream stream{input, request.inputBytes};
+    FreeImageIO io{Stream::read, Stream::write, Stream::seek, Stream::tell};
     auto load = [&](int flags) {
-        FreeImage_SeekMemory(stream.memory, 0, SEEK_SET);
-        return FreeImage_LoadFromMemory(format, stream.memory, flags);
+        stream.position = 0;
+        return FreeImage_LoadFromHandle(format, &io, &stream, flags);
     };
 
     // FreeImage's header-only load of a JPEG starts the decompressor, which reads every scan of a
@@ -209,10 +249,11 @@ Reply decode(const Request& request, const unsigned char* input, const Output& o
         return ending(NvDecoderProtocol::TOO_LARGE);
     const std::string packet = request.wantPacket ? findPacket(loaded.bitmap) : std::string();
 
-    // FreeImage's conversion clones a bitmap that is already 24-bit: a whole extra image.
+    // FreeImage's raw-bits copy converts rows of 1, 4, 8 and 32 bits to 24 itself, line by line
+    // into the shared rows; only 16-bit rows go through a converted copy of the whole image.
     Bitmap converted;
     FIBITMAP* pixels = loaded.bitmap;
-    if (FreeImage_GetImageType(pixels) == FIT_BITMAP && FreeImage_GetBPP(pixels) != 24) {
+    if (FreeImage_GetImageType(pixels) == FIT_BITMAP && FreeImage_GetBPP(pixels) == 16) {
         converted.bitmap = FreeImage_ConvertTo24Bits(pixels);
         if (!converted.bitmap)
             return ending(errno == ENOMEM ? NvDecoderProtocol::OUT_OF_MEMORY : NvDecoderProtocol::NOT_CONVERTED);

@@ -68,23 +68,26 @@ QString libraryFolder()
 // anything (symbolizers, leak checks at exit, which the filter forbids), to leave a crash's signal
 // to end the process as it would without them, to reuse freed memory at once (no quarantine), so
 // that a decoder's memory is what its decoding holds, and to answer an allocation over the memory
-// limit with null, as an address-space limit would.
+// limit with null, as an address-space limit would. The C library's allocator asks for huge pages
+// for the blocks it maps: FreeImage's bitmap, cleared and filled afresh at every decode, then takes
+// a page fault every 2 MiB instead of every 4 KiB, which on a virtual machine is most of the
+// decoding time of a photograph-sized image.
 std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
 {
-    // The options each sanitizer runtime reads, the program's own first, which later ones override.
-    const std::string names[] = {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"};
-    std::string options[3];
+    // The options each runtime reads, the program's own first, which later ones override.
+    const std::string names[] = {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "GLIBC_TUNABLES"};
+    std::string options[4];
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
-        bool sanitizerOptions = false;
-        for (int i = 0; i < 3; ++i) {
+        bool runtimeOptions = false;
+        for (int i = 0; i < 4; ++i) {
             if (text.rfind(names[i] + "=", 0) == 0) {
                 options[i] = text.substr(names[i].size() + 1);
-                sanitizerOptions = true;
+                runtimeOptions = true;
             }
         }
-        if (!sanitizerOptions)
+        if (!runtimeOptions)
             environment.push_back(text);
     }
     if (NvDecoderProtocol::SANITIZER_BUILD) {
@@ -97,7 +100,8 @@ std::vector<std::string> decoderEnvironment(qint64 maxImageBytes)
         for (int i = 0; i < 3; ++i)
             options[i] += (options[i].empty() ? "" : ":") + added[i];
     }
-    for (int i = 0; i < 3; ++i) {
+    options[3] += (options[3].empty() ? "" : ":") + std::string("glibc.malloc.hugetlb=1");
+    for (int i = 0; i < 4; ++i) {
         if (!options[i].empty())
             environment.push_back(names[i] + "=" + options[i]);
     }
@@ -456,19 +460,20 @@ bool acceptable(const Reply& reply, qint64 maxImageBytes)
 
 // The conversation of NvDecoderProtocol.h with a running decoder; false where it ended early, with
 // `failure` or the outcome saying why.
-bool converse(Decoder& decoder, const Request& request, const uchar* bytes, Decoded& decoded, int deadlineMs,
+bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int file, Decoded& decoded, int deadlineMs,
               bool& healthy)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
     healthy = false;
-    const int input = inputMemory(bytes, request.inputBytes);
+    const int input = file >= 0 ? file : inputMemory(bytes, request.inputBytes);
     if (input < 0) {
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
         healthy = true;
         return false;
     }
     const bool sent = sendMessage(decoder.socket, &request, sizeof(request), input);
-    close(input);
+    if (input != file)
+        close(input);
     Received received = sent ? receiveReply(decoder.socket, decoded.reply, decoded.log, deadline) : ENDED;
     if (received != RECEIVED) {
         decoded.failure = ending(decoder, received == LATE, deadlineMs);
@@ -514,12 +519,13 @@ bool converse(Decoder& decoder, const Request& request, const uchar* bytes, Deco
     }
     // Mapped once the decoder has written it, in one go.
     void* mapping = mmap(nullptr, total, PROT_READ, MAP_SHARED | MAP_POPULATE, output, 0);
-    close(output);
     if (mapping == MAP_FAILED) {
+        close(output);
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
         healthy = !retiring && !decoded.reply.retiring;
         return true;
     }
+    decoded.memory = output;
     decoded.mapping = mapping;
     decoded.mappingBytes = total;
     decoded.pixels = static_cast<const uchar*>(mapping);
@@ -562,9 +568,29 @@ Decoded::~Decoded()
 {
     if (mapping)
         munmap(mapping, mappingBytes);
+    if (memory >= 0)
+        close(memory);
 }
 
-std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes)
+bool Decoded::copyPixels(uchar* target) const
+{
+    const size_t bytes = size_t(reply.pixelBytes);
+    if (memory < 0) {
+        std::memcpy(target, pixels, bytes);
+        return true;
+    }
+    for (size_t done = 0; done < bytes;) {
+        const ssize_t read = pread(memory, target + done, std::min<size_t>(bytes - done, 1 << 30), off_t(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        done += size_t(read);
+    }
+    return true;
+}
+
+std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes, int file)
 {
     QString program;
     int deadlineMs;
@@ -586,7 +612,7 @@ std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes)
         return decoded;
     }
     bool healthy = false;
-    converse(decoder, request, bytes, *decoded, deadlineMs, healthy);
+    converse(decoder, request, bytes, file, *decoded, deadlineMs, healthy);
     if (decoder.pid < 0)
         return decoded;
     if (healthy) {

@@ -46,15 +46,23 @@ public:
     const uchar* pixels = nullptr;
     QByteArray packet;
 
-    // The memory `pixels` lies in: shared with the decoder and mapped here, or the caller's own
-    // where the decoding ran in this process.
+    // Copies the reply.pixelBytes bytes of pixels to `target`; false where they cannot be read.
+    // Memory shared with the decoder is read with pread(): the copy then touches no page of its
+    // mapping here, each of which would take a fault of its own.
+    bool copyPixels(uchar* target) const;
+
+    // The memory `pixels` lies in: shared with the decoder (its memfd, and mapped here), or the
+    // caller's own where the decoding ran in this process.
+    int memory = -1;
     void* mapping = nullptr;
     size_t mappingBytes = 0;
     std::unique_ptr<uchar[]> owned;
 };
 
-// Decodes `request.inputBytes` bytes at `bytes` behind the wall. Never null.
-std::unique_ptr<Decoded> decode(const NvDecoderProtocol::Request& request, const uchar* bytes);
+// Decodes `request.inputBytes` bytes at `bytes` behind the wall. Never null. Where `file` is a
+// descriptor of a file opened read-only that begins with those bytes, the decoder maps the file
+// itself rather than a copy of them.
+std::unique_ptr<Decoded> decode(const NvDecoderProtocol::Request& request, const uchar* bytes, int file = -1);
 
 // The decoding code itself, for the fuzz targets, which run it in their own process so that a
 // crash in it is still a finding.

@@ -531,7 +531,7 @@ int loadFlags(FREE_IMAGE_FORMAT format)
 
 // FreeImage's decoding of the stream's bytes, behind the wall of the decoder process.
 std::unique_ptr<NvDecoderProcess::Decoded> decodeBehindWall(FIMEMORY* stream, FREE_IMAGE_FORMAT format, int flags,
-                                                            bool wantPacket, qint64 maxImageBytes)
+                                                            bool wantPacket, qint64 maxImageBytes, int file)
 {
     const Bytes bytes = streamBytes(stream);
     const NvImageChecks::StatedSize checked = NvImageChecks::statedSize(format, bytes);
@@ -544,7 +544,7 @@ std::unique_ptr<NvDecoderProcess::Decoded> decodeBehindWall(FIMEMORY* stream, FR
     request.checkedWidth = checked.width;
     request.checkedHeight = checked.height;
     request.checkedBitsPerPixel = checked.bitsPerPixel;
-    std::unique_ptr<NvDecoderProcess::Decoded> decoded = NvDecoderProcess::decode(request, bytes.data);
+    std::unique_ptr<NvDecoderProcess::Decoded> decoded = NvDecoderProcess::decode(request, bytes.data, file);
     for (const QString& line : std::as_const(decoded->log))
         NvAppError::logError(line);
     if (!decoded->failure.isEmpty())
@@ -565,14 +565,18 @@ NvImage* imageFromRows(const NvDecoderProcess::Decoded& decoded, const QString& 
         fillError(error, location, tr("Image too large"));
         return nullptr;
     }
-    std::memcpy(image->data, decoded.pixels, size_t(reply.pixelBytes));
+    if (!decoded.copyPixels(image->data)) {
+        delete image;
+        fillError(error, location, tr("File read error"));
+        return nullptr;
+    }
     return image;
 }
 
 // The decoding steps that files and memory images share, on a stream over their bytes. The size
 // is checked before the decoder allocates the pixels: from the bytes where the checks read it
 // (statedSize), by the decoder from the header where it can read that cheaply.
-NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& location, QByteArray* metadata,
+NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, int file, const QString& location, QByteArray* metadata,
                 qint64 maxImageBytes, NvAppError& error)
 {
     auto readFailed = [&]() {
@@ -581,7 +585,7 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
         return nullptr;
     };
     const std::unique_ptr<NvDecoderProcess::Decoded> decoded =
-        decodeBehindWall(stream, format, loadFlags(format), metadata != nullptr, maxImageBytes);
+        decodeBehindWall(stream, format, loadFlags(format), metadata != nullptr, maxImageBytes, file);
     if (!decoded->failure.isEmpty())
         return readFailed();
     switch (decoded->reply.outcome) {
@@ -612,11 +616,12 @@ NvImage* decode(FIMEMORY* stream, FREE_IMAGE_FORMAT format, const QString& locat
 
 // Bytes with the format the document decodes them with, and a read-only FreeImage stream over
 // them. FreeImage's decoder reads a copy where the bytes hold structures the document does not
-// read (see NvDecoderInput); the checks have judged the bytes themselves.
+// read (see NvDecoderInput); the checks have judged the bytes themselves. `file`, a descriptor of
+// the file mapped at `bytes`, is what the decoder process maps where it reads the bytes unchanged.
 class Source
 {
 public:
-    Source(const Bytes& bytes, FREE_IMAGE_FORMAT byName) : bytes(bytes)
+    Source(const Bytes& bytes, FREE_IMAGE_FORMAT byName, int file = -1) : bytes(bytes)
     {
         if (bytes.size > 0 && bytes.size <= MAX_STREAM_BYTES)
             stream = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size));
@@ -628,6 +633,8 @@ public:
         if (!decoderCopy.isNull()) {
             FreeImage_CloseMemory(stream);
             stream = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(decoderCopy.data()), DWORD(decoderCopy.size()));
+        } else {
+            this->file = file;
         }
     }
     ~Source()
@@ -642,6 +649,7 @@ public:
     FIMEMORY* stream = nullptr;
     FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
     bool unknown = true; // no format at all, as opposed to one the document refuses
+    int file = -1;
 
 private:
     QByteArray decoderCopy;
@@ -653,7 +661,8 @@ private:
 const qint64 MAX_READ_FILE_BYTES = qint64(32) << 20;
 
 // A file's bytes, read, or mapped while the object lives (read all the same where the file cannot
-// be mapped).
+// be mapped). A mapped file's descriptor lets the decoder process map it too: it reads the bytes
+// the checks read, where a read file may have changed since.
 class FileBytes
 {
 public:
@@ -672,9 +681,12 @@ public:
             data = reinterpret_cast<const uchar*>(copy.constData());
         }
         bytes = {data, size};
+        if (copy.isNull())
+            descriptor = file.handle();
     }
 
     Bytes bytes{nullptr, 0};
+    int descriptor = -1;
 
 private:
     QFile file;
@@ -739,7 +751,7 @@ NvImage* read(const Source& source, const QString& location, const QString& unkn
     default:
         break;
     }
-    return decode(source.stream, source.format, location, metadata, maxImageBytes, error);
+    return decode(source.stream, source.format, source.file, location, metadata, maxImageBytes, error);
 }
 
 } // namespace
@@ -768,12 +780,12 @@ namespace NvImageFileIO {
 FIBITMAP* genericLoader(const QString& path, int flags)
 {
     const FileBytes file(path);
-    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
+    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)), file.descriptor);
     if (source.format == FIF_UNKNOWN || source.format == FIF_JPEG || source.format == FIF_PNG ||
         source.format == FIF_TIFF)
         return nullptr;
     const std::unique_ptr<NvDecoderProcess::Decoded> decoded =
-        decodeBehindWall(source.stream, source.format, flags, true, MAX_IMAGE_BYTES);
+        decodeBehindWall(source.stream, source.format, flags, true, MAX_IMAGE_BYTES, source.file);
     const NvDecoderProtocol::Reply& reply = decoded->reply;
     if (!decoded->failure.isEmpty() || reply.outcome != NvDecoderProtocol::DECODED)
         return nullptr;
@@ -824,7 +836,7 @@ NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, 
 {
     metadata.clear();
     const FileBytes file(path);
-    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)));
+    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)), file.descriptor);
     return read(source, QStringLiteral("loadImageFile()"), tr("File read error"), &metadata, maxImageBytes, error);
 }
 

@@ -37,6 +37,16 @@ QByteArray saved(const NvImage& image, FREE_IMAGE_FORMAT format, const QByteArra
         written = FreeImage_ConvertToGreyscale(bitmap);
     else if (convert == "rgba")
         written = FreeImage_ConvertTo32Bits(bitmap);
+    else if (convert == "1-bit")
+        written = FreeImage_Threshold(bitmap, 100);
+    else if (convert == "4-bit")
+        written = FreeImage_ConvertTo4Bits(bitmap);
+    else if (convert == "palette")
+        written = FreeImage_ColorQuantize(bitmap, FIQ_WUQUANT);
+    else if (convert == "555")
+        written = FreeImage_ConvertTo16Bits555(bitmap);
+    else if (convert == "565")
+        written = FreeImage_ConvertTo16Bits565(bitmap);
     else if (convert == "float")
         written = FreeImage_ConvertToRGBF(bitmap);
     else if (convert == "half")
@@ -239,6 +249,93 @@ private Q_SLOTS:
         QVERIFY(inProcess);
         QVERIFY(samePixels(*throughWall, *inProcess));
         QCOMPARE(wallLog, logLines);
+    }
+
+    // Rows of every depth but 24 bits reach the shared rows converted as FreeImage's own 24-bit
+    // conversion converts them.
+    void pixelsAreFreeImagesTwentyFourBitConversion_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("convert");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("BMP 1-bit 37 x 5") << int(FIF_BMP) << QByteArray("1-bit") << 37 << 5;
+        QTest::newRow("BMP 4-bit 13 x 7") << int(FIF_BMP) << QByteArray("4-bit") << 13 << 7;
+        QTest::newRow("BMP 8-bit palette 37 x 23") << int(FIF_BMP) << QByteArray("palette") << 37 << 23;
+        QTest::newRow("BMP grey 5 x 3") << int(FIF_BMP) << QByteArray("grey") << 5 << 3;
+        QTest::newRow("BMP 16-bit 555 11 x 4") << int(FIF_BMP) << QByteArray("555") << 11 << 4;
+        QTest::newRow("BMP 16-bit 565 11 x 4") << int(FIF_BMP) << QByteArray("565") << 11 << 4;
+        QTest::newRow("BMP 32-bit 37 x 23") << int(FIF_BMP) << QByteArray("rgba") << 37 << 23;
+        QTest::newRow("Targa 8-bit palette 6 x 1") << int(FIF_TARGA) << QByteArray("palette") << 6 << 1;
+        QTest::newRow("Targa with alpha 1001 x 3") << int(FIF_TARGA) << QByteArray("rgba") << 1001 << 3;
+    }
+
+    void pixelsAreFreeImagesTwentyFourBitConversion()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, convert);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const QByteArray bytes = saved(patterned(width, height), FREE_IMAGE_FORMAT(format), convert);
+        QVERIFY(!bytes.isEmpty());
+        FIMEMORY* stream =
+            FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())), DWORD(bytes.size()));
+        FIBITMAP* loaded = FreeImage_LoadFromMemory(FREE_IMAGE_FORMAT(format), stream, 0);
+        FreeImage_CloseMemory(stream);
+        QVERIFY(loaded);
+        QVERIFY(FreeImage_GetBPP(loaded) != 24);
+        FIBITMAP* converted = FreeImage_ConvertTo24Bits(loaded);
+        FreeImage_Unload(loaded);
+        QVERIFY(converted);
+        NvImage expected(width, height, 3, nullptr);
+        FreeImage_ConvertToRawBits(expected.data, converted, expected.step, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                   FI_RGBA_BLUE_MASK, TRUE);
+        FreeImage_Unload(converted);
+        NvAppError error;
+        const std::unique_ptr<NvImage> throughWall(readLogged(bytes, error));
+        QVERIFY2(throughWall, qPrintable(error.message));
+        QVERIFY(samePixels(*throughWall, expected));
+    }
+
+    // The decoder maps a file's own descriptor for the size the caller read; a file cut shorter
+    // since then ends the decoder on the first page past its end, which comes back as an error.
+    void fileCutShortUnderTheDecoderComesBackAsAnError()
+    {
+        const NvImage pixels = patterned(301, 97);
+        const QByteArray bytes = saved(pixels, FIF_BMP);
+        const QString path = dir.filePath(QStringLiteral("cut.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size() && file.flush());
+        const auto whole = NvDecoderProcess::decode(requestFor(FIF_BMP, bytes),
+                                                    reinterpret_cast<const uchar*>(bytes.constData()), file.handle());
+        QVERIFY2(whole->failure.isEmpty(), qPrintable(whole->failure));
+        QCOMPARE(whole->reply.outcome, NvDecoderProtocol::DECODED);
+        QCOMPARE(whole->reply.width, 301u);
+
+        QVERIFY(file.resize(1000));
+        const auto cut = NvDecoderProcess::decode(requestFor(FIF_BMP, bytes),
+                                                  reinterpret_cast<const uchar*>(bytes.constData()), file.handle());
+        QCOMPARE(cut->failure, QStringLiteral("ended on signal 7"));
+        NvAppError next;
+        const std::unique_ptr<NvImage> image(readLogged(bytes, next));
+        QVERIFY(image && samePixels(*image, pixels));
+    }
+
+    // A file large enough to be mapped goes to the decoder as its own descriptor.
+    void largeFileComesThroughItsOwnDescriptor()
+    {
+        const NvImage pixels = patterned(3401, 3400);
+        const QByteArray bytes = saved(pixels, FIF_BMP);
+        QVERIFY(bytes.size() > (32 << 20));
+        const QString path = dir.filePath(QStringLiteral("large.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        NvAppError error;
+        QByteArray packet;
+        const std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));
+        QVERIFY2(image, qPrintable(error.message));
+        QVERIFY(samePixels(*image, pixels));
     }
 
     void noProcessOrDescriptorIsLeftBehind()
