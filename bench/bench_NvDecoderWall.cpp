@@ -21,6 +21,7 @@
 #include "NvDecoderProcess.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
+#include "ProcessCounts.h"
 
 namespace {
 
@@ -133,26 +134,6 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-int entries(const QString& folder)
-{
-    return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
-int childProcesses()
-{
-    int children = 0;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        children += fields.size() > 1 && fields[1] == self;
-    }
-    return children;
-}
-
 // 1,000 opens, one in 50 of bytes that crash FreeImage: the growth of this process's resident
 // memory, of its descriptors and of its child processes, and the decoders' peak memory.
 void thousandOpens(benchmark::State& state)
@@ -167,7 +148,7 @@ void thousandOpens(benchmark::State& state)
     for (int open = 0; open < 100; ++open)
         decodeSeconds(bytes);
     const long memoryBefore = residentKb();
-    const int descriptorsBefore = entries(QStringLiteral("/proc/self/fd"));
+    const int descriptorsBefore = openDescriptors();
     const int childrenBefore = childProcesses();
     for (auto _ : state) {
         for (int open = 0; open < 1000; ++open) {
@@ -185,7 +166,7 @@ void thousandOpens(benchmark::State& state)
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     state.counters["rss_growth_kb"] = double(residentKb() - memoryBefore);
-    state.counters["descriptors_added"] = entries(QStringLiteral("/proc/self/fd")) - descriptorsBefore;
+    state.counters["descriptors_added"] = openDescriptors() - descriptorsBefore;
     state.counters["processes_added"] = childProcesses() - childrenBefore;
     state.counters["decoder_peak_kb"] = double(children.ru_maxrss);
 }

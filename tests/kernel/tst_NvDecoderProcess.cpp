@@ -22,6 +22,7 @@
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "PatternedImage.h"
+#include "ProcessCounts.h"
 
 namespace {
 
@@ -78,29 +79,6 @@ NvImage* readLogged(const QByteArray& bytes, NvAppError& error)
     NvImage* image = NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), error);
     NvAppError::theLogCB = nullptr;
     return image;
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
-// Processes whose parent is this one, zombies included.
-int childProcesses()
-{
-    int children = 0;
-    const QString self = QString::number(getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // pid (name) state ppid ...: the name may hold spaces and parentheses.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == self.toLatin1())
-            ++children;
-    }
-    return children;
 }
 
 // A Sun raster on which FreeImage 3.18 crashes (its reader takes the colour map of a 24-bit
