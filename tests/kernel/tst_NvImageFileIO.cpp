@@ -1232,6 +1232,13 @@ private Q_SLOTS:
         const QByteArray valid = encodedPng(8, 8);
         QTest::newRow("3 pixels wide") << encodedPng(3, 5) << "Image too narrow (less than 4 pixels)"
                                        << "Image too narrow (less than 4 pixels)";
+        // One pixel, through each format's own reader, 16-bit samples too.
+        const char* const narrow = "Image too narrow (less than 4 pixels)";
+        QTest::newRow("PNG 1 x 1") << encodedPng(1, 1) << narrow << narrow;
+        QTest::newRow("16-bit PNG 1 x 1") << encodedDeepPng(1, 1) << narrow << narrow;
+        QTest::newRow("JPEG 1 x 1") << patternedWritten(1, 1, FIF_JPEG) << narrow << narrow;
+        QTest::newRow("TIFF 1 x 1") << patternedWritten(1, 1, FIF_TIFF) << narrow << narrow;
+        QTest::newRow("Targa 1 x 1") << patternedWritten(1, 1, FIF_TARGA) << narrow << narrow;
         QTest::newRow("truncated") << valid.left(valid.size() / 2) << "File read error"
                                    << "File read error";
         QTest::newRow("header only") << valid.left(33) << "File read error"
