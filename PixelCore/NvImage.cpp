@@ -34,16 +34,24 @@ qint64 poolBytes(int width, int height, int channels)
     return qint64(width) * height * channels;
 }
 
-// Buffers of at least this size start on a huge page boundary and ask for huge pages, which the
+// Float rows handed to or taken from the 32f helpers are padded to a multiple of 32 bytes.
+size_t floatRowBytes(int width, int channels)
+{
+    return (size_t(width) * channels * sizeof(float) + 31) / 32 * 32;
+}
+
+const qint64 HUGE_PAGE_BYTES = qint64(2) << 20;
+const qint64 HUGE_BUFFER_BYTES = qint64(32) << 20;
+
+} // namespace
+
+// Buffers of at least HUGE_BUFFER_BYTES start on a huge page boundary and ask for huge pages, which the
 // system grants where it can: the kernel then maps and clears a fresh buffer 2 MiB at a time
 // instead of 4 KiB, which on a virtual machine makes writing a photograph-sized image as it is
 // decoded several times faster. The C library maps every buffer this large afresh anyway; smaller
 // ones it reuses, unless they are aligned to huge pages: it then maps each anew, and a 1200 x 900
 // image opened again and again pays the page faults every time.
-const qint64 HUGE_PAGE_BYTES = qint64(2) << 20;
-const qint64 HUGE_BUFFER_BYTES = qint64(32) << 20;
-
-unsigned char* allocateBuffer(qint64 bytes)
+unsigned char* NvImage::allocateBuffer(qint64 bytes)
 {
     const qint64 alignment = bytes >= HUGE_BUFFER_BYTES ? HUGE_PAGE_BYTES : qint64(BUFFER_ALIGNMENT);
     const qint64 rounded = (bytes + alignment - 1) / alignment * alignment;
@@ -54,14 +62,6 @@ unsigned char* allocateBuffer(qint64 bytes)
         madvise(buffer, size_t(bytes / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES), MADV_HUGEPAGE);
     return static_cast<unsigned char*>(buffer);
 }
-
-// Float rows handed to or taken from the 32f helpers are padded to a multiple of 32 bytes.
-size_t floatRowBytes(int width, int channels)
-{
-    return (size_t(width) * channels * sizeof(float) + 31) / 32 * 32;
-}
-
-} // namespace
 
 NvImage::NvImage() : data(nullptr), step(0), channels(0), width(0), height(0) {}
 
@@ -339,8 +339,8 @@ void NvImage::swapRB()
 
 NvAppError NvImage::imageError(int code, const char* location)
 {
-    return NvAppError(NvAppError::CAT_ERROR, 0, code, nullptr, QString::fromLatin1(location),
-                      QStringLiteral("NvImage"), NvPixelCore::ErrorMsg[code]);
+    return NvAppError(NvAppError::CAT_ERROR, 0, code, nullptr, QString::fromLatin1(location), QStringLiteral("NvImage"),
+                      NvPixelCore::ErrorMsg[code]);
 }
 
 bool NvImage::attachRgbBuffer(NvAppError& error, const char* location, unsigned char*& rgb)

@@ -84,6 +84,10 @@ public:
     static QMutex thePoolMutex;
     static std::multimap<PoolKey, unsigned char*> theMemPool;
 
+    // A buffer of `bytes` as images have them (huge pages for photograph-sized ones), for other
+    // buffers of such sizes; freed with std::free, null when there is no memory.
+    static unsigned char* allocateBuffer(qint64 bytes);
+
     // Largest buffer an image may have; larger geometries give an empty image.
     static const qint64 MAX_BUFFER_BYTES = qint64(1) << 31;
 

@@ -13,8 +13,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "NvDecodedImage.h"
@@ -660,29 +662,39 @@ private:
 // tenth of opening a 1200 x 900 JPEG).
 const qint64 MAX_READ_FILE_BYTES = qint64(32) << 20;
 
+// Formats whose readers run in the document's process and walk every byte of the file: a file of
+// theirs is read whatever its size. Walking a fresh mapping of a file costs a page fault or an
+// address translation miss for each 4 KiB page, which on a virtual machine takes longer than
+// reading the file into huge pages does (36 MB: 30 ms against 12).
+bool readInProcess(FREE_IMAGE_FORMAT format)
+{
+    return format == FIF_JPEG || format == FIF_PNG || format == FIF_TIFF;
+}
+
 // A file's bytes, read, or mapped while the object lives (read all the same where the file cannot
 // be mapped). A mapped file's descriptor lets the decoder process map it too: it reads the bytes
-// the checks read, where a read file may have changed since.
+// the checks read, where a read file may have changed since. `byName` is the format the file's
+// name gives.
 class FileBytes
 {
 public:
-    explicit FileBytes(const QString& path) : file(path)
+    FileBytes(const QString& path, FREE_IMAGE_FORMAT byName) : file(path)
     {
         if (!file.open(QIODevice::ReadOnly))
             return;
         const qint64 size = file.size();
         if (size <= 0 || size > MAX_STREAM_BYTES)
             return;
-        const uchar* data = size > MAX_READ_FILE_BYTES ? file.map(0, size) : nullptr;
-        if (!data) {
-            copy = QByteArray(qsizetype(size), Qt::Uninitialized);
-            if (file.read(copy.data(), size) != size)
+        const uchar* data = size > MAX_READ_FILE_BYTES && !readInProcess(byName) ? file.map(0, size) : nullptr;
+        if (data) {
+            descriptor = file.handle();
+        } else {
+            copy.reset(NvImage::allocateBuffer(size));
+            if (!copy || file.read(reinterpret_cast<char*>(copy.get()), size) != size)
                 return;
-            data = reinterpret_cast<const uchar*>(copy.constData());
+            data = copy.get();
         }
         bytes = {data, size};
-        if (copy.isNull())
-            descriptor = file.handle();
     }
 
     Bytes bytes{nullptr, 0};
@@ -690,7 +702,7 @@ public:
 
 private:
     QFile file;
-    QByteArray copy;
+    std::unique_ptr<uchar, decltype(&std::free)> copy{nullptr, &std::free};
 };
 
 // The document's image from what a format's reader decoded: its samples scaled to 8 bits where
@@ -779,8 +791,9 @@ namespace NvImageFileIO {
 
 FIBITMAP* genericLoader(const QString& path, int flags)
 {
-    const FileBytes file(path);
-    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)), file.descriptor);
+    const FREE_IMAGE_FORMAT byName = FREE_IMAGE_FORMAT(findImageFormat(path));
+    const FileBytes file(path, byName);
+    const Source source(file.bytes, byName, file.descriptor);
     if (source.format == FIF_UNKNOWN || source.format == FIF_JPEG || source.format == FIF_PNG ||
         source.format == FIF_TIFF)
         return nullptr;
@@ -835,8 +848,9 @@ bool isCutShort(const void* data, qint64 length)
 NvImage* readFile(const QString& path, QByteArray& metadata, NvAppError& error, qint64 maxImageBytes)
 {
     metadata.clear();
-    const FileBytes file(path);
-    const Source source(file.bytes, FREE_IMAGE_FORMAT(findImageFormat(path)), file.descriptor);
+    const FREE_IMAGE_FORMAT byName = FREE_IMAGE_FORMAT(findImageFormat(path));
+    const FileBytes file(path, byName);
+    const Source source(file.bytes, byName, file.descriptor);
     return read(source, QStringLiteral("loadImageFile()"), tr("File read error"), &metadata, maxImageBytes, error);
 }
 
