@@ -30,7 +30,7 @@ struct NvDecodedImage
     std::unique_ptr<NvImage> image;
     // ... or samples of more than 8 bits or of floating point: grey, or red, green and blue and
     // maybe an alpha (which takes no part in the scaling), top row first, which the document
-    // scales to 8 bits.
+    // scales to 8 bits. They may lie in the bytes the reader was given, and last as long as those.
     cv::Mat samples;
     // The samples are unsigned 32-bit values held in CV_32S.
     bool unsigned32 = false;

@@ -1,6 +1,5 @@
 #include "NvTiffReader.h"
 
-#include <sys/mman.h>
 #include <tiffio.h>
 
 #include <QtEndian>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "NvImage.h"
 #include "NvImageChecks.h"
 #include "NvMetadataPacket.h"
 
@@ -155,10 +155,8 @@ quint64 packedValue(const uchar* row, qint64 at, int bits)
     return value;
 }
 
-// Deep samples of a photograph-sized image are held in huge pages, as the document's images are:
-// on a virtual machine the kernel maps and clears a fresh buffer 4 KiB at a time many times more
-// slowly than 2 MiB at a time, and the samples are written once, as they are decoded. Smaller
-// buffers keep small pages, which the C library reuses.
+// Deep samples are held as the document's images are (in huge pages when photograph-sized): they
+// are written once, as they are decoded, and a fresh buffer is mapped far faster that way.
 class SampleAllocator : public cv::MatAllocator
 {
 public:
@@ -173,13 +171,9 @@ public:
                 step[i] = total;
             total *= size_t(sizes[i]);
         }
-        const size_t alignment = total >= HUGE_BUFFER_BYTES ? HUGE_PAGE_BYTES : SMALL_ALIGNMENT;
-        const size_t rounded = (qMax<size_t>(total, 1) + alignment - 1) / alignment * alignment;
-        auto* buffer = static_cast<uchar*>(std::aligned_alloc(alignment, rounded));
+        uchar* buffer = NvImage::allocateBuffer(qint64(qMax<size_t>(total, 1)));
         if (!buffer)
             CV_Error(cv::Error::StsNoMem, "no memory for the samples");
-        if (alignment == HUGE_PAGE_BYTES)
-            madvise(buffer, total / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES, MADV_HUGEPAGE);
         auto* held = new cv::UMatData(this);
         held->data = held->origdata = buffer;
         held->size = total;
@@ -201,11 +195,6 @@ public:
         static SampleAllocator allocator;
         return &allocator;
     }
-
-private:
-    static constexpr size_t SMALL_ALIGNMENT = 64;
-    static constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
-    static constexpr size_t HUGE_BUFFER_BYTES = size_t(32) << 20;
 };
 
 class Reader
@@ -232,6 +221,7 @@ private:
     QString refusal() const;
     NvDecodedImage failed(NvDecodedImage::Outcome outcome, const QString& why) const;
     bool decodesFirstPiece();
+    cv::Mat storedSamples(int type) const;
     bool readSamples(cv::Mat& target, bool blueFirst = false);
     void storeRow(const uchar* row, int plane, cv::Mat target) const;
     NvDecodedImage converted();
@@ -240,6 +230,7 @@ private:
 
     MemoryFile file;
     QString libtiffError;
+    int compression = COMPRESSION_NONE;
     TIFF* handle = nullptr;
     qint64 cap = 0;
     quint32 columns = 0;
@@ -270,14 +261,15 @@ Reader::Reader(const uchar* data, qint64 size, qint64 maxImageBytes) : file{data
     if (!handle)
         return;
     quint16 bitsPerSample = 1, samples = 1, format = SAMPLEFORMAT_UINT, planarConfig = PLANARCONFIG_CONTIG;
-    quint16 photometricValue = 0, compression = COMPRESSION_NONE;
+    quint16 photometricValue = 0, compressionValue = COMPRESSION_NONE;
     TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &columns);
     TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &rows);
     TIFFGetFieldDefaulted(handle, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
     TIFFGetFieldDefaulted(handle, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(handle, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(handle, TIFFTAG_PLANARCONFIG, &planarConfig);
-    TIFFGetFieldDefaulted(handle, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(handle, TIFFTAG_COMPRESSION, &compressionValue);
+    compression = compressionValue;
     if (TIFFGetField(handle, TIFFTAG_PHOTOMETRIC, &photometricValue))
         photometric = photometricValue;
     bits = bitsPerSample;
@@ -395,6 +387,16 @@ NvDecodedImage Reader::read()
         image.kind = decoded.kind;
         return image;
     }
+    const int type = CV_MAKETYPE(matrixDepth(), channels);
+    if (CV_MAT_DEPTH(type) != CV_8U) {
+        const cv::Mat stored = storedSamples(type);
+        if (!stored.empty()) {
+            decoded.samples = stored;
+            decoded.unsigned32 = sampleFormat == UNSIGNED && bits == 32;
+            decoded.outcome = NvDecodedImage::DECODED;
+            return decoded;
+        }
+    }
     // Data that fails at once is refused before the image is allocated.
     if (!decodesFirstPiece())
         return failed(NvDecodedImage::UNREADABLE, QStringLiteral("TIFF image not decoded: %1").arg(libtiffError));
@@ -411,7 +413,7 @@ NvDecodedImage Reader::read()
 
     cv::Mat samples;
     samples.allocator = SampleAllocator::instance();
-    samples.create(int(rows), int(columns), CV_MAKETYPE(matrixDepth(), channels));
+    samples.create(int(rows), int(columns), type);
     if (!readSamples(samples))
         return failed(NvDecodedImage::UNREADABLE, QStringLiteral("TIFF image not decoded: %1").arg(libtiffError));
     if (photometric == PHOTOMETRIC_PALETTE) {
@@ -433,6 +435,40 @@ NvDecodedImage Reader::read()
     cv::Mat pixels = decoded.image->cvMat();
     cv::cvtColor(samples, pixels, cv::COLOR_GRAY2BGR);
     return decoded;
+}
+
+// Deep samples that the file holds uncompressed, in the machine's byte order, in strips one after
+// the other and as the samples matrix of `type` holds them (no extra samples, nothing to convert
+// or turn round), as a matrix over the file's bytes; empty for any other layout, which is
+// decoded. Decoding them would copy them, which takes as long as scaling them does.
+cv::Mat Reader::storedSamples(int type) const
+{
+    quint16 fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(handle, TIFFTAG_FILLORDER, &fillOrder);
+    const int sampleBytes = int(CV_ELEM_SIZE1(type));
+    if (compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB || TIFFIsByteSwapped(handle) || tiled ||
+        planes || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_PALETTE ||
+        samplesPerPixel != CV_MAT_CN(type) || bits != sampleBytes * 8 ||
+        (sampleFormat == FLOATING_POINT && bits == 16) || (sampleFormat != FLOATING_POINT && bits == 64))
+        return cv::Mat();
+    const quint64 rowBytes = quint64(columns) * quint64(CV_ELEM_SIZE(type));
+    quint32 rowsPerStrip = rows;
+    TIFFGetFieldDefaulted(handle, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = qBound<quint32>(1, rowsPerStrip, rows);
+    const quint32 strips = (rows - 1) / rowsPerStrip + 1;
+    if (TIFFScanlineSize64(handle) != rowBytes || TIFFNumberOfStrips(handle) != strips)
+        return cv::Mat();
+    const quint64 first = TIFFGetStrileOffset(handle, 0);
+    const quint64 stripBytes = rowBytes * rowsPerStrip;
+    for (quint32 strip = 0; strip < strips; ++strip) {
+        const quint64 stripRows = qMin<quint64>(rowsPerStrip, rows - quint64(strip) * rowsPerStrip);
+        const quint64 offset = TIFFGetStrileOffset(handle, strip);
+        if (offset != first + strip * stripBytes || TIFFGetStrileByteCount(handle, strip) < stripRows * rowBytes)
+            return cv::Mat();
+    }
+    if (first % quint64(sampleBytes) != 0 || first > quint64(file.size) || quint64(file.size) - first < rowBytes * rows)
+        return cv::Mat();
+    return cv::Mat(int(rows), int(columns), type, const_cast<uchar*>(file.data) + first, size_t(rowBytes));
 }
 
 // Samples of fewer than 8 bits as levels over the full range, and min-is-white samples turned

@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -105,6 +106,80 @@ QByteArray tiffOfStrips(quint32 width, quint32 rowsPerStrip, quint32 compression
            entry(279, 4, count, arrays + 4 * count) + littleEndian(0, 4) + offsets + counts + data;
 }
 
+// How the strips of an uncompressed image lie in its file: one after another, last first, apart,
+// from an odd offset; or stating one row's bytes each, or with the file ending in the last one.
+enum StripLayout { IN_ORDER, REVERSED, APART, ODD_OFFSET, ONE_ROW_STATED, FILE_CUT };
+
+// A little-endian TIFF of `width` x `height` pixels of `samples` samples of `bits` bits of sample
+// format `format` (grey or RGB), in strips of `rowsPerStrip` rows laid out as `layout` says, or
+// deflated; `rows` holds the samples in the machine's byte order. Two strips at least.
+QByteArray stripedTiff(quint32 width, quint32 height, quint32 samples, quint32 bits, quint32 format,
+                       const QByteArray& rows, quint32 rowsPerStrip, bool deflate, StripLayout layout)
+{
+    using CraftedTiff::littleEndian;
+    const quint32 rowBytes = width * samples * bits / 8;
+    QList<QByteArray> strips;
+    for (quint32 top = 0; top < height; top += rowsPerStrip) {
+        const QByteArray strip = rows.mid(top * rowBytes, qMin(rowsPerStrip, height - top) * rowBytes);
+        strips.append(deflate ? qCompress(strip, 9).mid(4) : strip);
+    }
+    const quint32 count = quint32(strips.size());
+    Q_ASSERT(count >= 2);
+    auto entry = [](quint16 tag, quint16 type, quint32 values, quint32 value) {
+        return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(values, 4) + littleEndian(value, 4);
+    };
+    const quint32 offsetsAt = 8 + 2 + 10 * 12 + 4;
+    const quint32 countsAt = offsetsAt + 4 * count;
+    const quint32 dataAt = countsAt + 4 * count;
+    QByteArray data(layout == ODD_OFFSET ? 1 : 0, '\0');
+    QList<quint32> at(count);
+    for (quint32 k = 0; k < count; ++k) {
+        const quint32 strip = layout == REVERSED ? count - 1 - k : k;
+        at[strip] = dataAt + quint32(data.size());
+        data += strips[strip];
+        if (layout == APART)
+            data += QByteArray(6, '\x7f');
+    }
+    QByteArray offsets, counts;
+    for (quint32 strip = 0; strip < count; ++strip) {
+        offsets += littleEndian(at[strip], 4);
+        counts += littleEndian(layout == ONE_ROW_STATED ? rowBytes : quint32(strips[strip].size()), 4);
+    }
+    QByteArray file = QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(10, 2) + entry(256, 4, 1, width) +
+                      entry(257, 4, 1, height) + entry(258, 3, 1, bits) +
+                      entry(259, 3, 1, deflate ? CraftedTiff::DEFLATE : CraftedTiff::NONE) +
+                      entry(262, 3, 1, samples == 1 ? 1 : 2) + entry(273, 4, count, offsetsAt) +
+                      entry(277, 3, 1, samples) + entry(278, 4, 1, rowsPerStrip) + entry(279, 4, count, countsAt) +
+                      entry(339, 3, 1, format) + littleEndian(0, 4) + offsets + counts + data;
+    if (layout == FILE_CUT)
+        file.chop(rowBytes / 2);
+    return file;
+}
+
+// Samples of every kind, `count` of them, in the machine's byte order: noise over much of their
+// range, negative ones where signed, and where floating-point a not-a-number and an infinity.
+QByteArray noisySamples(int count, quint32 bits, quint32 format)
+{
+    QByteArray bytes(count * int(bits / 8), Qt::Uninitialized);
+    quint32 noise = 2463534242u;
+    for (int i = 0; i < count; ++i) {
+        noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+        char* at = bytes.data() + i * int(bits / 8);
+        if (format == 3) {
+            const double value = i == 7 ? std::nan("") : i == 11 ? HUGE_VAL : (double(noise % 20000) - 5000) / 7;
+            if (bits == 32)
+                qToUnaligned(float(value), at);
+            else
+                qToUnaligned(value, at);
+        } else if (bits == 16) {
+            qToUnaligned(quint16(format == 2 ? quint16(qint16(noise % 50000) - 20000) : noise % 50000 + 300), at);
+        } else {
+            qToUnaligned(noise, at);
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 class tst_NvTiffReader : public QObject
@@ -193,6 +268,77 @@ private slots:
                 QVERIFY2(cv::norm(pixels.row(y), expected.row(y % period), cv::NORM_INF) == 0,
                          qPrintable(QString::number(y)));
         }
+    }
+
+    // Uncompressed deep samples, which are scaled where they lie in the file when their strips
+    // follow one another, open with the levels and the range of the same samples deflated,
+    // whichever way their strips lie, from a file, memory and a camera; and are refused when
+    // their strips state fewer bytes than their rows hold or the file ends before them.
+    void uncompressedDeepSamples_data()
+    {
+        QTest::addColumn<quint32>("samples");
+        QTest::addColumn<quint32>("bits");
+        QTest::addColumn<quint32>("format");
+        QTest::addColumn<int>("layout");
+        const struct
+        {
+            const char* name;
+            quint32 samples, bits, format;
+        } kinds[] = {{"16-bit grey", 1, 16, 1},        {"48-bit RGB", 3, 16, 1},
+                     {"signed 16-bit grey", 1, 16, 2}, {"unsigned 32-bit RGB", 3, 32, 1},
+                     {"32-bit float grey", 1, 32, 3},  {"64-bit float grey", 1, 64, 3}};
+        for (const auto& kind : kinds)
+            QTest::addRow("%s, strips in order", kind.name)
+                << kind.samples << kind.bits << kind.format << int(IN_ORDER);
+        const struct
+        {
+            const char* name;
+            StripLayout layout;
+        } layouts[] = {{"strips last first", REVERSED},
+                       {"strips apart", APART},
+                       {"strips from an odd offset", ODD_OFFSET},
+                       {"strips stating a row each", ONE_ROW_STATED},
+                       {"file ending in the last strip", FILE_CUT}};
+        for (const auto& layout : layouts) {
+            QTest::addRow("16-bit grey, %s", layout.name) << 1u << 16u << 1u << int(layout.layout);
+            QTest::addRow("48-bit RGB, %s", layout.name) << 3u << 16u << 1u << int(layout.layout);
+        }
+    }
+
+    void uncompressedDeepSamples()
+    {
+        QFETCH(quint32, samples);
+        QFETCH(quint32, bits);
+        QFETCH(quint32, format);
+        QFETCH(int, layout);
+        const quint32 width = 37, height = 23, rowsPerStrip = 5;
+        const QByteArray rows = noisySamples(int(width * height * samples), bits, format);
+        const QByteArray deflated =
+            stripedTiff(width, height, samples, bits, format, rows, rowsPerStrip, true, IN_ORDER);
+        logLines.clear();
+        NvAppError::theLogCB = collectLog;
+        NvAppError error;
+        const std::unique_ptr<NvImage> expected(
+            NvImageFileIO::readBuffer(deflated.constData(), deflated.size(), error));
+        NvAppError::theLogCB = nullptr;
+        QVERIFY2(expected, qPrintable(error.message));
+        const QStringList range = logLines.filter(QStringLiteral("scaled to 8 bits from its range"));
+        QCOMPARE(range.size(), 1);
+
+        const Reads reads =
+            readThreeWays(dir.filePath("uncompressed.tif"), stripedTiff(width, height, samples, bits, format, rows,
+                                                                        rowsPerStrip, false, StripLayout(layout)));
+        if (layout == ONE_ROW_STATED || layout == FILE_CUT) {
+            QVERIFY(!reads.fromFile && !reads.fromMemory && !reads.fromCamera);
+            QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
+            QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+            return;
+        }
+        QVERIFY2(reads.fromFile && reads.fromMemory && reads.fromCamera,
+                 qPrintable(reads.fileError.message + '\n' + reads.log.join('\n')));
+        QCOMPARE(reads.log.filter(range.first()).size(), 3);
+        for (NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.fromCamera.get()})
+            QCOMPARE(cv::norm(image->cvMat(), expected->cvMat(), cv::NORM_INF), 0.0);
     }
 
     // Crafted TIFFs that state 26000 x 26000 pixels in a few hundred bytes, in compressions whose
