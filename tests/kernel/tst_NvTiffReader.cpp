@@ -1,6 +1,5 @@
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -19,56 +18,17 @@
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvPhotoDevice.h"
+#include "NvTiffReader.h"
+#include "ThreeWayReads.h"
 #include "WrittenTiffs.h"
 
 namespace {
-
-QStringList logLines;
-void collectLog(const QString& line)
-{
-    logLines.append(line);
-}
 
 qint64 peakMemoryKb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// The three ways bytes reach the reader: a file, memory, and a camera's transfer.
-struct Reads
-{
-    std::unique_ptr<NvImage> fromFile;
-    std::unique_ptr<NvImage> fromMemory;
-    std::unique_ptr<NvImage> fromCamera;
-    QByteArray packet;
-    NvAppError fileError;
-    NvAppError memoryError;
-    qint64 elapsedMs = 0;
-    qint64 addedMemoryKb = 0;
-    QStringList log;
-};
-
-Reads readThreeWays(const QString& path, const QByteArray& bytes)
-{
-    Reads reads;
-    if (!WrittenTiffs::store(path, bytes))
-        return reads;
-    const qint64 memoryBefore = peakMemoryKb();
-    logLines.clear();
-    NvAppError::theLogCB = collectLog;
-    QElapsedTimer timer;
-    timer.start();
-    reads.fromFile.reset(NvImageFileIO::readFile(path, reads.packet, reads.fileError));
-    reads.fromMemory.reset(NvImageFileIO::readBuffer(bytes.constData(), bytes.size(), reads.memoryError));
-    reads.fromCamera.reset(
-        NvPhotoDevice::decodePicture(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size())));
-    reads.elapsedMs = timer.elapsed();
-    NvAppError::theLogCB = nullptr;
-    reads.addedMemoryKb = peakMemoryKb() - memoryBefore;
-    reads.log = logLines;
-    return reads;
 }
 
 // A little-endian TIFF of `width` x `height` pixels of `samples` samples of `bits` bits in one
@@ -107,12 +67,14 @@ QByteArray tiffOfStrips(quint32 width, quint32 rowsPerStrip, quint32 compression
 }
 
 // How the strips of an uncompressed image lie in its file: one after another, last first, apart,
-// from an odd offset; or stating one row's bytes each, or with the file ending in the last one.
-enum StripLayout { IN_ORDER, REVERSED, APART, ODD_OFFSET, ONE_ROW_STATED, FILE_CUT };
+// from an odd offset; or, from SHARED on, in fewer bytes than their samples take: all at the first
+// one's bytes, stating one row's bytes each, with the file ending in the last one, or stated
+// beyond 4 GiB, where their offsets wrap round.
+enum StripLayout { IN_ORDER, REVERSED, APART, ODD_OFFSET, SHARED, ONE_ROW_STATED, FILE_CUT, PAST_4_GIB };
 
 // A little-endian TIFF of `width` x `height` pixels of `samples` samples of `bits` bits of sample
 // format `format` (grey or RGB), in strips of `rowsPerStrip` rows laid out as `layout` says, or
-// deflated; `rows` holds the samples in the machine's byte order. Two strips at least.
+// deflated; `rows` holds the samples in the machine's byte order.
 QByteArray stripedTiff(quint32 width, quint32 height, quint32 samples, quint32 bits, quint32 format,
                        const QByteArray& rows, quint32 rowsPerStrip, bool deflate, StripLayout layout)
 {
@@ -124,18 +86,22 @@ QByteArray stripedTiff(quint32 width, quint32 height, quint32 samples, quint32 b
         strips.append(deflate ? qCompress(strip, 9).mid(4) : strip);
     }
     const quint32 count = quint32(strips.size());
-    Q_ASSERT(count >= 2);
     auto entry = [](quint16 tag, quint16 type, quint32 values, quint32 value) {
         return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(values, 4) + littleEndian(value, 4);
     };
+    // One strip's offset and length are held in their entries, more in arrays after the directory.
     const quint32 offsetsAt = 8 + 2 + 10 * 12 + 4;
-    const quint32 countsAt = offsetsAt + 4 * count;
-    const quint32 dataAt = countsAt + 4 * count;
+    const quint32 countsAt = offsetsAt + (count > 1 ? 4 * count : 0);
+    const quint32 dataAt = countsAt + (count > 1 ? 4 * count : 0);
     QByteArray data(layout == ODD_OFFSET ? 1 : 0, '\0');
     QList<quint32> at(count);
     for (quint32 k = 0; k < count; ++k) {
         const quint32 strip = layout == REVERSED ? count - 1 - k : k;
-        at[strip] = dataAt + quint32(data.size());
+        at[strip] = layout == PAST_4_GIB ? 0xffffff00u + quint32(data.size()) : dataAt + quint32(data.size());
+        if (layout == SHARED && strip > 0) {
+            at[strip] = at[0];
+            continue;
+        }
         data += strips[strip];
         if (layout == APART)
             data += QByteArray(6, '\x7f');
@@ -143,14 +109,20 @@ QByteArray stripedTiff(quint32 width, quint32 height, quint32 samples, quint32 b
     QByteArray offsets, counts;
     for (quint32 strip = 0; strip < count; ++strip) {
         offsets += littleEndian(at[strip], 4);
-        counts += littleEndian(layout == ONE_ROW_STATED ? rowBytes : quint32(strips[strip].size()), 4);
+        counts += littleEndian(layout == ONE_ROW_STATED ? rowBytes
+                               : layout == SHARED       ? quint32(strips[0].size())
+                                                        : quint32(strips[strip].size()),
+                               4);
     }
+    const quint32 offsetsValue = count > 1 ? offsetsAt : at[0];
+    const quint32 countsValue = count > 1 ? countsAt : qFromLittleEndian<quint32>(counts.constData());
     QByteArray file = QByteArray("II*\0", 4) + littleEndian(8, 4) + littleEndian(10, 2) + entry(256, 4, 1, width) +
                       entry(257, 4, 1, height) + entry(258, 3, 1, bits) +
                       entry(259, 3, 1, deflate ? CraftedTiff::DEFLATE : CraftedTiff::NONE) +
-                      entry(262, 3, 1, samples == 1 ? 1 : 2) + entry(273, 4, count, offsetsAt) +
-                      entry(277, 3, 1, samples) + entry(278, 4, 1, rowsPerStrip) + entry(279, 4, count, countsAt) +
-                      entry(339, 3, 1, format) + littleEndian(0, 4) + offsets + counts + data;
+                      entry(262, 3, 1, samples == 1 ? 1 : 2) + entry(273, 4, count, offsetsValue) +
+                      entry(277, 3, 1, samples) + entry(278, 4, 1, rowsPerStrip) + entry(279, 4, count, countsValue) +
+                      entry(339, 3, 1, format) + littleEndian(0, 4) + (count > 1 ? offsets + counts : QByteArray()) +
+                      data;
     if (layout == FILE_CUT)
         file.chop(rowBytes / 2);
     return file;
@@ -229,10 +201,10 @@ private slots:
     void writtenTiffsOpen()
     {
         QFETCH(WrittenTiffs::Written, tiff);
-        const Reads reads = readThreeWays(dir.filePath("read.tif"), tiff.bytes);
-        QVERIFY2(reads.fromFile && reads.fromMemory && reads.fromCamera,
-                 qPrintable(reads.fileError.message + '\n' + reads.log.join('\n')));
-        for (const NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.fromCamera.get()}) {
+        const ThreeWayReads reads = readThreeWays(dir, QStringLiteral("read.tif"), tiff.bytes);
+        QVERIFY2(reads.fromFile && reads.fromMemory && reads.transferred,
+                 qPrintable(reads.fileError + '\n' + reads.log.join('\n')));
+        for (const NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.transferred.get()}) {
             const double difference = WrittenTiffs::largestDifference(*image, tiff);
             QVERIFY2(difference >= 0.0 && difference <= 0.501, qPrintable(QString::number(difference)));
         }
@@ -252,15 +224,15 @@ private slots:
         const std::unique_ptr<NvImage> small(
             NvImageFileIO::readBuffer(smallTiff.constData(), smallTiff.size(), smallError));
         QVERIFY2(small, qPrintable(smallError.message));
-        const Reads reads =
-            readThreeWays(dir.filePath("large.tif"),
+        const ThreeWayReads reads =
+            readThreeWays(dir, QStringLiteral("large.tif"),
                           statedTiff(width, height, 16, 1, 1, CraftedTiff::NONE, rows.repeated(height / period)));
-        QVERIFY2(reads.fromFile && reads.fromMemory && reads.fromCamera, qPrintable(reads.fileError.message));
+        QVERIFY2(reads.fromFile && reads.fromMemory && reads.transferred, qPrintable(reads.fileError));
         QCOMPARE(
             reads.log.filter(QStringLiteral("16-bit grey image scaled to 8 bits from its range 1000 to 61000.")).size(),
             3);
         const cv::Mat expected = small->cvMat();
-        for (NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.fromCamera.get()}) {
+        for (NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.transferred.get()}) {
             const cv::Mat pixels = image->cvMat();
             QCOMPARE(pixels.cols, width);
             QCOMPARE(pixels.rows, height);
@@ -273,9 +245,12 @@ private slots:
     // Uncompressed deep samples, which are scaled where they lie in the file when their strips
     // follow one another, open with the levels and the range of the same samples deflated,
     // whichever way their strips lie, from a file, memory and a camera; and are refused when
-    // their strips state fewer bytes than their rows hold or the file ends before them.
+    // their bytes do not hold them: strips sharing bytes, stating fewer bytes than their rows
+    // hold, ending past the file's end or stated beyond it.
     void uncompressedDeepSamples_data()
     {
+        QTest::addColumn<quint32>("width");
+        QTest::addColumn<quint32>("height");
         QTest::addColumn<quint32>("samples");
         QTest::addColumn<quint32>("bits");
         QTest::addColumn<quint32>("format");
@@ -289,7 +264,8 @@ private slots:
                      {"32-bit float grey", 1, 32, 3},  {"64-bit float grey", 1, 64, 3}};
         for (const auto& kind : kinds)
             QTest::addRow("%s, strips in order", kind.name)
-                << kind.samples << kind.bits << kind.format << int(IN_ORDER);
+                << 37u << 23u << kind.samples << kind.bits << kind.format << int(IN_ORDER);
+        QTest::newRow("16-bit grey 4 x 1, one strip") << 4u << 1u << 1u << 16u << 1u << int(IN_ORDER);
         const struct
         {
             const char* name;
@@ -297,48 +273,55 @@ private slots:
         } layouts[] = {{"strips last first", REVERSED},
                        {"strips apart", APART},
                        {"strips from an odd offset", ODD_OFFSET},
+                       {"strips all at the first one's bytes", SHARED},
                        {"strips stating a row each", ONE_ROW_STATED},
-                       {"file ending in the last strip", FILE_CUT}};
+                       {"file ending in the last strip", FILE_CUT},
+                       {"strips stated beyond 4 GiB", PAST_4_GIB}};
         for (const auto& layout : layouts) {
-            QTest::addRow("16-bit grey, %s", layout.name) << 1u << 16u << 1u << int(layout.layout);
-            QTest::addRow("48-bit RGB, %s", layout.name) << 3u << 16u << 1u << int(layout.layout);
+            QTest::addRow("16-bit grey, %s", layout.name) << 37u << 23u << 1u << 16u << 1u << int(layout.layout);
+            QTest::addRow("48-bit RGB, %s", layout.name) << 37u << 23u << 3u << 16u << 1u << int(layout.layout);
         }
     }
 
     void uncompressedDeepSamples()
     {
+        QFETCH(quint32, width);
+        QFETCH(quint32, height);
         QFETCH(quint32, samples);
         QFETCH(quint32, bits);
         QFETCH(quint32, format);
         QFETCH(int, layout);
-        const quint32 width = 37, height = 23, rowsPerStrip = 5;
+        const quint32 rowsPerStrip = 5;
         const QByteArray rows = noisySamples(int(width * height * samples), bits, format);
         const QByteArray deflated =
             stripedTiff(width, height, samples, bits, format, rows, rowsPerStrip, true, IN_ORDER);
-        logLines.clear();
-        NvAppError::theLogCB = collectLog;
-        NvAppError error;
-        const std::unique_ptr<NvImage> expected(
-            NvImageFileIO::readBuffer(deflated.constData(), deflated.size(), error));
-        NvAppError::theLogCB = nullptr;
-        QVERIFY2(expected, qPrintable(error.message));
-        const QStringList range = logLines.filter(QStringLiteral("scaled to 8 bits from its range"));
-        QCOMPARE(range.size(), 1);
+        const ThreeWayReads expected = readThreeWays(dir, QStringLiteral("deflated.tif"), deflated);
+        QVERIFY2(expected.fromMemory && expected.agree(), qPrintable(expected.memoryError));
+        const QStringList range = expected.log.filter(QStringLiteral("scaled to 8 bits from its range"));
+        QCOMPARE(range.size(), 3);
 
-        const Reads reads =
-            readThreeWays(dir.filePath("uncompressed.tif"), stripedTiff(width, height, samples, bits, format, rows,
-                                                                        rowsPerStrip, false, StripLayout(layout)));
-        if (layout == ONE_ROW_STATED || layout == FILE_CUT) {
-            QVERIFY(!reads.fromFile && !reads.fromMemory && !reads.fromCamera);
-            QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
-            QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+        const QByteArray uncompressed =
+            stripedTiff(width, height, samples, bits, format, rows, rowsPerStrip, false, StripLayout(layout));
+        const ThreeWayReads reads = readThreeWays(dir, QStringLiteral("uncompressed.tif"), uncompressed);
+        if (layout >= SHARED) {
+            QVERIFY(!reads.fromFile && !reads.fromMemory && !reads.transferred);
+            QCOMPARE(reads.fileError, QStringLiteral("File read error"));
+            QCOMPARE(reads.memoryError, QStringLiteral("File read error"));
+            // The checks refuse these before the reader sees them; the reader alone refuses them
+            // too, all but the shared strips, which libtiff reads as it finds them.
+            if (layout != SHARED) {
+                const NvDecodedImage alone =
+                    NvTiffReader::read({reinterpret_cast<const uchar*>(uncompressed.constData()), uncompressed.size()},
+                                       NvImageFileIO::MAX_IMAGE_BYTES);
+                QCOMPARE(alone.outcome, NvDecodedImage::UNREADABLE);
+            }
             return;
         }
-        QVERIFY2(reads.fromFile && reads.fromMemory && reads.fromCamera,
-                 qPrintable(reads.fileError.message + '\n' + reads.log.join('\n')));
+        QVERIFY2(reads.fromFile && reads.fromMemory && reads.transferred,
+                 qPrintable(reads.fileError + '\n' + reads.log.join('\n')));
         QCOMPARE(reads.log.filter(range.first()).size(), 3);
-        for (NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.fromCamera.get()})
-            QCOMPARE(cv::norm(image->cvMat(), expected->cvMat(), cv::NORM_INF), 0.0);
+        for (NvImage* image : {reads.fromFile.get(), reads.fromMemory.get(), reads.transferred.get()})
+            QCOMPARE(cv::norm(image->cvMat(), expected.fromMemory->cvMat(), cv::NORM_INF), 0.0);
     }
 
     // Crafted TIFFs that state 26000 x 26000 pixels in a few hundred bytes, in compressions whose
@@ -380,12 +363,17 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, logged);
         QVERIFY(!NvImageFileIO::isCutShort(bytes.constData(), bytes.size()));
-        const Reads reads = readThreeWays(dir.filePath("crafted.tif"), bytes);
-        QVERIFY2(reads.elapsedMs < 1000, qPrintable(QString::number(reads.elapsedMs) + " ms"));
-        QVERIFY2(reads.addedMemoryKb < 100 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
-        QVERIFY(!reads.fromFile && !reads.fromMemory && !reads.fromCamera);
-        QCOMPARE(reads.fileError.message, QStringLiteral("File read error"));
-        QCOMPARE(reads.memoryError.message, QStringLiteral("File read error"));
+        const qint64 memoryBefore = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
+        const ThreeWayReads reads = readThreeWays(dir, QStringLiteral("crafted.tif"), bytes);
+        const qint64 elapsedMs = timer.elapsed();
+        const qint64 addedMemoryKb = peakMemoryKb() - memoryBefore;
+        QVERIFY2(elapsedMs < 1000, qPrintable(QString::number(elapsedMs) + " ms"));
+        QVERIFY2(addedMemoryKb < 100 * 1024, qPrintable(QString::number(addedMemoryKb) + " kB"));
+        QVERIFY(!reads.fromFile && !reads.fromMemory && !reads.transferred);
+        QCOMPARE(reads.fileError, QStringLiteral("File read error"));
+        QCOMPARE(reads.memoryError, QStringLiteral("File read error"));
         QVERIFY2(reads.log.filter(logged).size() == 3, qPrintable(reads.log.join('\n')));
     }
 };
