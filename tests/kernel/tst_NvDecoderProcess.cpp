@@ -66,6 +66,26 @@ QByteArray saved(const NvImage& image, FREE_IMAGE_FORMAT format, const QByteArra
     return bytes;
 }
 
+// The columns of a test file that FreeImage writes: its format, the conversion before it is
+// written (as saved() takes it) and its size.
+void savedFileColumns()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("convert");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+}
+
+// The file of the present row, written as savedFileColumns() describe; empty when not written.
+QByteArray savedFileOfRow()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, convert);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    return saved(patterned(width, height), FREE_IMAGE_FORMAT(format), convert);
+}
+
 QStringList logLines;
 void collectLog(const QString& line)
 {
@@ -196,10 +216,7 @@ private Q_SLOTS:
 
     void pixelsAreThoseDecodedInProcess_data()
     {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<QByteArray>("convert");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
+        savedFileColumns();
         QTest::newRow("BMP 37 x 23") << int(FIF_BMP) << QByteArray() << 37 << 23;
         QTest::newRow("BMP grey 5 x 3") << int(FIF_BMP) << QByteArray("grey") << 5 << 3;
         QTest::newRow("Targa 37 x 23") << int(FIF_TARGA) << QByteArray() << 37 << 23;
@@ -211,11 +228,7 @@ private Q_SLOTS:
 
     void pixelsAreThoseDecodedInProcess()
     {
-        QFETCH(int, format);
-        QFETCH(QByteArray, convert);
-        QFETCH(int, width);
-        QFETCH(int, height);
-        const QByteArray bytes = saved(patterned(width, height), FREE_IMAGE_FORMAT(format), convert);
+        const QByteArray bytes = savedFileOfRow();
         QVERIFY(!bytes.isEmpty());
         NvAppError error;
         const std::unique_ptr<NvImage> throughWall(readLogged(bytes, error));
@@ -233,10 +246,7 @@ private Q_SLOTS:
     // conversion converts them.
     void pixelsAreFreeImagesTwentyFourBitConversion_data()
     {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<QByteArray>("convert");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
+        savedFileColumns();
         QTest::newRow("BMP 1-bit 37 x 5") << int(FIF_BMP) << QByteArray("1-bit") << 37 << 5;
         QTest::newRow("BMP 4-bit 13 x 7") << int(FIF_BMP) << QByteArray("4-bit") << 13 << 7;
         QTest::newRow("BMP 8-bit palette 37 x 23") << int(FIF_BMP) << QByteArray("palette") << 37 << 23;
@@ -251,10 +261,9 @@ private Q_SLOTS:
     void pixelsAreFreeImagesTwentyFourBitConversion()
     {
         QFETCH(int, format);
-        QFETCH(QByteArray, convert);
         QFETCH(int, width);
         QFETCH(int, height);
-        const QByteArray bytes = saved(patterned(width, height), FREE_IMAGE_FORMAT(format), convert);
+        const QByteArray bytes = savedFileOfRow();
         QVERIFY(!bytes.isEmpty());
         FIMEMORY* stream =
             FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())), DWORD(bytes.size()));
