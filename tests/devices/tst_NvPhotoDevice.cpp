@@ -32,6 +32,29 @@ Q_DECLARE_METATYPE(FacadeCall)
 
 namespace {
 
+// What a camera hands on for a transferred picture: the image (null when it is refused), whether
+// it says one was decoded, and how many completions it signalled.
+struct Transfer
+{
+    std::unique_ptr<NvImage> image;
+    bool decoded = false;
+    int completions = 0;
+};
+
+Transfer transfer(const QByteArray& bytes)
+{
+    NvPhotoDevice device(nullptr, 1, "Cam");
+    QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
+    device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+    Transfer result;
+    result.completions = int(complete.count());
+    if (!complete.isEmpty()) {
+        result.image.reset(complete.at(0).at(0).value<NvImage*>());
+        result.decoded = complete.at(0).at(1).toBool();
+    }
+    return result;
+}
+
 QByteArray encoded(const QImage& image, const char* format)
 {
     QByteArray bytes;
@@ -518,16 +541,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, decoded);
         QFETCH(int, channels);
-        NvPhotoDevice device(nullptr, 1, "Cam");
-        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
-        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
-        QCOMPARE(complete.count(), 1);
-        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
-        QCOMPARE(complete.at(0).at(1).toBool(), decoded);
-        QCOMPARE(image != nullptr, decoded);
+        const Transfer transferred = transfer(bytes);
+        QCOMPARE(transferred.completions, 1);
+        QCOMPARE(transferred.decoded, decoded);
+        QCOMPARE(transferred.image != nullptr, decoded);
         if (decoded) {
-            QCOMPARE(image->channels, channels);
-            QVERIFY(image->data && image->width > 0 && image->height > 0);
+            QCOMPARE(transferred.image->channels, channels);
+            QVERIFY(transferred.image->data && transferred.image->width > 0 && transferred.image->height > 0);
         }
     }
 
@@ -559,13 +579,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         LogCapture log;
-        NvPhotoDevice device(nullptr, 1, "Cam");
-        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
-        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
-        QCOMPARE(complete.count(), 1);
-        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
-        QVERIFY(!image);
-        QVERIFY(!complete.at(0).at(1).toBool());
+        const Transfer transferred = transfer(bytes);
+        QCOMPARE(transferred.completions, 1);
+        QVERIFY(!transferred.image);
+        QVERIFY(!transferred.decoded);
         QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
     }
 
@@ -622,15 +639,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         LogCapture log;
-        NvPhotoDevice device(nullptr, 1, "Cam");
-        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
         QElapsedTimer timer;
         timer.start();
-        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
+        const Transfer transferred = transfer(bytes);
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
-        QCOMPARE(complete.count(), 1);
-        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
-        QVERIFY(!image);
+        QCOMPARE(transferred.completions, 1);
+        QVERIFY(!transferred.image);
         QCOMPARE(
             log.count(QStringLiteral("TIFF image refused: a stated length or size runs past the end of the data.")), 1);
         QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
@@ -707,12 +721,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, format);
         LogCapture log;
-        NvPhotoDevice device(nullptr, 1, "Cam");
-        QSignalSpy complete(&device, &NvPhotoDevice::signalPhotoDeviceTransferComplete);
-        device.slotTransferComplete(reinterpret_cast<const uchar*>(bytes.constData()), uint(bytes.size()));
-        QCOMPARE(complete.count(), 1);
-        std::unique_ptr<NvImage> image(complete.at(0).at(0).value<NvImage*>());
-        QVERIFY(!image);
+        const Transfer transferred = transfer(bytes);
+        QCOMPARE(transferred.completions, 1);
+        QVERIFY(!transferred.image);
         QCOMPARE(log.count(format + " image refused: a stated length or size runs past the end of the data."), 1);
         QCOMPARE(log.count(QStringLiteral("Transferred picture not decoded")), 1);
     }
