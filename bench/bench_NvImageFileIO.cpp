@@ -119,15 +119,13 @@ bool present(benchmark::State& state, const Sample& file)
     return !file.path.isEmpty();
 }
 
-void openOurs(benchmark::State& state, Kind kind)
+// The file at `path` opened by the document's reader, again and again.
+void openOursRepeatedly(benchmark::State& state, const QString& path)
 {
-    const Sample& file = sample(kind);
-    if (!present(state, file))
-        return;
     for (auto _ : state) {
         QByteArray metadata;
         NvAppError error;
-        NvImage* image = NvImageFileIO::readFile(file.path, metadata, error);
+        NvImage* image = NvImageFileIO::readFile(path, metadata, error);
         if (!image) {
             state.SkipWithError("the document's reader refused the file");
             break;
@@ -137,14 +135,12 @@ void openOurs(benchmark::State& state, Kind kind)
     }
 }
 
-void openWithFreeImage(benchmark::State& state, Kind kind)
+// The file at `path` loaded by FreeImage_Load, again and again.
+void loadWithFreeImageRepeatedly(benchmark::State& state, const QString& path, FREE_IMAGE_FORMAT format, int flags)
 {
-    const Sample& file = sample(kind);
-    if (!present(state, file))
-        return;
-    const QByteArray path = QFile::encodeName(file.path);
+    const QByteArray name = QFile::encodeName(path);
     for (auto _ : state) {
-        FIBITMAP* bitmap = FreeImage_Load(file.format, path.constData(), file.flags);
+        FIBITMAP* bitmap = FreeImage_Load(format, name.constData(), flags);
         if (!bitmap) {
             state.SkipWithError("FreeImage refused the file");
             break;
@@ -152,6 +148,20 @@ void openWithFreeImage(benchmark::State& state, Kind kind)
         benchmark::DoNotOptimize(FreeImage_GetBits(bitmap));
         FreeImage_Unload(bitmap);
     }
+}
+
+void openOurs(benchmark::State& state, Kind kind)
+{
+    const Sample& file = sample(kind);
+    if (present(state, file))
+        openOursRepeatedly(state, file.path);
+}
+
+void openWithFreeImage(benchmark::State& state, Kind kind)
+{
+    const Sample& file = sample(kind);
+    if (present(state, file))
+        loadWithFreeImageRepeatedly(state, file.path, file.format, file.flags);
 }
 
 // libjpeg-turbo alone: the file's bytes, already in memory, decoded into blue-green-red rows.
@@ -278,40 +288,19 @@ const QString& tiffSample(TiffKind kind)
 void openTiffOurs(benchmark::State& state, TiffKind kind)
 {
     const QString& path = tiffSample(kind);
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         state.SkipWithError("the TIFFs could not be written");
-        return;
-    }
-    for (auto _ : state) {
-        QByteArray metadata;
-        NvAppError error;
-        NvImage* image = NvImageFileIO::readFile(path, metadata, error);
-        if (!image) {
-            state.SkipWithError("the document's reader refused the file");
-            break;
-        }
-        benchmark::DoNotOptimize(image->data);
-        delete image;
-    }
+    else
+        openOursRepeatedly(state, path);
 }
 
 void openTiffRaw(benchmark::State& state, TiffKind kind)
 {
     const QString& path = tiffSample(kind);
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         state.SkipWithError("the TIFFs could not be written");
-        return;
-    }
-    const QByteArray name = QFile::encodeName(path);
-    for (auto _ : state) {
-        FIBITMAP* bitmap = FreeImage_Load(FIF_TIFF, name.constData(), 0);
-        if (!bitmap) {
-            state.SkipWithError("FreeImage refused the file");
-            break;
-        }
-        benchmark::DoNotOptimize(FreeImage_GetBits(bitmap));
-        FreeImage_Unload(bitmap);
-    }
+    else
+        loadWithFreeImageRepeatedly(state, path, FIF_TIFF, 0);
 }
 
 } // namespace
