@@ -340,6 +340,18 @@ struct Reads
     qint64 fastestNs = std::numeric_limits<qint64>::max();
     qint64 addedMemoryKb = 0;
     QStringList log;
+
+    // Why the two reads are not both `expected`; empty when they are.
+    QString mismatchWith(const NvImage& expected) const
+    {
+        if (!fromFile)
+            return QStringLiteral("from the file: ") + fileError.message;
+        if (!fromMemory)
+            return QStringLiteral("from memory: ") + memoryError.message;
+        if (!samePixels(*fromFile, expected) || !samePixels(*fromMemory, expected))
+            return QStringLiteral("other pixels");
+        return QString();
+    }
 };
 
 Reads readBothWays(const QString& path, const QByteArray& bytes, qint64 cap = NvImageFileIO::MAX_IMAGE_BYTES,
@@ -2680,10 +2692,8 @@ private Q_SLOTS:
         const Reads reads = readBothWays(dir.filePath("thumbnail." + suffix), bytes);
         QVERIFY2(reads.fastestNs < 1000000000, qPrintable(QString::number(reads.fastestNs / 1000000) + " ms"));
         QVERIFY2(reads.addedMemoryKb < 64 * 1024, qPrintable(QString::number(reads.addedMemoryKb) + " kB"));
-        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
-        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
-        QVERIFY(samePixels(*reads.fromFile, *expected));
-        QVERIFY(samePixels(*reads.fromMemory, *expected));
+        const QString mismatch = reads.mismatchWith(*expected);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // Hiding a thumbnail repairs nothing: a JNG data chunk whose checksum is wrong is refused, as
@@ -2820,10 +2830,8 @@ private Q_SLOTS:
         std::unique_ptr<NvImage> expected(NvImageFileIO::readBuffer(plain.constData(), plain.size(), error));
         QVERIFY2(expected, qPrintable(error.message));
         const Reads reads = readBothWays(dir.filePath("exif-and-icc.tif"), bytes);
-        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
-        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
-        QVERIFY(samePixels(*reads.fromFile, *expected));
-        QVERIFY(samePixels(*reads.fromMemory, *expected));
+        const QString mismatch = reads.mismatchWith(*expected);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // Single-channel and RGB TIFFs that name a camera maker, as scientific cameras write them, are
@@ -3464,10 +3472,8 @@ private Q_SLOTS:
         }
         QVERIFY2(expected, qPrintable(error.message));
         const Reads reads = readBothWays(dir.filePath("alpha-read.ras"), raster);
-        QVERIFY2(reads.fromFile, qPrintable(reads.fileError.message));
-        QVERIFY2(reads.fromMemory, qPrintable(reads.memoryError.message));
-        QVERIFY(samePixels(*reads.fromFile, *expected));
-        QVERIFY(samePixels(*reads.fromMemory, *expected));
+        const QString mismatch = reads.mismatchWith(*expected);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // The thumbnails of a camera raw's preview are never decoded: FreeImage's raw reader decodes
