@@ -18,7 +18,7 @@
 
 #include "NvImage.h"
 #include "NvImageChecks.h"
-#include "NvMetadataPacket.h"
+#include "NvImageFileIO.h"
 
 namespace {
 
@@ -371,14 +371,8 @@ NvDecodedImage Reader::read()
     NvDecodedImage decoded;
     quint32 packetLength = 0;
     const void* packet = nullptr;
-    if (TIFFGetField(handle, TIFFTAG_XMLPACKET, &packetLength, &packet) && packet) {
-        // The cap is on the text; writers count a closing zero byte in the tag's length.
-        const char* text = static_cast<const char*>(packet);
-        const void* end = std::memchr(text, 0, packetLength);
-        const qint64 textLength = end ? static_cast<const char*>(end) - text : qint64(packetLength);
-        if (textLength <= NvMetadataPacket::MAX_PACKET_BYTES)
-            decoded.packet = QByteArray(text, int(textLength));
-    }
+    if (TIFFGetField(handle, TIFFTAG_XMLPACKET, &packetLength, &packet))
+        decoded.packet = NvImageFileIO::packetOfTag(static_cast<const char*>(packet), qint64(packetLength));
 
     decoded.kind = kind();
     if (!readsAsStored()) {
