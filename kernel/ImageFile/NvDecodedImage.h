@@ -17,6 +17,9 @@
 
 struct NvDecodedImage
 {
+    // The allocator readers give `samples` before they create them: buffers as images have them.
+    static cv::MatAllocator* sampleAllocator();
+
     enum Outcome {
         DECODED,
         UNREADABLE, // "File read error"; `failure` is the log line saying why

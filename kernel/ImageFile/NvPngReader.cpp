@@ -127,6 +127,7 @@ void decode(png_structp png, png_infop info, Client& client, qint64 maxImageByte
     size_t step = 0;
     if (deep) {
         try {
+            decoded.samples.allocator = NvDecodedImage::sampleAllocator();
             decoded.samples.create(int(height), int(width), CV_16UC(channels));
         } catch (const cv::Exception&) {
             decoded.outcome = NvDecodedImage::TOO_LARGE;
