@@ -8,14 +8,12 @@
 #include <cstring>
 #include <utility>
 
+#include "NvPacketTag.h"
+
 using NvDecoderProtocol::Reply;
 using NvDecoderProtocol::Request;
 
 namespace {
-
-// The text of a packet the document reads at most.
-const int64_t MAX_PACKET_BYTES = int64_t(16) << 20;
-const char* const PACKET_KEY = "XMLPacket";
 
 std::string formatName(FREE_IMAGE_FORMAT format)
 {
@@ -63,36 +61,6 @@ void showAsStored(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const unsigned cha
         RGBQUAD* palette = FreeImage_GetPalette(bitmap);
         std::swap(palette[0], palette[1]);
     }
-}
-
-// The bytes of the first non-empty "XMLPacket" XMP tag up to its first zero byte; empty when there
-// is none or when it is longer than the document reads.
-std::string findPacket(FIBITMAP* bitmap)
-{
-    if (FreeImage_GetMetadataCount(FIMD_XMP, bitmap) == 0)
-        return std::string();
-    std::string packet;
-    FITAG* tag = nullptr;
-    FIMETADATA* search = FreeImage_FindFirstMetadata(FIMD_XMP, bitmap, &tag);
-    for (bool more = search != nullptr; more; more = FreeImage_FindNextMetadata(search, &tag)) {
-        const char* key = FreeImage_GetTagKey(tag);
-        if (!key || std::strcmp(key, PACKET_KEY) != 0 || FreeImage_GetTagType(tag) != FIDT_ASCII ||
-            FreeImage_GetTagCount(tag) == 0)
-            continue;
-        const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
-        const int64_t length = FreeImage_GetTagLength(tag);
-        // The cap is on the text; TIFF counts the closing zero byte in the tag's length.
-        if (value && length <= MAX_PACKET_BYTES + 1) {
-            const void* end = std::memchr(value, 0, size_t(length));
-            const int64_t textLength = end ? static_cast<const char*>(end) - value : length;
-            if (textLength <= MAX_PACKET_BYTES)
-                packet.assign(value, size_t(textLength));
-        }
-        break;
-    }
-    if (search)
-        FreeImage_FindCloseMetadata(search);
-    return packet;
 }
 
 // The input bytes as a stream that reads, seeks and tells as FreeImage's memory stream does, but
@@ -247,7 +215,7 @@ Reply decode(const Request& request, const unsigned char* input, const Output& o
         return ending(NvDecoderProtocol::TOO_NARROW);
     if (exceedsCap(width, height, request.maxImageBytes))
         return ending(NvDecoderProtocol::TOO_LARGE);
-    const std::string packet = request.wantPacket ? findPacket(loaded.bitmap) : std::string();
+    const std::string packet = request.wantPacket ? NvPacketTag::find(loaded.bitmap) : std::string();
 
     // FreeImage's raw-bits copy converts rows of 1, 4, 8 and 32 bits to 24 itself, line by line
     // into the shared rows; only 16-bit rows go through a converted copy of the whole image.

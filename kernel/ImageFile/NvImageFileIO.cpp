@@ -26,6 +26,7 @@
 #include "NvImageChecks.h"
 #include "NvJpegReader.h"
 #include "NvMetadataPacket.h"
+#include "NvPacketTag.h"
 #include "NvPngReader.h"
 #include "NvTiffReader.h"
 
@@ -34,7 +35,8 @@ namespace {
 using NvImageChecks::Bytes;
 using NvImageChecks::exceedsCap;
 
-const char* const PACKET_KEY = "XMLPacket";
+static_assert(NvPacketTag::MAX_TEXT_BYTES == NvMetadataPacket::MAX_PACKET_BYTES,
+              "the decoder process and the document read packets of the same length");
 
 QString tr(const char* text)
 {
@@ -876,42 +878,24 @@ bool attachPacket(FIBITMAP* bitmap, const QByteArray& packet)
     if (!tag)
         return false;
     const DWORD length = DWORD(packet.size() + 1);
-    bool attached = FreeImage_SetTagKey(tag, PACKET_KEY) && FreeImage_SetTagLength(tag, length) &&
+    bool attached = FreeImage_SetTagKey(tag, NvPacketTag::KEY) && FreeImage_SetTagLength(tag, length) &&
                     FreeImage_SetTagCount(tag, length) && FreeImage_SetTagType(tag, FIDT_ASCII) &&
                     FreeImage_SetTagValue(tag, packet.constData()); // constData ends in a zero byte
-    attached = attached && FreeImage_SetMetadata(FIMD_XMP, bitmap, PACKET_KEY, tag);
+    attached = attached && FreeImage_SetMetadata(FIMD_XMP, bitmap, NvPacketTag::KEY, tag);
     FreeImage_DeleteTag(tag);
     return attached;
 }
 
 QByteArray packetOfTag(const char* value, qint64 length)
 {
-    // The cap is on the text; TIFF counts the closing zero byte in the tag's length.
-    if (!value || length > NvMetadataPacket::MAX_PACKET_BYTES + 1)
-        return QByteArray();
-    const void* end = std::memchr(value, 0, size_t(length));
-    const qint64 textLength = end ? static_cast<const char*>(end) - value : length;
-    return textLength <= NvMetadataPacket::MAX_PACKET_BYTES ? QByteArray(value, int(textLength)) : QByteArray();
+    const qint64 textLength = NvPacketTag::textLength(value, length);
+    return textLength >= 0 ? QByteArray(value, qsizetype(textLength)) : QByteArray();
 }
 
 QByteArray findPacket(FIBITMAP* bitmap)
 {
-    if (FreeImage_GetMetadataCount(FIMD_XMP, bitmap) == 0)
-        return QByteArray();
-    QByteArray packet;
-    FITAG* tag = nullptr;
-    FIMETADATA* search = FreeImage_FindFirstMetadata(FIMD_XMP, bitmap, &tag);
-    for (bool more = search != nullptr; more; more = FreeImage_FindNextMetadata(search, &tag)) {
-        const char* key = FreeImage_GetTagKey(tag);
-        if (!key || std::strcmp(key, PACKET_KEY) != 0 || FreeImage_GetTagType(tag) != FIDT_ASCII ||
-            FreeImage_GetTagCount(tag) == 0)
-            continue;
-        packet = packetOfTag(static_cast<const char*>(FreeImage_GetTagValue(tag)), FreeImage_GetTagLength(tag));
-        break;
-    }
-    if (search)
-        FreeImage_FindCloseMetadata(search);
-    return packet;
+    const std::string packet = NvPacketTag::find(bitmap);
+    return packet.empty() ? QByteArray() : QByteArray::fromStdString(packet);
 }
 
 bool genericSaver(const QString& path, FIBITMAP* bitmap)
