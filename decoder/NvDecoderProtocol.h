@@ -38,6 +38,15 @@ inline int64_t memoryLimitBytes(int64_t maxImageBytes)
     return 4 * maxImageBytes + (int64_t(1) << 30);
 }
 
+// Whether a buffer of rows of `bitsPerPixel` pixels padded to 4 bytes reaches `cap` bytes: the size
+// cap both sides apply. A header may claim up to 2^32 - 1 in each direction, whose product no
+// 64-bit integer holds: the row is compared with the cap divided by the height instead.
+inline bool exceedsCap(uint32_t width, uint32_t height, int64_t cap, unsigned bitsPerPixel = 24)
+{
+    const int64_t row = (int64_t(width) * bitsPerPixel + 31) / 32 * 4;
+    return height != 0 && row > (cap - 1) / int64_t(height);
+}
+
 // Sanitizer builds reserve terabytes of address space for their shadow memory, where no address
 // space or data limit can apply; their allocator's own limit stands in.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -10,6 +10,7 @@
 
 #include "NvPacketTag.h"
 
+using NvDecoderProtocol::exceedsCap;
 using NvDecoderProtocol::Reply;
 using NvDecoderProtocol::Request;
 
@@ -19,13 +20,6 @@ std::string formatName(FREE_IMAGE_FORMAT format)
 {
     const char* name = FreeImage_GetFormatFromFIF(format);
     return name ? name : std::to_string(int(format));
-}
-
-// Whether a buffer of rows of `bitsPerPixel` pixels padded to 4 bytes reaches `cap` bytes.
-bool exceedsCap(unsigned width, unsigned height, int64_t cap, unsigned bitsPerPixel = 24)
-{
-    const int64_t row = (int64_t(width) * bitsPerPixel + 31) / 32 * 4;
-    return height != 0 && row > (cap - 1) / int64_t(height);
 }
 
 // libjpeg only warns when a scan ends before its blocks do, and FreeImage then shows the missing

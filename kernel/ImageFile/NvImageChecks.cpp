@@ -8,14 +8,6 @@
 
 namespace NvImageChecks {
 
-// A header may claim up to 2^32 - 1 in each direction, whose product no 64-bit integer holds: the
-// row is compared with the cap divided by the height instead.
-bool exceedsCap(unsigned width, unsigned height, qint64 cap, unsigned bitsPerPixel)
-{
-    const qint64 row = (qint64(width) * bitsPerPixel + 31) / 32 * 4;
-    return height != 0 && row > (cap - 1) / qint64(height);
-}
-
 // Whether `present` bytes can hold the `needed` bytes of pixels of an image of the given size.
 // Images over the size cap pass: they are refused for their size, which says more.
 bool holdsPixels(quint64 width, quint64 height, double needed, double present)

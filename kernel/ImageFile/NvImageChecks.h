@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include "NvDecoderProtocol.h"
+
 namespace NvImageChecks {
 
 // Bounds-checked reads of the file's bytes; every check asks `has` before it reads.
@@ -35,8 +37,7 @@ struct Bytes
     }
 };
 
-// Whether a buffer of rows of `bitsPerPixel` pixels padded to 4 bytes reaches `cap` bytes.
-bool exceedsCap(unsigned width, unsigned height, qint64 cap, unsigned bitsPerPixel = 24);
+using NvDecoderProtocol::exceedsCap;
 
 // Whether bytes of the FREE_IMAGE_FORMAT `format` state lengths or sizes that run past their end,
 // or hold too little pixel data for the image they state: data cut short, which the readers
