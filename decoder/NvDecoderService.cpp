@@ -140,6 +140,8 @@ bool receiveMessage(void* data, size_t size, int& descriptor)
     message.msg_control = control;
     message.msg_controllen = sizeof(control);
     const ssize_t received = recvmsg(SOCKET_FD, &message, MSG_CMSG_CLOEXEC);
+    if (received < 0)
+        return false; // the control buffer was not written
     const cmsghdr* header = CMSG_FIRSTHDR(&message);
     if (header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
         header->cmsg_len == CMSG_LEN(sizeof(int)))

@@ -25,6 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <FreeImage.h>
+
+#include "NvMetadataPacket.h"
+
 extern char** environ;
 
 using NvDecoderProtocol::Reply;
@@ -203,7 +207,9 @@ private:
                 fcntl(socket, F_SETFD, 0);
             else if (dup2(socket, NvDecoderProtocol::SOCKET_FD) < 0)
                 _exit(127);
-            syscall(SYS_close_range, NvDecoderProtocol::SOCKET_FD + 1, ~0u, 0);
+            // The program's other descriptors must not reach the decoder: no start without that.
+            if (syscall(SYS_close_range, NvDecoderProtocol::SOCKET_FD + 1, ~0u, 0) != 0)
+                _exit(127);
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parentPid)
                 _exit(127);
@@ -261,9 +267,11 @@ QString ending(Decoder& decoder, bool stopped, int deadlineMs)
     return QStringLiteral("ended with status %1").arg(WEXITSTATUS(status));
 }
 
-// Ends an idle decoder: it ends itself when its socket closes.
+// Ends a decoder and reaps it. An idle one would end by itself once its socket closes, but one that
+// misbehaved may never read it again, and nothing a decoder holds is worth waiting for.
 void retire(Decoder& decoder)
 {
+    kill(decoder.pid, SIGKILL);
     close(decoder.socket);
     while (waitpid(decoder.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -383,6 +391,8 @@ Received receiveReply(int socket, Reply& reply, QStringList& log, Clock::time_po
         const int ready = poll(&waiting, 1, int(std::min<qint64>(left, INT_MAX)));
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready < 0)
+            return ENDED;
         if (ready == 0)
             return LATE;
         break;
@@ -399,6 +409,9 @@ Received receiveReply(int socket, Reply& reply, QStringList& log, Clock::time_po
     do
         received = recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
     while (received < 0 && errno == EINTR);
+    // A failed receive leaves the control buffer as it was: there are no descriptors to close.
+    if (received < 0)
+        return ENDED;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
             continue;
@@ -450,12 +463,20 @@ int inputMemory(const uchar* bytes, qint64 size)
 }
 
 // Whether the pixels the decoder announces fit the caller's cap and their own rows: checked before
-// any memory is shared.
+// any memory is shared. The decoder is not trusted with the arithmetic: its sizes must multiply
+// without wrapping, and 8-bit rows must be laid out as the protocol says, since readers of them
+// take that layout for granted.
 bool acceptable(const Reply& reply, qint64 maxImageBytes)
 {
-    return reply.height > 0 && reply.pitch > 0 && reply.pixelBytes == reply.pitch * reply.height &&
-           reply.pixelBytes < quint64(maxImageBytes) && reply.pitch >= reply.width &&
-           reply.packetBytes <= quint64(16) << 20;
+    quint64 pixelBytes = 0;
+    if (reply.width == 0 || reply.height == 0 || reply.width > quint32(INT_MAX) || reply.height > quint32(INT_MAX) ||
+        reply.pitch == 0 || __builtin_mul_overflow(reply.pitch, quint64(reply.height), &pixelBytes) ||
+        pixelBytes != reply.pixelBytes)
+        return false;
+    const bool rowsFit = reply.imageType == FIT_BITMAP ? reply.pitch == (quint64(reply.width) * 3 + 3) / 4 * 4
+                                                       : reply.pitch >= reply.width;
+    return rowsFit && reply.pixelBytes < quint64(maxImageBytes) &&
+           reply.packetBytes <= quint64(NvMetadataPacket::MAX_PACKET_BYTES);
 }
 
 // The conversation of NvDecoderProtocol.h with a running decoder; false where it ended early, with
@@ -615,12 +636,10 @@ std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes, int 
     converse(decoder, request, bytes, file, *decoded, deadlineMs, healthy);
     if (decoder.pid < 0)
         return decoded;
-    if (healthy) {
+    if (healthy)
         pool().release(decoder);
-    } else {
-        kill(decoder.pid, SIGKILL);
+    else
         retire(decoder);
-    }
     return decoded;
 }
 

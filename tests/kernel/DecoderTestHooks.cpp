@@ -1,6 +1,7 @@
 // A decoder program for the tests only, built into the test tree's bin/ beside the real one: the
 // real decoder, which misbehaves as the variable CORVANTA_DECODER_TEST_HOOK says when it is
-// started ("killed-halfway", "memory", "hang", "open-file", "lift-memory-limit").
+// started ("killed-halfway", "memory", "hang", "open-file", "lift-memory-limit", "wrapping-size",
+// "short-rows", "reply-then-hang").
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "NvDecoderService.h"
@@ -44,6 +46,32 @@ Reply hookedDecode(const Request& request, const unsigned char* input, const NvF
         log += "allocated past the memory limit\n";
         reply.outcome = NvDecoderProtocol::FALLBACK;
         return reply;
+    } else if (name == "wrapping-size" || name == "short-rows") {
+        // Pixels whose announced sizes do not add up: rows of 2^63 bytes, whose product with an
+        // even height wraps to nothing, or 8-bit rows a third of their width long.
+        const bool wrapping = name == "wrapping-size";
+        reply.outcome = NvDecoderProtocol::DECODED;
+        reply.width = 37;
+        reply.height = wrapping ? 2 : 5;
+        reply.imageType = wrapping ? 2 : 1; // FIT_UINT16, FIT_BITMAP
+        reply.pitch = wrapping ? uint64_t(1) << 63 : 37;
+        reply.pixelBytes = reply.pitch * reply.height;
+        reply.packetBytes = 1;
+        if (unsigned char* pixels = output(reply))
+            std::memset(pixels, 0x55, reply.pixelBytes + reply.packetBytes);
+        return reply;
+    } else if (name == "reply-then-hang") {
+        // Answers as a decoder that leaves the file to the program, then never reads its socket again.
+        reply.outcome = NvDecoderProtocol::FALLBACK;
+        iovec part{&reply, sizeof(reply)};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        sendmsg(NvDecoderProtocol::SOCKET_FD, &message, MSG_NOSIGNAL);
+        for (;;) {
+            const timespec second{1, 0};
+            nanosleep(&second, nullptr);
+        }
     } else if (name == "hang") {
         for (;;) {
             const timespec second{1, 0};

@@ -198,6 +198,60 @@ private Q_SLOTS:
         QVERIFY(fromFile && samePixels(*fromFile, pixels));
     }
 
+    // Sizes the program would trust to address the shared pixels are checked there, not taken from
+    // the decoder: a pitch whose product with the height wraps, and 8-bit rows shorter than their
+    // pixels, which FreeImage's bitmap would read past.
+    void announcedSizesThatDoNotAddUpAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("hook");
+        QTest::newRow("size that wraps") << QByteArray("wrapping-size");
+        QTest::newRow("rows shorter than their pixels") << QByteArray("short-rows");
+    }
+
+    void announcedSizesThatDoNotAddUpAreRefused()
+    {
+        QFETCH(QByteArray, hook);
+        const NvImage pixels = patterned(37, 6);
+        const QByteArray bytes = saved(pixels, FIF_BMP);
+        const QString path = dir.filePath(QStringLiteral("announced.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        useDecoder("CorvantaDecoderTest", hook);
+        NvAppError error;
+        QVERIFY(!std::unique_ptr<NvImage>(readLogged(bytes, error)));
+        QCOMPARE(error.message, QStringLiteral("Image too large"));
+        FIBITMAP* bitmap = NvImageFileIO::genericLoader(path, 0);
+        NvImageFileIO::freeBitmap(bitmap);
+        QVERIFY(!bitmap);
+
+        useDecoder("CorvantaDecoderTest", QByteArray());
+        const std::unique_ptr<NvImage> next(readLogged(bytes, error));
+        QVERIFY(next && samePixels(*next, pixels));
+    }
+
+    // A decoder that stops reading its socket once idle is still ended when the pool lets it go,
+    // instead of holding the caller that retires it.
+    void idleDecoderThatStopsListeningIsEnded()
+    {
+        const NvImage pixels = patterned(37, 5);
+        const QByteArray bytes = saved(pixels, FIF_BMP);
+        useDecoder("CorvantaDecoderTest", "reply-then-hang");
+        NvAppError error;
+        const std::unique_ptr<NvImage> passedOn(readLogged(bytes, error)); // Qt's reader takes it
+        QVERIFY(passedOn && samePixels(*passedOn, pixels));
+        QVERIFY(childProcesses() >= 1);
+
+        auto retired = std::make_shared<std::atomic<bool>>(false);
+        std::thread([retired] {
+            NvDecoderProcess::setProgramName(QStringLiteral("CorvantaDecoder"));
+            *retired = true;
+        }).detach();
+        QTRY_VERIFY_WITH_TIMEOUT(*retired, 30000);
+        QTRY_COMPARE(childProcesses(), 0);
+    }
+
     void fileThatCrashesFreeImageComesBackAsAnError()
     {
         const QByteArray bytes = sunRasterOf24BitsWithAColourMap();
