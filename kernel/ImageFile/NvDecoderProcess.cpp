@@ -425,9 +425,7 @@ Received receiveReply(int socket, Reply& reply, QStringList& log, Clock::time_po
     if (received < ssize_t(sizeof(reply)) || (message.msg_flags & MSG_TRUNC) ||
         reply.logBytes != size_t(received) - sizeof(reply))
         return ENDED;
-    const QString lines = QString::fromUtf8(text, int(reply.logBytes));
-    for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        log.append(line);
+    log += QString::fromUtf8(text, int(reply.logBytes)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return RECEIVED;
 }
 
@@ -479,18 +477,15 @@ bool acceptable(const Reply& reply, qint64 maxImageBytes)
            reply.packetBytes <= quint64(NvMetadataPacket::MAX_PACKET_BYTES);
 }
 
-// The conversation of NvDecoderProtocol.h with a running decoder; false where it ended early, with
-// `failure` or the outcome saying why.
-bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int file, Decoded& decoded, int deadlineMs,
-              bool& healthy)
+// The conversation of NvDecoderProtocol.h with a running decoder, `failure` or the outcome saying
+// how it went; whether the decoder may serve again.
+bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int file, Decoded& decoded, int deadlineMs)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
-    healthy = false;
     const int input = file >= 0 ? file : inputMemory(bytes, request.inputBytes);
     if (input < 0) {
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
-        healthy = true;
-        return false;
+        return true;
     }
     const bool sent = sendMessage(decoder.socket, &request, sizeof(request), input);
     if (input != file)
@@ -501,23 +496,19 @@ bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int 
         return false;
     }
     const bool retiring = decoded.reply.retiring;
-    if (decoded.reply.outcome != NvDecoderProtocol::DECODED) {
-        healthy = !retiring;
-        return true;
-    }
+    if (decoded.reply.outcome != NvDecoderProtocol::DECODED)
+        return !retiring;
     const Reply announced = decoded.reply;
     NvDecoderProtocol::Buffer buffer;
     if (!acceptable(announced, request.maxImageBytes)) {
         decoded.reply.outcome = NvDecoderProtocol::TOO_LARGE;
-        healthy = sendMessage(decoder.socket, &buffer, sizeof(buffer), -1) && !retiring;
-        return true;
+        return sendMessage(decoder.socket, &buffer, sizeof(buffer), -1) && !retiring;
     }
     const size_t total = size_t(announced.pixelBytes + announced.packetBytes);
     const int output = sharedMemory("corvanta-decoded-image", qint64(total));
     if (output < 0) {
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
-        healthy = sendMessage(decoder.socket, &buffer, sizeof(buffer), -1) && !retiring;
-        return true;
+        return sendMessage(decoder.socket, &buffer, sizeof(buffer), -1) && !retiring;
     }
     // The decoder can neither shrink the memory under the caller's mapping nor grow it.
     fcntl(output, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
@@ -543,16 +534,14 @@ bool converse(Decoder& decoder, const Request& request, const uchar* bytes, int 
     if (mapping == MAP_FAILED) {
         close(output);
         decoded.reply.outcome = NvDecoderProtocol::OUT_OF_MEMORY;
-        healthy = !retiring && !decoded.reply.retiring;
-        return true;
+        return !retiring && !decoded.reply.retiring;
     }
     decoded.memory = output;
     decoded.mapping = mapping;
     decoded.mappingBytes = total;
     decoded.pixels = static_cast<const uchar*>(mapping);
     decoded.packet = QByteArray(static_cast<const char*>(mapping) + announced.pixelBytes, int(announced.packetBytes));
-    healthy = !retiring && !decoded.reply.retiring;
-    return true;
+    return !retiring && !decoded.reply.retiring;
 }
 
 std::unique_ptr<Decoded> decodeHere(const DecodeFunction& function, const Request& request, const uchar* bytes)
@@ -569,8 +558,7 @@ std::unique_ptr<Decoded> decodeHere(const DecodeFunction& function, const Reques
         return decoded->owned.get();
     };
     decoded->reply = function(request, bytes, output, log);
-    for (const QString& line : QString::fromStdString(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        decoded->log.append(line);
+    decoded->log += QString::fromStdString(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (decoded->reply.outcome == NvDecoderProtocol::DECODED) {
         if (refused || !decoded->owned) {
             decoded->reply.outcome = refused ? NvDecoderProtocol::TOO_LARGE : NvDecoderProtocol::OUT_OF_MEMORY;
@@ -632,8 +620,7 @@ std::unique_ptr<Decoded> decode(const Request& request, const uchar* bytes, int 
         decoded->failure = QStringLiteral("could not be started");
         return decoded;
     }
-    bool healthy = false;
-    converse(decoder, request, bytes, file, *decoded, deadlineMs, healthy);
+    const bool healthy = converse(decoder, request, bytes, file, *decoded, deadlineMs);
     if (decoder.pid < 0)
         return decoded;
     if (healthy)
