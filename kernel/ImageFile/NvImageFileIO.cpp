@@ -724,10 +724,12 @@ NvImage* finished(NvDecodedImage decoded, FREE_IMAGE_FORMAT format, const QStrin
     case NvDecodedImage::CUT_SHORT:
         logCutShort(format);
         fillError(error, location, tr("File read error"), NvImageFileIO::ERROR_CUT_SHORT);
+        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     case NvDecodedImage::UNREADABLE:
         NvAppError::logError(decoded.failure);
         fillError(error, location, tr("File read error"));
+        NvAppError::logError(QStringLiteral("FreeImage_Load() failed."));
         return nullptr;
     }
     if (metadata)

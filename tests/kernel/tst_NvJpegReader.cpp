@@ -285,6 +285,8 @@ private Q_SLOTS:
         QCOMPARE(reads.fileError, QStringLiteral("File read error"));
         QCOMPARE(reads.memoryError, QStringLiteral("File read error"));
         QVERIFY2(reads.log.join('\n').contains(logLine), qPrintable(reads.log.join('\n')));
+        // The line every read error of a file or buffer leaves, whichever reader failed.
+        QVERIFY2(reads.log.count(QStringLiteral("FreeImage_Load() failed.")) >= 2, qPrintable(reads.log.join('\n')));
     }
 };
 
