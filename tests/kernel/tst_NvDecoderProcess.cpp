@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "FileContents.h"
 #include "NvDecoderProcess.h"
 #include "NvFreeImageDecoding.h"
 #include "NvImage.h"
@@ -171,9 +172,7 @@ private Q_SLOTS:
         const NvImage pixels = patterned(37, 5);
         const QByteArray bytes = saved(pixels, FIF_BMP);
         const QString path = dir.filePath(QStringLiteral("wall.bmp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
+        QVERIFY(writeFile(path, bytes));
 
         NvDecoderProcess::setDeadline(1000);
         useDecoder("CorvantaDecoderTest", hook);
@@ -214,9 +213,7 @@ private Q_SLOTS:
         const NvImage pixels = patterned(37, 6);
         const QByteArray bytes = saved(pixels, FIF_BMP);
         const QString path = dir.filePath(QStringLiteral("announced.bmp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
+        QVERIFY(writeFile(path, bytes));
 
         useDecoder("CorvantaDecoderTest", hook);
         NvAppError error;
@@ -369,9 +366,7 @@ private Q_SLOTS:
         const QByteArray bytes = saved(pixels, FIF_BMP);
         QVERIFY(bytes.size() > (32 << 20));
         const QString path = dir.filePath(QStringLiteral("large.bmp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
+        QVERIFY(writeFile(path, bytes));
         NvAppError error;
         QByteArray packet;
         const std::unique_ptr<NvImage> image(NvImageFileIO::readFile(path, packet, error));

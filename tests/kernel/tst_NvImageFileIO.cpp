@@ -26,6 +26,7 @@
 #include "CraftedThumbnails.h"
 #include "CraftedTiff.h"
 #include "DjpegPixels.h"
+#include "FileContents.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "NvMetadataPacket.h"
@@ -320,12 +321,6 @@ NvImage* readFileLogged(const QString& path, NvAppError& error)
     NvImage* image = NvImageFileIO::readFile(path, packet, error);
     NvAppError::theLogCB = nullptr;
     return image;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // What the readers make of `bytes`, written to `path`, as that file and from memory under `cap`:

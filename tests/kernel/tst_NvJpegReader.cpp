@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "DjpegPixels.h"
+#include "FileContents.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "ThreeWayReads.h"
@@ -36,12 +37,6 @@ QByteArray run(const QString& program, const QStringList& arguments, const QTemp
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QByteArray();
     return process.readAllStandardOutput();
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // cjpeg's JPEG of the wrapping gradient at the given size, with cjpeg's `options`.

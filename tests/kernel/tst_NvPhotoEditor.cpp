@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FileContents.h"
 #include "HostileXml.h"
 #include "NvAppSettings.h"
 #include "NvCalibrationCommands.h"
@@ -173,12 +174,6 @@ QString xmlOf(NvKernelObjectDataDescr& descriptor, int index, NvKernelObjectData
     descriptor.createXMLFromObjectData(index, data, document, element, nullptr);
     document.appendChild(element);
     return document.toString();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 struct Request

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "FileContents.h"
 #include "NvImage.h"
 #include "NvImageFileIO.h"
 #include "ThreeWayReads.h"
@@ -22,12 +23,6 @@ bool run(const QString& program, const QStringList& arguments, const QTemporaryD
     process.setWorkingDirectory(dir.path());
     process.start(program, arguments);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool python(const QTemporaryDir& dir, const QString& script)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "FileContents.h"
 #include "NvImage.h"
 
 namespace WrittenTiffs {
@@ -81,17 +82,7 @@ inline bool run(const QString& program, const QStringList& arguments, const QByt
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-inline QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool store(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using ::contents;
 
 inline QByteArray littleEndian(quint64 value, int size)
 {
@@ -236,7 +227,7 @@ inline QList<Written> cameraTagged(const QTemporaryDir& dir)
     };
     auto convert = [&](const QByteArray& netpbmBytes, int depth) {
         return [=](const QString& path) {
-            return store(path + ".pnm", netpbmBytes) &&
+            return writeFile(path + ".pnm", netpbmBytes) &&
                    run("convert", {path + ".pnm", "-depth", QString::number(depth), "-compress", "none", path});
         };
     };
@@ -334,7 +325,7 @@ inline QList<Written> libtiffKinds(const QTemporaryDir& dir)
         if (kind.bits != 8)
             written.append({kind.name, bytes, width, height, levels});
         const QString path = dir.filePath(QString(kind.name).replace(' ', '_') + ".tif");
-        if (!store(path, bytes))
+        if (!writeFile(path, bytes))
             return {};
         for (const QStringList& arguments : kind.rewrites) {
             const QByteArray copy = rewritten(path, arguments);
